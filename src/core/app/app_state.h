@@ -1,0 +1,36 @@
+#pragma once
+// State that several windows share for the whole run.
+#include <cstdint>
+#include <string>
+
+namespace tessaly {
+
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct AppState {
+  std::string ActivePassword;
+  bool FirstStartFlag = false;
+  bool AutoLoginFlag = false;
+  bool EditorDirtyFlag = false;
+  bool EditorSavedFlag = false;
+
+  bool DirectHotkeyOn = false;
+  bool KeyHotkeyOn = false;
+  bool WaitOutputOn = false;
+  bool CopyToClipboardOn = false;
+  std::string WaitTimeText;
+  std::string WaitOutputMethod;
+  std::int32_t DirectHotkeyCode = 0;
+  std::int32_t KeyHotkeyCode = 0;
+  std::int32_t DirectHotkeyId = 0;
+  std::int32_t KeyHotkeyId = 0;
+
+  Point PreviousCursorPoint;
+  Point CurrentCursorPoint;
+};
+
+}  // namespace tessaly

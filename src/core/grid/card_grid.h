@@ -1,0 +1,111 @@
+#pragma once
+// The model behind the main window's grid: one header row and one header column (row 0 and
+// column 0), cells addressed by (row, column) from 0, counts including the headers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+struct Colour {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+namespace colours {
+inline constexpr Colour kWhite{255, 255, 255};
+inline constexpr Colour kBlack{0, 0, 0};
+inline constexpr Colour kRed{255, 0, 0};
+inline constexpr Colour kBlue{0, 0, 255};
+inline constexpr Colour kGreen{0, 128, 0};
+inline constexpr Colour kGridLine{192, 192, 192};
+inline constexpr Colour kHeaderBack{236, 233, 216};
+inline constexpr Colour kHighlightBack{236, 236, 236};
+inline constexpr Colour kSelectionBack{49, 106, 197};
+}  // namespace colours
+
+enum class Align { kLeft, kCentre, kRight };
+
+struct CellRange {
+  int first_row = 0;
+  int first_col = 0;
+  int last_row = -1;  // -1: same as first_row
+  int last_col = -1;  // -1: same as first_col
+};
+
+struct Cell {
+  std::string text;  // GBK, always in clear
+  Colour text_colour = colours::kBlack;
+  Colour back_colour = colours::kWhite;
+  Align align = Align::kLeft;
+  bool masked = false;
+};
+
+class CardGrid {
+ public:
+  static constexpr int kDefaultRowHeight = 18;
+  static constexpr int kDefaultColumnWidth = 40;
+  static constexpr int kFormRows = 11;
+  static constexpr int kFormCols = 9;
+  static constexpr int kFormWidth = 364;
+  static constexpr int kFormHeight = 202;
+
+  CardGrid();
+
+  void ResetGrid();
+
+  int RowCount() const { return rows_; }
+  int ColCount() const { return cols_; }
+  void SetRowCount(int n);  // 0 or less is ignored
+  void SetColCount(int n);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetWidth(int w) { width_ = w; }
+  void SetHeight(int h) { height_ = h; }
+
+  int RowHeight(int row) const;
+  int ColumnWidth(int col) const;
+  void SetRowHeight(int row, int pixels);
+  void SetColumnWidth(int col, int pixels);
+
+  const std::string& GetCellText(int row, int col) const;  // "" outside the grid
+  void SetCellText(int row, int col, std::string text);
+  const Cell* CellAt(int row, int col) const;  // nullptr outside the grid
+
+  void SetRangeAlignment(CellRange r, Align a);
+  void SetRangeTextColour(CellRange r, Colour c);
+  void SetRangeBackColour(CellRange r, Colour c);
+  void SetRangeMasked(CellRange r, bool masked);
+
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_col_; }
+  // Moves the current cell; header cells (row 0 or column 0) cannot become current by the user,
+  // but the model accepts any cell inside the grid. Returns whether it changed.
+  bool SetCursor(int row, int col);
+
+  bool InPlaceEditing() const { return editing_; }
+  void SetInPlaceEditing(bool on) { editing_ = on; }
+
+  // Text as drawn: one '*' per byte when masked.
+  std::string DisplayText(int row, int col) const;
+
+ private:
+  bool Clip(CellRange& r) const;
+  template <class F>
+  void ForRange(CellRange r, F f);
+  Cell& At(int row, int col) { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
+
+  int rows_ = kFormRows;
+  int cols_ = kFormCols;
+  int width_ = kFormWidth;
+  int height_ = kFormHeight;
+  std::vector<int> row_heights_;
+  std::vector<int> col_widths_;
+  std::vector<Cell> cells_;
+  int cursor_row_ = -1;
+  int cursor_col_ = -1;
+  bool editing_ = false;
+};
+
+}  // namespace tessaly

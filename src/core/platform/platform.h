@@ -1,0 +1,79 @@
+#pragma once
+// What the window logic needs from the operating system, beyond its own windows.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+enum class MsgButtons { kOk, kOkCancel, kYesNo };
+enum class MsgIcon { kNone, kInformation, kWarning, kError, kQuestion };
+enum class MsgAnswer { kOk, kCancel, kYes, kNo };
+
+struct FileDialogRequest {
+  bool save = true;                   // save dialog, else open dialog
+  std::filesystem::path initial_dir;  // empty: the dialog's own choice
+  std::string file_name;              // GBK, initial file name
+  std::string filter_ext;             // "bak", "txt": offers *.ext and adds it when none is typed
+  bool overwrite_prompt = false;
+  bool path_must_exist = false;
+  bool file_must_exist = false;
+};
+
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Caption "信息：", no owner, task-modal. Texts are GBK.
+  virtual MsgAnswer ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon) = 0;
+  // Modal input box; nullopt when cancelled. An empty title means the default "请输入：".
+  virtual std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
+                                              std::string_view initial, bool password) = 0;
+  // nullopt when cancelled.
+  virtual std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& request) = 0;
+
+  // Plain text for ANSI and Unicode readers, kept out of clipboard history and cloud sync.
+  virtual bool SetClipboardText(std::string_view gbk) = 0;
+  virtual void Beep() = 0;
+
+  virtual ScreenSize PrimaryScreen() const = 0;
+  // Whether any monitor shows part of the rectangle (screen coordinates).
+  virtual bool IsOnSomeMonitor(const Rect& r) const = 0;
+
+  // The shell: open a web page, a file with its associated program, a folder in the explorer.
+  virtual void OpenUrl(std::string_view url) = 0;
+  virtual void OpenWithShell(const std::filesystem::path& file) = 0;
+  virtual void OpenFolder(const std::filesystem::path& folder) = 0;
+  // The user's desktop folder, empty when the shell gives none.
+  virtual std::filesystem::path DesktopFolder() const = 0;
+  // Starts the program's own executable again, without arguments and without waiting.
+  virtual bool StartOwnExecutable() = 0;
+  // Ends the program with this exit code after the current handler returns.
+  virtual void EndProgram(int exit_code) = 0;
+};
+
+// The per-user value that remembers the password for automatic login.
+class AutoLoginValueStore {
+ public:
+  virtual ~AutoLoginValueStore() = default;
+  // The empty text when missing or unreadable.
+  virtual std::string Read() = 0;
+  virtual bool Write(std::string_view value) = 0;
+  virtual bool Delete() = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,91 @@
+#pragma once
+// KWB.ini: an initialisation-style GBK file read and written by the profile rules, every change
+// an atomic replacement of the whole file.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly {
+
+// Section and key names of the store (GBK literals).
+namespace sec {
+inline constexpr const char kSerial[] = "序列号";
+inline constexpr const char kData[] = "数据";
+inline constexpr const char kSeparator[] = "分隔符";
+inline constexpr const char kRows[] = "行数";
+inline constexpr const char kCols[] = "列数";
+inline constexpr const char kRowHeight[] = "行高";
+inline constexpr const char kColWidth[] = "列宽";
+inline constexpr const char kConfig[] = "配置";
+inline constexpr const char kOutput[] = "输出";
+}  // namespace sec
+
+// The seven card sections, in the order a delete removes them.
+inline constexpr const char* kCardSections[] = {sec::kSerial, sec::kData,      sec::kRows,
+                                               sec::kCols,   sec::kRowHeight, sec::kColWidth,
+                                               sec::kSeparator};
+
+inline constexpr const char kTrue[] = "真";
+inline constexpr const char kFalse[] = "假";
+inline bool IsTrueText(std::string_view v) { return v == kTrue; }
+inline const char* BoolText(bool b) { return b ? kTrue : kFalse; }
+
+class ProfileDocument;
+
+// A set of changes applied to the store as one atomic replacement.
+class StoreBatch {
+ public:
+  StoreBatch& Write(std::string section, std::string key, std::string value);
+  StoreBatch& Delete(std::string section, std::string key);
+  // Renames the key in the given sections only (the entry keeps its line).
+  StoreBatch& RenameKey(std::string section, std::string old_key, std::string new_key);
+  // Replaces every entry of the section by these, in this order.
+  StoreBatch& ReplaceSectionEntries(std::string section,
+                                    std::vector<std::pair<std::string, std::string>> entries);
+  bool empty() const { return ops_.empty(); }
+
+  struct Op {
+    enum Kind { kWrite, kDelete, kRename, kReplaceSection } kind;
+    std::string section, key, value;
+    std::vector<std::pair<std::string, std::string>> entries;
+  };
+  const std::vector<Op>& ops() const { return ops_; }
+
+ private:
+  std::vector<Op> ops_;
+};
+
+class CardStore {
+ public:
+  explicit CardStore(std::filesystem::path path);
+  ~CardStore();
+  CardStore(const CardStore&) = delete;
+  CardStore& operator=(const CardStore&) = delete;
+
+  const std::filesystem::path& StoreFilePath() const { return path_; }
+  bool Exists() const;
+
+  // Empty section or key gives "" (the default is not used).
+  std::string ReadStoreValue(std::string_view section, std::string_view key,
+                             std::string_view default_value = "") const;
+  // Each returns whether the file was really replaced; the old file stays intact on failure.
+  bool WriteStoreValue(std::string_view section, std::string_view key, std::string_view value);
+  bool DeleteStoreKey(std::string_view section, std::string_view key);
+  bool Apply(const StoreBatch& batch);
+  // Every entry of [数据], in file order, names trimmed (TrimSpaces).
+  std::vector<std::string> ListCardNames() const;
+  // Raw [key, value] entries of a section, in file order (values read whole).
+  std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;
+
+ private:
+  const ProfileDocument* Load() const;  // cached, validated by size and modification time
+  std::filesystem::path path_;
+  struct Cache;
+  mutable std::unique_ptr<Cache> cache_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,31 @@
+#pragma once
+// GBK byte strings: every length, position and limit counts bytes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly {
+
+// A lead byte (0x81-0xFE) starts a two-byte character when a byte follows it.
+bool IsLeadByte(unsigned char b);
+// Length in bytes of the character starting at text[pos] (1 or 2).
+std::size_t CharLength(std::string_view text, std::size_t pos);
+
+// Removes ASCII spaces and full-width spaces (A1 A1) at both ends; inner spaces stay.
+std::string TrimSpaces(std::string_view text);
+// Removes every ASCII space and every full-width space, wherever it stands.
+std::string RemoveSpaces(std::string_view text);
+// Full-width digits, signs and letters folded to ASCII, then read like strtol in base 10,
+// saturating to 32 bits; a text that does not start with a number gives 0.
+std::int32_t TextToInt(std::string_view text);
+// Cuts text at every occurrence of sep, matching only at character boundaries. Every piece
+// before an occurrence counts even if empty; the rest after the last one only if not empty.
+// An empty sep gives the whole text as one piece (when not empty).
+std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep);
+// ASCII a-z to A-Z; double-byte characters are left untouched (their trail bytes too).
+std::string AsciiUpper(std::string_view text);
+// Name comparison used by the card checks: equal after AsciiUpper.
+bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace tessaly

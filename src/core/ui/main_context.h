@@ -1,0 +1,59 @@
+#pragma once
+// Everything a main-window handler works on. The handlers are free functions over this context,
+// one per menu item, button and control event.
+#include <string_view>
+
+#include "core/app/app_state.h"
+#include "core/grid/card_grid.h"
+#include "core/platform/platform.h"
+#include "core/store/card_store.h"
+#include "core/ui/main_view.h"
+
+namespace tessaly {
+
+class HotkeyService;
+class OutputDevice;
+class ModelessWindows;
+
+struct MainContext {
+  AppState& state;
+  CardStore& store;
+  MainView& view;
+  Platform& platform;
+  AutoLoginValueStore& auto_login;
+  CardGrid& grid;
+  HotkeyService* hotkeys = nullptr;  // set once the output engine is wired
+  OutputDevice* output = nullptr;
+  ModelessWindows* windows = nullptr;  // opens the owned modeless windows
+};
+
+// Shows a message box; while the main window is always on top that state is switched off for
+// the box and on again afterwards, so the box never hides behind the window.
+MsgAnswer AskWithTopSuspended(MainContext& ctx, std::string_view text, MsgButtons buttons,
+                              MsgIcon icon);
+
+// Switches always-on-top off while it lives (when it was on) and back on when it ends, for the
+// cases that restore it only after their status text is written.
+class TopSuspender {
+ public:
+  explicit TopSuspender(MainView& view) : view_(view), was_on_top_(view.IsAlwaysOnTop()) {
+    if (was_on_top_) view_.SetAlwaysOnTop(false);
+  }
+  ~TopSuspender() { Restore(); }
+  TopSuspender(const TopSuspender&) = delete;
+  TopSuspender& operator=(const TopSuspender&) = delete;
+  void Restore() {
+    if (was_on_top_) view_.SetAlwaysOnTop(true);
+    was_on_top_ = false;
+  }
+  bool WasOnTop() const { return was_on_top_; }
+
+ private:
+  MainView& view_;
+  bool was_on_top_;
+};
+
+// Status texts begin with one space by convention; callers pass them whole.
+inline void SetStatus(MainContext& ctx, const std::string& text) { ctx.view.SetStatusText(text); }
+
+}  // namespace tessaly

@@ -1,0 +1,65 @@
+#pragma once
+// What the main window's logic needs of the window itself. The Win32 main window implements it;
+// the unit tests use an in-memory fake.
+#include <cstdint>
+#include <string>
+
+#include "core/platform/platform.h"
+
+namespace tessaly {
+
+class MainView {
+ public:
+  virtual ~MainView() = default;
+
+  // Menu items by MainCmd id.
+  virtual bool IsChecked(int cmd) const = 0;
+  virtual void SetChecked(int cmd, bool checked) = 0;
+  virtual bool IsEnabled(int cmd) const = 0;
+  virtual void SetEnabled(int cmd, bool enabled) = 0;
+  virtual std::string Caption(int cmd) const = 0;
+  virtual void SetCaption(int cmd, const std::string& caption) = 0;
+
+  // Status bar (one pane).
+  virtual std::string StatusText() const = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+
+  // Serial box 编辑框1.
+  virtual std::string SerialText() const = 0;
+  virtual void SetSerialText(const std::string& text) = 0;
+  virtual bool SerialMasked() const = 0;
+  virtual void SetSerialMasked(bool masked) = 0;  // password input mode
+  virtual void SelectAllSerial() = 0;
+
+  // Card list 组合框1 (a drop-down list whose text is the selected item's or empty).
+  virtual int CardCount() const = 0;
+  virtual std::string CardAt(int index) const = 0;
+  virtual int CardIndex() const = 0;  // -1: nothing selected
+  virtual void SelectCard(int index) = 0;  // does not run the selection handler
+  virtual void AppendCard(const std::string& name) = 0;
+  virtual void ClearCards() = 0;
+  virtual void EnableCardList(bool enabled) = 0;
+  virtual bool CardListEnabled() const = 0;
+  std::string CardListText() const {
+    int i = CardIndex();
+    return i < 0 ? std::string() : CardAt(i);
+  }
+
+  // The window.
+  virtual bool IsAlwaysOnTop() const = 0;
+  virtual void SetAlwaysOnTop(bool on) = 0;
+  virtual Rect WindowRect() const = 0;  // outer rectangle, screen coordinates
+  virtual void MoveWindowTo(int left, int top) = 0;
+  virtual void ResizeWindow(int width, int height) = 0;  // outer size
+  // The grid model changed (texts, sizes, colours, cursor): repaint and resize the control.
+  virtual void GridChanged() = 0;
+
+  // The wait-output timer 时钟1: a positive period different from the current one (re)starts it,
+  // the same period changes nothing, 0 or less stops it.
+  virtual int TimerPeriod() const = 0;
+  virtual void SetTimerPeriod(int ms) = 0;
+
+  virtual std::uintptr_t Handle() const = 0;  // the window handle, for hotkey registration
+};
+
+}  // namespace tessaly

@@ -1,0 +1,17 @@
+#pragma once
+// Opens the modeless windows that the main window owns. The Win32 shell creates them from their
+// forms; the unit tests record the requests.
+namespace tessaly {
+
+class ModelessWindows {
+ public:
+  virtual ~ModelessWindows() = default;
+  virtual void OpenOutputSettings() = 0;
+  virtual void OpenPasswordWindow() = 0;
+  virtual void OpenOrderWindow() = 0;
+  virtual void OpenAboutWindow() = 0;  // brings an open one to the front instead
+  // The editor: only one at a time; a second request brings the open one to the front.
+  virtual void OpenEditor(bool new_mode) = 0;
+};
+
+}  // namespace tessaly

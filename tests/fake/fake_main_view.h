@@ -1,0 +1,183 @@
+#pragma once
+// In-memory stand-ins for the main window and the operating system, for the logic's unit tests.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/platform.h"
+#include "core/ui/main_form.h"
+#include "core/ui/main_view.h"
+#include "core/ui/modeless_windows.h"
+
+namespace tessaly::fake {
+
+class FakeMainView : public MainView {
+ public:
+  FakeMainView();  // menu states and captions as the form gives them
+
+  bool IsChecked(int cmd) const override { return checked_.at(cmd); }
+  void SetChecked(int cmd, bool c) override { checked_.at(cmd) = c; }
+  bool IsEnabled(int cmd) const override { return enabled_.at(cmd); }
+  void SetEnabled(int cmd, bool e) override { enabled_.at(cmd) = e; }
+  std::string Caption(int cmd) const override { return captions_.at(cmd); }
+  void SetCaption(int cmd, const std::string& c) override { captions_.at(cmd) = c; }
+
+  std::string StatusText() const override { return status_; }
+  void SetStatusText(const std::string& t) override {
+    status_ = t;
+    status_history.push_back(t);
+  }
+
+  std::string SerialText() const override { return serial_; }
+  void SetSerialText(const std::string& t) override { serial_ = t; }
+  bool SerialMasked() const override { return serial_masked_; }
+  void SetSerialMasked(bool m) override { serial_masked_ = m; }
+  void SelectAllSerial() override { serial_selected = true; }
+
+  int CardCount() const override { return static_cast<int>(cards_.size()); }
+  std::string CardAt(int i) const override { return cards_.at(static_cast<std::size_t>(i)); }
+  int CardIndex() const override { return card_index_; }
+  void SelectCard(int i) override {
+    card_index_ = (i >= 0 && i < CardCount()) ? i : -1;
+  }
+  void AppendCard(const std::string& n) override { cards_.push_back(n); }
+  void ClearCards() override {
+    cards_.clear();
+    card_index_ = -1;
+  }
+  void EnableCardList(bool e) override { card_list_enabled_ = e; }
+  bool CardListEnabled() const override { return card_list_enabled_; }
+  std::vector<std::string> Cards() const { return cards_; }
+
+  bool IsAlwaysOnTop() const override { return on_top_; }
+  void SetAlwaysOnTop(bool on) override {
+    on_top_ = on;
+    on_top_history.push_back(on);
+  }
+  Rect WindowRect() const override { return rect_; }
+  void MoveWindowTo(int left, int top) override;
+  void ResizeWindow(int w, int h) override;
+  void GridChanged() override { ++grid_changes; }
+
+  int TimerPeriod() const override { return timer_period_; }
+  void SetTimerPeriod(int ms) override { timer_period_ = ms > 0 ? ms : 0; }
+
+  std::uintptr_t Handle() const override { return 0x1234; }
+
+  // Called after every move, as the real window runs its position handler; tests set it.
+  std::function<void()> on_moved;
+  std::function<void()> on_resized;
+
+  std::vector<std::string> status_history;
+  std::vector<bool> on_top_history;
+  bool serial_selected = false;
+  int grid_changes = 0;
+
+ private:
+  std::map<int, bool> checked_, enabled_;
+  std::map<int, std::string> captions_;
+  std::string status_;
+  std::string serial_;
+  bool serial_masked_ = false;
+  std::vector<std::string> cards_;
+  int card_index_ = -1;
+  bool card_list_enabled_ = true;
+  bool on_top_ = false;
+  Rect rect_{kMainLeft, kMainTop, kMainWidth, kMainHeight};
+  int timer_period_ = 0;
+};
+
+struct ShownMessage {
+  std::string text;
+  MsgButtons buttons;
+  MsgIcon icon;
+  bool main_on_top_while_shown;  // filled when a view is attached
+};
+
+class FakePlatform : public Platform {
+ public:
+  // Answers given to the next message boxes / input boxes / file dialogs, in order. With none
+  // queued a message box answers kOk (or kYes for Yes/No), an input box and a dialog cancel.
+  std::deque<MsgAnswer> answers;
+  std::deque<std::optional<std::string>> inputs;
+  std::deque<std::optional<std::filesystem::path>> files;
+
+  std::vector<ShownMessage> messages;
+  struct InputRequest {
+    std::string prompt, title, initial;
+    bool password;
+  };
+  std::vector<InputRequest> input_requests;
+  std::vector<FileDialogRequest> file_requests;
+  std::vector<std::string> clipboard_history;
+  int beeps = 0;
+  std::vector<std::string> opened;  // "url:...", "file:...", "folder:..."
+  int restarts = 0;
+  std::optional<int> ended_with;
+  ScreenSize screen{1024, 768};
+  std::vector<Rect> monitors{{0, 0, 1024, 768}};
+  std::filesystem::path desktop;
+  const MainView* view = nullptr;  // when set, records always-on-top while a box is shown
+
+  MsgAnswer ShowMessage(std::string_view text, MsgButtons b, MsgIcon i) override;
+  std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
+                                      std::string_view initial, bool password) override;
+  std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& r) override;
+  bool SetClipboardText(std::string_view gbk) override {
+    clipboard_history.emplace_back(gbk);
+    return true;
+  }
+  void Beep() override { ++beeps; }
+  ScreenSize PrimaryScreen() const override { return screen; }
+  bool IsOnSomeMonitor(const Rect& r) const override;
+  void OpenUrl(std::string_view url) override { opened.push_back("url:" + std::string(url)); }
+  void OpenWithShell(const std::filesystem::path& f) override {
+    opened.push_back("file:" + f.string());
+  }
+  void OpenFolder(const std::filesystem::path& f) override {
+    opened.push_back("folder:" + f.string());
+  }
+  std::filesystem::path DesktopFolder() const override { return desktop; }
+  bool StartOwnExecutable() override {
+    ++restarts;
+    return true;
+  }
+  void EndProgram(int code) override { ended_with = code; }
+
+  std::string LastMessage() const { return messages.empty() ? "" : messages.back().text; }
+  std::string Clipboard() const {
+    return clipboard_history.empty() ? "" : clipboard_history.back();
+  }
+};
+
+class FakeAutoLogin : public AutoLoginValueStore {
+ public:
+  std::optional<std::string> value;
+  int writes = 0;
+  std::string Read() override { return value.value_or(""); }
+  bool Write(std::string_view v) override {
+    value = std::string(v);
+    ++writes;
+    return true;
+  }
+  bool Delete() override {
+    value.reset();
+    return true;
+  }
+};
+
+class FakeWindows : public ModelessWindows {
+ public:
+  std::vector<std::string> opened;
+  void OpenOutputSettings() override { opened.push_back("settings"); }
+  void OpenPasswordWindow() override { opened.push_back("password"); }
+  void OpenOrderWindow() override { opened.push_back("order"); }
+  void OpenAboutWindow() override { opened.push_back("about"); }
+  void OpenEditor(bool new_mode) override { opened.push_back(new_mode ? "editor:new" : "editor:edit"); }
+};
+
+}  // namespace tessaly::fake
