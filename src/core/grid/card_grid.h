@@ -72,6 +72,7 @@ class CardGrid {
   const std::string& GetCellText(int row, int col) const;  // "" outside the grid
   void SetCellText(int row, int col, std::string text);
   const Cell* CellAt(int row, int col) const;  // nullptr outside the grid
+  bool Contains(int row, int col) const;
 
   void SetRangeAlignment(CellRange r, Align a);
   void SetRangeTextColour(CellRange r, Colour c);
@@ -90,7 +91,14 @@ class CardGrid {
   // Text as drawn: one '*' per byte when masked.
   std::string DisplayText(int row, int col) const;
 
+  // Cell geometry in pixels from the grid's top-left corner, for drawing and hit testing.
+  int RowTop(int row) const;
+  int ColumnLeft(int col) const;
+  // The cell under a point; false when the point lies beyond the last row or column.
+  bool HitTest(int x, int y, int& row, int& col) const;
+
  private:
+  void Resize(int rows, int cols);
   bool Clip(CellRange& r) const;
   template <class F>
   void ForRange(CellRange r, F f);

@@ -1,0 +1,179 @@
+#include "core/grid/card_grid.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+const std::string kNoText;
+
+bool IsHeader(int row, int col) { return row == 0 || col == 0; }
+
+Cell DefaultCell(int row, int col) {
+  Cell c;
+  c.back_colour = IsHeader(row, col) ? colours::kHeaderBack : colours::kWhite;
+  return c;
+}
+
+}  // namespace
+
+CardGrid::CardGrid() { ResetGrid(); }
+
+void CardGrid::ResetGrid() {
+  row_heights_.assign(static_cast<std::size_t>(rows_), kDefaultRowHeight);
+  col_widths_.assign(static_cast<std::size_t>(cols_), kDefaultColumnWidth);
+  cells_.clear();
+  cells_.reserve(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_));
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < cols_; ++c) cells_.push_back(DefaultCell(r, c));
+  cursor_row_ = -1;
+  cursor_col_ = -1;
+  editing_ = false;
+}
+
+void CardGrid::Resize(int rows, int cols) {
+  // Build the new table first so a failed allocation leaves the grid as it was.
+  std::vector<Cell> cells;
+  cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (r < rows_ && c < cols_)
+        cells.push_back(std::move(At(r, c)));
+      else
+        cells.push_back(DefaultCell(r, c));
+    }
+  }
+  cells_ = std::move(cells);
+  row_heights_.resize(static_cast<std::size_t>(rows), kDefaultRowHeight);
+  col_widths_.resize(static_cast<std::size_t>(cols), kDefaultColumnWidth);
+  rows_ = rows;
+  cols_ = cols;
+  if (cursor_row_ >= rows_ || cursor_col_ >= cols_) {
+    cursor_row_ = -1;
+    cursor_col_ = -1;
+  }
+}
+
+void CardGrid::SetRowCount(int n) {
+  if (n > 0 && n != rows_) Resize(n, cols_);
+}
+
+void CardGrid::SetColCount(int n) {
+  if (n > 0 && n != cols_) Resize(rows_, n);
+}
+
+int CardGrid::RowHeight(int row) const {
+  return row >= 0 && row < rows_ ? row_heights_[static_cast<std::size_t>(row)] : 0;
+}
+
+int CardGrid::ColumnWidth(int col) const {
+  return col >= 0 && col < cols_ ? col_widths_[static_cast<std::size_t>(col)] : 0;
+}
+
+void CardGrid::SetRowHeight(int row, int pixels) {
+  if (row >= 0 && row < rows_) row_heights_[static_cast<std::size_t>(row)] = pixels;
+}
+
+void CardGrid::SetColumnWidth(int col, int pixels) {
+  if (col >= 0 && col < cols_) col_widths_[static_cast<std::size_t>(col)] = pixels;
+}
+
+bool CardGrid::Contains(int row, int col) const {
+  return row >= 0 && row < rows_ && col >= 0 && col < cols_;
+}
+
+const std::string& CardGrid::GetCellText(int row, int col) const {
+  const Cell* c = CellAt(row, col);
+  return c ? c->text : kNoText;
+}
+
+void CardGrid::SetCellText(int row, int col, std::string text) {
+  if (Contains(row, col)) At(row, col).text = std::move(text);
+}
+
+const Cell* CardGrid::CellAt(int row, int col) const {
+  if (!Contains(row, col)) return nullptr;
+  return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                 static_cast<std::size_t>(col)];
+}
+
+bool CardGrid::Clip(CellRange& r) const {
+  if (r.last_row == -1) r.last_row = r.first_row;
+  if (r.last_col == -1) r.last_col = r.first_col;
+  if (!Contains(r.first_row, r.first_col)) return false;
+  if (r.last_row < r.first_row || r.last_col < r.first_col) return false;
+  r.last_row = std::min(r.last_row, rows_ - 1);
+  r.last_col = std::min(r.last_col, cols_ - 1);
+  return true;
+}
+
+template <class F>
+void CardGrid::ForRange(CellRange r, F f) {
+  if (!Clip(r)) return;
+  for (int row = r.first_row; row <= r.last_row; ++row)
+    for (int col = r.first_col; col <= r.last_col; ++col) f(At(row, col));
+}
+
+void CardGrid::SetRangeAlignment(CellRange r, Align a) {
+  ForRange(r, [a](Cell& c) { c.align = a; });
+}
+
+void CardGrid::SetRangeTextColour(CellRange r, Colour colour) {
+  ForRange(r, [colour](Cell& c) { c.text_colour = colour; });
+}
+
+void CardGrid::SetRangeBackColour(CellRange r, Colour colour) {
+  ForRange(r, [colour](Cell& c) { c.back_colour = colour; });
+}
+
+void CardGrid::SetRangeMasked(CellRange r, bool masked) {
+  ForRange(r, [masked](Cell& c) { c.masked = masked; });
+}
+
+bool CardGrid::SetCursor(int row, int col) {
+  const bool clear = row == -1 && col == -1;
+  if (!clear && !Contains(row, col)) return false;
+  if (row == cursor_row_ && col == cursor_col_) return false;
+  cursor_row_ = row;
+  cursor_col_ = col;
+  return true;
+}
+
+std::string CardGrid::DisplayText(int row, int col) const {
+  const Cell* c = CellAt(row, col);
+  if (!c) return {};
+  return c->masked ? std::string(c->text.size(), '*') : c->text;
+}
+
+int CardGrid::RowTop(int row) const {
+  int y = 0;
+  for (int r = 0; r < row && r < rows_; ++r) y += row_heights_[static_cast<std::size_t>(r)];
+  return y;
+}
+
+int CardGrid::ColumnLeft(int col) const {
+  int x = 0;
+  for (int c = 0; c < col && c < cols_; ++c) x += col_widths_[static_cast<std::size_t>(c)];
+  return x;
+}
+
+bool CardGrid::HitTest(int x, int y, int& row, int& col) const {
+  if (x < 0 || y < 0) return false;
+  int r = 0;
+  for (int top = 0; r < rows_; ++r) {
+    top += row_heights_[static_cast<std::size_t>(r)];
+    if (y < top) break;
+  }
+  int c = 0;
+  for (int left = 0; c < cols_; ++c) {
+    left += col_widths_[static_cast<std::size_t>(c)];
+    if (x < left) break;
+  }
+  if (r >= rows_ || c >= cols_) return false;
+  row = r;
+  col = c;
+  return true;
+}
+
+}  // namespace tessaly
