@@ -1,0 +1,19 @@
+#include "core/output/output_modes.h"
+#include "core/text/gbk.h"
+#include "core/ui/main_form.h"
+
+namespace tessaly {
+
+void ArmWaitOutput(MainContext& ctx) {
+  if (ctx.state.WaitOutputOn && !ctx.grid.InPlaceEditing())
+    ctx.view.SetTimerPeriod(TextToInt(ctx.state.WaitTimeText));
+}
+
+// The editing switch is deliberately not looked at: a cell typed in place can be copied too.
+void CopyCellToClipboard(MainContext& ctx) {
+  if (ctx.view.IsChecked(kCmdCopyToClipboard))
+    ctx.platform.SetClipboardText(
+        ctx.grid.GetCellText(ctx.grid.CursorRow(), ctx.grid.CursorColumn()));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,116 @@
+#include "core/ui/card_view.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "core/store/cipher.h"
+#include "core/text/gbk.h"
+#include "core/ui/main_form.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kGridExtraHeight = 22;
+constexpr int kGridExtraWidth = 44;
+constexpr int kWindowExtraWidth = 16;
+constexpr int kWindowExtraHeight = 112;
+
+// Stored figures are not checked, so their products may leave the int range.
+int Truncated(double v) {
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+std::int32_t ReadNumber(const CardStore& store, const char* section, const std::string& name,
+                        const char* fallback) {
+  return TextToInt(store.ReadStoreValue(section, name, fallback));
+}
+
+}  // namespace
+
+CellRange DataCells(const CardGrid& grid) {
+  return {1, 1, grid.RowCount() - 1, grid.ColCount() - 1};
+}
+
+void ShowCard(MainContext& ctx, const std::string& name) {
+  LoadCardLayout(ctx, name);
+  RefreshVisibility(ctx);
+  LoadCardCells(ctx, name);
+}
+
+void LoadCardLayout(MainContext& ctx, const std::string& name) {
+  CardGrid& grid = ctx.grid;
+  grid.ResetGrid();
+
+  const std::int32_t rows = ReadNumber(ctx.store, sec::kRows, name, "10");
+  const std::int32_t cols = ReadNumber(ctx.store, sec::kCols, name, "8");
+  const std::int32_t row_height = ReadNumber(ctx.store, sec::kRowHeight, name, "18");
+  const std::int32_t col_width = ReadNumber(ctx.store, sec::kColWidth, name, "40");
+
+  const int grid_height =
+      Truncated(static_cast<double>(rows) * row_height + kGridExtraHeight);
+  const int grid_width = Truncated(static_cast<double>(cols) * col_width + kGridExtraWidth);
+  ctx.view.ResizeWindow(Truncated(static_cast<double>(grid_width) + kWindowExtraWidth),
+                        Truncated(static_cast<double>(grid_height) + kWindowExtraHeight));
+  grid.SetWidth(grid_width);
+  grid.SetHeight(grid_height);
+
+  grid.SetRowCount(Truncated(static_cast<double>(rows) + 1));
+  grid.SetColCount(Truncated(static_cast<double>(cols) + 1));
+
+  // A count the grid refused leaves it smaller than the stored figure; only its own rows exist.
+  const int last_row = static_cast<int>(std::min<std::int64_t>(rows, grid.RowCount() - 1));
+  const int last_col = static_cast<int>(std::min<std::int64_t>(cols, grid.ColCount() - 1));
+  for (int r = 1; r <= last_row; ++r) grid.SetRowHeight(r, row_height);
+  for (int c = 1; c <= last_col; ++c) grid.SetColumnWidth(c, col_width);
+
+  grid.SetRangeAlignment({0, 0, grid.RowCount() - 1, grid.ColCount() - 1}, Align::kCentre);
+  grid.SetRangeTextColour({0, 0, 0, grid.ColCount() - 1}, colours::kRed);
+  grid.SetRangeTextColour({0, 0, grid.RowCount() - 1, 0}, colours::kRed);
+  if (rows >= 1) {
+    for (int c = 1; c <= last_col; ++c)
+      grid.SetRangeTextColour({1, c, rows, c}, c % 2 == 1 ? colours::kBlue : colours::kGreen);
+  }
+  ctx.view.GridChanged();
+}
+
+void RefreshVisibility(MainContext& ctx) {
+  const bool all_visible = ctx.view.IsChecked(kCmdAllCellsVisible);
+  ctx.grid.SetRangeMasked(DataCells(ctx.grid), !all_visible);
+  ctx.view.SetSerialMasked(!all_visible);
+  ctx.view.GridChanged();
+}
+
+void LoadCardCells(MainContext& ctx, const std::string& name) {
+  CardGrid& grid = ctx.grid;
+  ctx.view.SetSerialText(ctx.store.ReadStoreValue(sec::kSerial, name, ""));
+
+  const std::string plain =
+      DecipherText(ctx.store.ReadStoreValue(sec::kData, name, ""), ctx.state.ActivePassword);
+  std::string separator = ctx.store.ReadStoreValue(sec::kSeparator, name, ",");
+  if (separator.empty()) separator = ",";
+  const std::vector<std::string> pieces = SplitBySeparator(plain, separator);
+
+  const std::size_t cols = static_cast<std::size_t>(grid.ColCount());
+  if (!pieces.empty() && pieces.size() == static_cast<std::size_t>(grid.RowCount()) * cols) {
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      grid.SetCellText(static_cast<int>(k / cols), static_cast<int>(k % cols), pieces[k]);
+    ctx.view.GridChanged();
+  } else {
+    ctx.view.GridChanged();
+    AskWithTopSuspended(ctx, "数据错误！", MsgButtons::kOk, MsgIcon::kError);
+  }
+
+  ctx.view.SetSerialText(ctx.store.ReadStoreValue(sec::kSerial, name, ""));
+}
+
+void OnCardListSelected(MainContext& ctx) {
+  const std::string name = ctx.view.CardListText();
+  ShowCard(ctx, name);
+  SetStatus(ctx, " 当前密保卡：" + name);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,26 @@
+#pragma once
+// The card loader: a card's stored layout, masking and cells into CardGrid and the serial box.
+#include <string>
+
+#include "core/grid/card_grid.h"
+#include "core/ui/main_context.h"
+
+namespace tessaly {
+
+// The data cells: rows 1..RowCount-1, columns 1..ColCount-1 (empty when only headers remain).
+CellRange DataCells(const CardGrid& grid);
+
+// LoadCardLayout, RefreshVisibility and LoadCardCells, in this order.
+void ShowCard(MainContext& ctx, const std::string& name);
+// Resets the grid and sizes it, its cells and the window from the card's layout sections.
+void LoadCardLayout(MainContext& ctx, const std::string& name);
+// Masks the data cells and the serial unless "全部单元格可视" is checked.
+void RefreshVisibility(MainContext& ctx);
+// Fills the grid from the card's enciphered cells and shows its serial; "数据错误！" when the
+// cells do not fit the grid.
+void LoadCardCells(MainContext& ctx, const std::string& name);
+
+// The user picked a name in the card list 组合框1.
+void OnCardListSelected(MainContext& ctx);
+
+}  // namespace tessaly
