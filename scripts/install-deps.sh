@@ -8,7 +8,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
       g++-mingw-w64-i686-posix wine wine32:i386 xvfb xdotool fonts-wqy-microhei
-      locales imagemagick xauth)
+      fonts-wine locales imagemagick xauth)
 for p in "${pkgs[@]}"; do have "$p" || need_pkgs+=("$p"); done
 
 SUDO=""
