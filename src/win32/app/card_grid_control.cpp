@@ -1,0 +1,527 @@
+#include "win32/app/card_grid_control.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace tessaly::win32 {
+
+namespace {
+
+constexpr UINT kGbkCodePage = 936;
+constexpr int kTextPadding = 2;
+constexpr COLORREF kGridLineColour = RGB(192, 192, 192);
+constexpr wchar_t kEditOwnerProp[] = L"TessalyGridOwner";
+
+std::wstring WideFromGbk(std::string_view gbk) {
+  if (gbk.empty()) return {};
+  const int n = MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), static_cast<int>(gbk.size()),
+                                    nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
+  return wide;
+}
+
+std::string GbkFromWide(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string gbk(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), gbk.data(), n,
+                      nullptr, nullptr);
+  return gbk;
+}
+
+COLORREF Ref(Colour c) { return RGB(c.r, c.g, c.b); }
+
+// Move-only owners of the GDI objects used while painting.
+class unique_hdc {
+ public:
+  explicit unique_hdc(HDC dc) : dc_(dc) {}
+  ~unique_hdc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  unique_hdc(const unique_hdc&) = delete;
+  unique_hdc& operator=(const unique_hdc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class unique_gdi {
+ public:
+  explicit unique_gdi(HGDIOBJ obj) : obj_(obj) {}
+  ~unique_gdi() {
+    if (obj_) DeleteObject(obj_);
+  }
+  unique_gdi(const unique_gdi&) = delete;
+  unique_gdi& operator=(const unique_gdi&) = delete;
+  HGDIOBJ get() const { return obj_; }
+
+ private:
+  HGDIOBJ obj_;
+};
+
+class select_object {
+ public:
+  select_object(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
+  ~select_object() { SelectObject(dc_, old_); }
+  select_object(const select_object&) = delete;
+  select_object& operator=(const select_object&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+struct GridControl {
+  HWND hwnd = nullptr;
+  CardGrid* model = nullptr;
+  HFONT font = nullptr;
+  HWND edit = nullptr;  // the in-place edit box while a cell is typed into
+  int edit_row = -1;
+  int edit_col = -1;
+  std::string edit_original;  // restored when the edit is cancelled
+  WNDPROC edit_proc = nullptr;
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+
+  void Paint();
+  void Draw(HDC dc, const RECT& client);
+  RECT CellRect(int row, int col) const;
+  void InvalidateCell(int row, int col);
+
+  void OnLButtonDown(LPARAM lp);
+  void OnLButtonDblClk(LPARAM lp);
+  bool OnKeyDown(WPARAM vk);
+  void OnChar(WPARAM ch);
+  bool MoveCursorTo(int row, int col);
+  void Notify(UINT code, int row, int col);
+
+  bool CanEdit() const;
+  void BeginEdit(const std::wstring* initial);
+  void EditChanged();
+  void EndEdit(bool commit);
+
+  LRESULT CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const;
+  LRESULT CellState(WPARAM wp) const;
+  static bool CellOf(WPARAM wp, int& row, int& col) {
+    row = static_cast<short>(LOWORD(wp));
+    col = static_cast<short>(HIWORD(wp));
+    return true;
+  }
+};
+
+RECT GridControl::CellRect(int row, int col) const {
+  const int left = model->ColumnLeft(col);
+  const int top = model->RowTop(row);
+  return RECT{left, top, left + model->ColumnWidth(col), top + model->RowHeight(row)};
+}
+
+void GridControl::InvalidateCell(int row, int col) {
+  if (!model->Contains(row, col)) return;
+  RECT r = CellRect(row, col);
+  InvalidateRect(hwnd, &r, FALSE);
+}
+
+void GridControl::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int w = std::max<LONG>(client.right, 1);
+  const int h = std::max<LONG>(client.bottom, 1);
+  // Drawn off screen and copied in one go, so a repaint never shows a half-drawn grid.
+  unique_hdc mem(CreateCompatibleDC(dc));
+  unique_gdi bitmap(CreateCompatibleBitmap(dc, w, h));
+  if (mem.get() && bitmap.get()) {
+    select_object keep(mem.get(), bitmap.get());
+    Draw(mem.get(), client);
+    BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+           ps.rcPaint.bottom - ps.rcPaint.top, mem.get(), ps.rcPaint.left, ps.rcPaint.top,
+           SRCCOPY);
+  } else {
+    Draw(dc, client);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void GridControl::Draw(HDC dc, const RECT& client) {
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  HFONT use_font = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  select_object keep_font(dc, use_font);
+  unique_gdi pen(CreatePen(PS_SOLID, 1, kGridLineColour));
+  select_object keep_pen(dc, pen.get());
+  SetBkMode(dc, TRANSPARENT);
+
+  const int cursor_row = model->CursorRow();
+  const int cursor_col = model->CursorColumn();
+  for (int r = 0, top = 0; r < model->RowCount() && top < client.bottom;
+       top += model->RowHeight(r), ++r) {
+    for (int c = 0, left = 0; c < model->ColCount() && left < client.right;
+         left += model->ColumnWidth(c), ++c) {
+      const Cell& cell = *model->CellAt(r, c);
+      const RECT box{left, top, left + model->ColumnWidth(c), top + model->RowHeight(r)};
+      const bool current = r == cursor_row && c == cursor_col;
+      // One cell at a time is selected: the current one, in the selection colours.
+      const COLORREF back = current ? Ref(colours::kSelectionBack) : Ref(cell.back_colour);
+      SetDCBrushColor(dc, back);
+      FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+
+      MoveToEx(dc, box.left, box.bottom - 1, nullptr);
+      LineTo(dc, box.right - 1, box.bottom - 1);
+      LineTo(dc, box.right - 1, box.top - 1);
+
+      if (edit && r == edit_row && c == edit_col) continue;
+      const std::wstring text = WideFromGbk(model->DisplayText(r, c));
+      if (text.empty()) continue;
+      SetTextColor(dc, current ? Ref(colours::kRed) : Ref(cell.text_colour));
+      RECT inner{box.left + kTextPadding, box.top, box.right - 1 - kTextPadding, box.bottom - 1};
+      UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+      format |= cell.align == Align::kCentre ? DT_CENTER
+                : cell.align == Align::kRight ? DT_RIGHT
+                                              : DT_LEFT;
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, format);
+    }
+  }
+  if (GetFocus() == hwnd && model->Contains(cursor_row, cursor_col)) {
+    RECT focus = CellRect(cursor_row, cursor_col);
+    focus.right -= 1;
+    focus.bottom -= 1;
+    DrawFocusRect(dc, &focus);
+  }
+}
+
+void GridControl::Notify(UINT code, int row, int col) {
+  NMGRIDCELL nm{};
+  nm.hdr.hwndFrom = hwnd;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  nm.hdr.code = code;
+  nm.row = row;
+  nm.col = col;
+  SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+// Header cells never become current through the user; the model itself would allow it.
+bool GridControl::MoveCursorTo(int row, int col) {
+  if (row < 1 || col < 1 || !model->Contains(row, col)) return false;
+  const int old_row = model->CursorRow();
+  const int old_col = model->CursorColumn();
+  if (!model->SetCursor(row, col)) return true;
+  InvalidateCell(old_row, old_col);
+  InvalidateCell(row, col);
+  Notify(gridmsg::kCursorMoved, row, col);
+  return true;
+}
+
+void GridControl::OnLButtonDown(LPARAM lp) {
+  if (edit) EndEdit(true);
+  SetFocus(hwnd);
+  int row = 0, col = 0;
+  if (model->HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) MoveCursorTo(row, col);
+}
+
+void GridControl::OnLButtonDblClk(LPARAM lp) {
+  int row = 0, col = 0;
+  if (!model->HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) return;
+  if (row == 0 || col == 0) {
+    Notify(gridmsg::kHeaderDoubleClicked, row, col);
+  } else if (CanEdit()) {
+    MoveCursorTo(row, col);
+    BeginEdit(nullptr);
+  }
+}
+
+bool GridControl::OnKeyDown(WPARAM vk) {
+  int row = model->CursorRow();
+  int col = model->CursorColumn();
+  const bool none = row < 1 || col < 1;
+  switch (vk) {
+    case VK_UP:
+      --row;
+      break;
+    case VK_DOWN:
+      ++row;
+      break;
+    case VK_LEFT:
+      --col;
+      break;
+    case VK_RIGHT:
+      ++col;
+      break;
+    case VK_RETURN:
+    case VK_F2:
+      if (CanEdit()) BeginEdit(nullptr);
+      return true;
+    default:
+      return false;
+  }
+  if (none) {
+    row = 1;
+    col = 1;
+  }
+  // Arrows stop at the edge of the data cells instead of wrapping or entering the headers.
+  row = std::clamp(row, 1, std::max(1, model->RowCount() - 1));
+  col = std::clamp(col, 1, std::max(1, model->ColCount() - 1));
+  MoveCursorTo(row, col);
+  return true;
+}
+
+void GridControl::OnChar(WPARAM ch) {
+  if (ch < L' ' || !CanEdit()) return;
+  const std::wstring first(1, static_cast<wchar_t>(ch));
+  BeginEdit(&first);
+}
+
+bool GridControl::CanEdit() const {
+  return model->InPlaceEditing() && model->CursorRow() >= 1 && model->CursorColumn() >= 1 &&
+         model->Contains(model->CursorRow(), model->CursorColumn());
+}
+
+void GridControl::BeginEdit(const std::wstring* initial) {
+  if (edit) return;
+  edit_row = model->CursorRow();
+  edit_col = model->CursorColumn();
+  const Cell& cell = *model->CellAt(edit_row, edit_col);
+  edit_original = cell.text;
+  RECT box = CellRect(edit_row, edit_col);
+  DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+  style |= cell.align == Align::kCentre ? ES_CENTER : cell.align == Align::kRight ? ES_RIGHT : 0;
+  if (cell.masked) style |= ES_PASSWORD;
+  const std::wstring text = initial ? *initial : WideFromGbk(cell.text);
+  edit = CreateWindowExW(0, L"EDIT", text.c_str(), style, box.left, box.top,
+                         box.right - box.left - 1, box.bottom - box.top - 1, hwnd, nullptr,
+                         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)),
+                         nullptr);
+  if (!edit) return;
+  SendMessageW(edit, WM_SETFONT,
+               reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  SetPropW(edit, kEditOwnerProp, this);
+  edit_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GridControl::EditProc)));
+  InvalidateCell(edit_row, edit_col);
+  SetFocus(edit);
+  const int end = GetWindowTextLengthW(edit);
+  SendMessageW(edit, EM_SETSEL, initial ? end : 0, end);
+  if (initial) EditChanged();
+}
+
+// The model follows every keystroke, so a command that reads the grid while the box is still
+// open (a save by its shortcut, an output hotkey) sees what has been typed.
+void GridControl::EditChanged() {
+  if (!edit || !model->Contains(edit_row, edit_col)) return;
+  const int n = GetWindowTextLengthW(edit);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  GetWindowTextW(edit, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(n));
+  model->SetCellText(edit_row, edit_col, GbkFromWide(text));
+}
+
+void GridControl::EndEdit(bool commit) {
+  if (!edit) return;
+  HWND box = edit;
+  // Cleared first: destroying the box moves the focus and would end the edit a second time.
+  edit = nullptr;
+  const int row = edit_row;
+  const int col = edit_col;
+  const bool changed = model->GetCellText(row, col) != edit_original;
+  if (!commit) model->SetCellText(row, col, edit_original);
+  const bool had_focus = GetFocus() == box;
+  SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc));
+  RemovePropW(box, kEditOwnerProp);
+  DestroyWindow(box);
+  if (had_focus) SetFocus(hwnd);
+  InvalidateCell(row, col);
+  if (commit && changed) Notify(gridmsg::kCellEdited, row, col);
+}
+
+LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = static_cast<GridControl*>(GetPropW(hwnd, kEditOwnerProp));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  WNDPROC base = self->edit_proc;
+  try {
+    switch (msg) {
+      case WM_GETDLGCODE:
+        return CallWindowProcW(base, hwnd, msg, wp, lp) | DLGC_WANTALLKEYS;
+      case WM_KEYDOWN:
+        if (wp == VK_RETURN || wp == VK_ESCAPE) {
+          self->EndEdit(wp == VK_RETURN);
+          return 0;
+        }
+        break;
+      case WM_CHAR:
+        if (wp == L'\r' || wp == 27) return 0;  // no beep for the keys handled above
+        break;
+      case WM_KILLFOCUS:
+        if (self->edit == hwnd) {
+          LRESULT r = CallWindowProcW(base, hwnd, msg, wp, lp);
+          self->EndEdit(true);
+          return r;
+        }
+        break;
+    }
+  } catch (...) {
+    return 0;
+  }
+  return CallWindowProcW(base, hwnd, msg, wp, lp);
+}
+
+LRESULT GridControl::CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const {
+  int row = 0, col = 0;
+  CellOf(wp, row, col);
+  if (!model->Contains(row, col)) return -1;
+  const std::wstring text =
+      WideFromGbk(as_drawn ? model->DisplayText(row, col) : model->GetCellText(row, col));
+  const std::size_t n = std::min<std::size_t>(text.size(), gridmsg::kTextCapacity - 1);
+  if (lp) {
+    auto* out = reinterpret_cast<wchar_t*>(lp);
+    std::copy_n(text.data(), n, out);
+    out[n] = L'\0';
+  }
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT GridControl::CellState(WPARAM wp) const {
+  int row = 0, col = 0;
+  CellOf(wp, row, col);
+  const Cell* cell = model->CellAt(row, col);
+  if (!cell) return -1;
+  LRESULT state = 0;
+  if (cell->masked) state |= gridmsg::kStateMasked;
+  if (row == model->CursorRow() && col == model->CursorColumn()) state |= gridmsg::kStateCurrent;
+  if (cell->align == Align::kCentre) state |= gridmsg::kStateAlignCentre;
+  if (cell->align == Align::kRight) state |= gridmsg::kStateAlignRight;
+  return state;
+}
+
+LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  int row = 0, col = 0;
+  switch (msg) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETFONT:
+      font = reinterpret_cast<HFONT>(wp);
+      if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(font);
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(lp);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDblClk(lp);
+      return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(wp)) return 0;
+      break;
+    case WM_CHAR:
+      OnChar(wp);
+      return 0;
+    case WM_COMMAND:
+      if (edit && reinterpret_cast<HWND>(lp) == edit && HIWORD(wp) == EN_CHANGE) EditChanged();
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateCell(model->CursorRow(), model->CursorColumn());
+      return 0;
+
+    case gridmsg::kGetCursor:
+      return MAKELONG(static_cast<WORD>(model->CursorRow()),
+                      static_cast<WORD>(model->CursorColumn()));
+    case gridmsg::kSetCursor:
+      if (edit) EndEdit(true);
+      return MoveCursorTo(static_cast<int>(wp), static_cast<int>(lp)) ? 1 : 0;
+    case gridmsg::kGetCellText:
+      return CopyText(wp, lp, false);
+    case gridmsg::kGetDisplayText:
+      return CopyText(wp, lp, true);
+    case gridmsg::kGetCellState:
+      return CellState(wp);
+    case gridmsg::kGetBackColour:
+    case gridmsg::kGetTextColour: {
+      CellOf(wp, row, col);
+      const Cell* cell = model->CellAt(row, col);
+      if (!cell) return -1;
+      return Ref(msg == gridmsg::kGetBackColour ? cell->back_colour : cell->text_colour);
+    }
+    case gridmsg::kGetCellCentre: {
+      CellOf(wp, row, col);
+      if (!model->Contains(row, col)) return -1;
+      const RECT box = CellRect(row, col);
+      return MAKELONG((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    }
+    case gridmsg::kGetCounts:
+      return MAKELONG(model->RowCount(), model->ColCount());
+    case gridmsg::kGetEditing:
+      return model->InPlaceEditing() ? 1 : 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK GridControl::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    auto* self = new GridControl;
+    self->hwnd = hwnd;
+    self->model = static_cast<CardGrid*>(cs->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<GridControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || !self->model) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    delete self;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  try {
+    return self->Handle(msg, wp, lp);
+  } catch (...) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+}  // namespace
+
+bool RegisterCardGridClass(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = &GridControl::Proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.lpszClassName = kGridClassName;
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
+                           HINSTANCE instance) {
+  if (!model || !RegisterCardGridClass(instance)) return nullptr;
+  return CreateWindowExW(WS_EX_CLIENTEDGE, kGridClassName, L"",
+                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, x, y, model->Width(),
+                         model->Height(), parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, model);
+}
+
+void RefreshCardGrid(HWND grid) {
+  auto* self = reinterpret_cast<GridControl*>(GetWindowLongPtrW(grid, GWLP_USERDATA));
+  if (!self || !self->model) return;
+  if (self->edit && !self->CanEdit()) self->EndEdit(false);
+  if (self->edit && (self->edit_row != self->model->CursorRow() ||
+                     self->edit_col != self->model->CursorColumn()))
+    self->EndEdit(false);
+  SetWindowPos(grid, nullptr, 0, 0, self->model->Width(), self->model->Height(),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(grid, nullptr, FALSE);
+}
+
+}  // namespace tessaly::win32
