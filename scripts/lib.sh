@@ -78,6 +78,9 @@ REG
     local rc=$?
     rm -f "$reg"
     [ $rc -eq 0 ] || { echo "tessaly: importing the prefix settings failed" >&2; exit 1; }
+    # Debian's wine does not look in fonts-wine's folder: without Marlett the caption buttons
+    # are drawn as the letters "0 1 r".
+    cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     wineserver -w
     touch "$ready"
   ) 8>"$WINEPREFIX.lock"
