@@ -25,7 +25,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 tessaly_ensure_prefix || exit 1
 
-wine "$@"
+# wineserver -k ends every program of the prefix, so only the last of parallel runs may call it
+# (an earlier one would cut the others short, and Wine then reports exit code 0).
+exec 9>"$WINEPREFIX.run.lock"
+flock -s 9
+wine "$@" 9>&-
 rc=$?
-wineserver -k 2>/dev/null
+if flock -x -n 9; then wineserver -k 2>/dev/null; fi
 exit $rc
