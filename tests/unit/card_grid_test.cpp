@@ -1,0 +1,241 @@
+#include "core/grid/card_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "unit/card_view_fixture.h"
+
+namespace tessaly {
+namespace {
+
+using testing::MaskPicture;
+
+struct RangeCase {
+  const char* what;
+  CellRange range;
+  std::vector<std::string> masked;  // on a 4 x 3 grid
+};
+
+class RangeRules : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeRules, MaskExactlyTheCellsOfTheClippedRange) {
+  CardGrid grid;
+  grid.SetRowCount(4);
+  grid.SetColCount(3);
+  grid.SetRangeMasked(GetParam().range, true);
+  EXPECT_EQ(MaskPicture(grid), GetParam().masked) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CardGrid, RangeRules,
+    ::testing::Values(
+        RangeCase{"block", {1, 1, 2, 2}, {"...", ".**", ".**", "..."}},
+        RangeCase{"omitted last row and column", {2, 1}, {"...", "...", ".*.", "..."}},
+        RangeCase{"omitted last column only", {1, 2, 3}, {"...", "..*", "..*", "..*"}},
+        RangeCase{"last row and column beyond the grid", {2, 1, 99, 99}, {"...", "...", ".**", ".**"}},
+        RangeCase{"whole grid", {0, 0, 3, 2}, {"***", "***", "***", "***"}},
+        RangeCase{"first row past the end", {4, 0, 4, 2}, {"...", "...", "...", "..."}},
+        RangeCase{"first column past the end", {0, 3, 3, 3}, {"...", "...", "...", "..."}},
+        RangeCase{"negative first row", {-1, 0, 3, 2}, {"...", "...", "...", "..."}},
+        RangeCase{"last row before the first", {2, 0, 1, 2}, {"...", "...", "...", "..."}},
+        RangeCase{"last column before the first", {0, 2, 3, 1}, {"...", "...", "...", "..."}}));
+
+TEST(CardGrid, EveryRangeOperationFollowsTheSameRules) {
+  CardGrid grid;
+  grid.SetRowCount(3);
+  grid.SetColCount(3);
+  const CellRange beyond{1, 1, 50, 50};
+  const CellRange outside{3, 0, 3, 2};
+  grid.SetRangeAlignment(beyond, Align::kRight);
+  grid.SetRangeTextColour(beyond, colours::kBlue);
+  grid.SetRangeBackColour(beyond, colours::kHighlightBack);
+  grid.SetRangeAlignment(outside, Align::kCentre);
+  grid.SetRangeTextColour(outside, colours::kRed);
+  grid.SetRangeBackColour(outside, colours::kRed);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const Cell& cell = *grid.CellAt(r, c);
+      const bool inside = r >= 1 && c >= 1;
+      EXPECT_EQ(cell.align, inside ? Align::kRight : Align::kLeft) << r << "," << c;
+      EXPECT_EQ(cell.text_colour, inside ? colours::kBlue : colours::kBlack) << r << "," << c;
+      EXPECT_EQ(cell.back_colour, inside ? colours::kHighlightBack : colours::kHeaderBack)
+          << r << "," << c;
+    }
+  }
+}
+
+TEST(CardGrid, StartsInTheFormsConfiguration) {
+  CardGrid grid;
+  EXPECT_EQ(grid.RowCount(), 11);
+  EXPECT_EQ(grid.ColCount(), 9);
+  EXPECT_EQ(grid.Width(), 364);
+  EXPECT_EQ(grid.Height(), 202);
+  EXPECT_EQ(grid.CursorRow(), -1);
+  EXPECT_EQ(grid.CursorColumn(), -1);
+  EXPECT_FALSE(grid.InPlaceEditing());
+  EXPECT_EQ(grid.CellAt(0, 5)->back_colour, colours::kHeaderBack);
+  EXPECT_EQ(grid.CellAt(7, 0)->back_colour, colours::kHeaderBack);
+  EXPECT_EQ(grid.CellAt(7, 5)->back_colour, colours::kWhite);
+}
+
+TEST(CardGrid, ResetDropsEveryCellSettingButKeepsTheCounts) {
+  CardGrid grid;
+  grid.SetRowCount(4);
+  grid.SetColCount(5);
+  grid.SetRowHeight(0, 30);
+  grid.SetRowHeight(2, 25);
+  grid.SetColumnWidth(0, 60);
+  grid.SetColumnWidth(4, 70);
+  const CellRange all{0, 0, 3, 4};
+  grid.SetRangeTextColour(all, colours::kBlue);
+  grid.SetRangeBackColour(all, colours::kHighlightBack);
+  grid.SetRangeAlignment(all, Align::kCentre);
+  grid.SetRangeMasked(all, true);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 5; ++c) grid.SetCellText(r, c, "x");
+  grid.SetCursor(2, 3);
+  grid.SetInPlaceEditing(true);
+  grid.SetWidth(500);
+
+  grid.ResetGrid();
+
+  EXPECT_EQ(grid.RowCount(), 4);
+  EXPECT_EQ(grid.ColCount(), 5);
+  EXPECT_EQ(grid.Width(), 500);
+  EXPECT_EQ(grid.CursorRow(), -1);
+  EXPECT_EQ(grid.CursorColumn(), -1);
+  EXPECT_FALSE(grid.InPlaceEditing());
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(grid.RowHeight(r), 18) << r;
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(grid.ColumnWidth(c), 40) << c;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      const Cell& cell = *grid.CellAt(r, c);
+      EXPECT_EQ(cell.text, "") << r << "," << c;
+      EXPECT_FALSE(cell.masked) << r << "," << c;
+      EXPECT_EQ(cell.align, Align::kLeft) << r << "," << c;
+      EXPECT_EQ(cell.text_colour, colours::kBlack) << r << "," << c;
+      EXPECT_EQ(cell.back_colour, r == 0 || c == 0 ? colours::kHeaderBack : colours::kWhite)
+          << r << "," << c;
+    }
+  }
+}
+
+TEST(CardGrid, CountsOfZeroOrLessAreIgnored) {
+  CardGrid grid;
+  grid.SetRowCount(3);
+  grid.SetColCount(2);
+  for (int n : {0, -1, -100}) {
+    grid.SetRowCount(n);
+    grid.SetColCount(n);
+    EXPECT_EQ(grid.RowCount(), 3) << n;
+    EXPECT_EQ(grid.ColCount(), 2) << n;
+  }
+  grid.SetRowCount(1);
+  grid.SetColCount(1);
+  EXPECT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ(grid.ColCount(), 1);
+}
+
+TEST(CardGrid, GrowingAddsDefaultRowsAndColumnsAndKeepsTheOldCells) {
+  CardGrid grid;
+  grid.SetRowCount(2);
+  grid.SetColCount(2);
+  grid.SetRowHeight(1, 30);
+  grid.SetColumnWidth(1, 50);
+  grid.SetCellText(1, 1, "kept");
+  grid.SetCellText(0, 1, "B");
+
+  grid.SetRowCount(4);
+  grid.SetColCount(3);
+
+  EXPECT_EQ(grid.GetCellText(1, 1), "kept");
+  EXPECT_EQ(grid.GetCellText(0, 1), "B");
+  EXPECT_EQ(grid.RowHeight(1), 30);
+  EXPECT_EQ(grid.ColumnWidth(1), 50);
+  EXPECT_EQ(grid.RowHeight(3), 18);
+  EXPECT_EQ(grid.ColumnWidth(2), 40);
+  EXPECT_EQ(grid.CellAt(3, 0)->back_colour, colours::kHeaderBack);
+  EXPECT_EQ(grid.CellAt(0, 2)->back_colour, colours::kHeaderBack);
+  EXPECT_EQ(grid.CellAt(3, 2)->back_colour, colours::kWhite);
+  EXPECT_EQ(grid.GetCellText(3, 2), "");
+}
+
+TEST(CardGrid, ShrinkingBelowTheCursorLeavesNoCellCurrent) {
+  CardGrid grid;
+  ASSERT_TRUE(grid.SetCursor(8, 2));
+  grid.SetColCount(5);
+  EXPECT_EQ(grid.CursorRow(), 8);
+  grid.SetRowCount(8);
+  EXPECT_EQ(grid.CursorRow(), -1);
+  EXPECT_EQ(grid.CursorColumn(), -1);
+}
+
+TEST(CardGrid, CellsOutsideTheGridReadEmptyAndIgnoreWrites) {
+  CardGrid grid;
+  grid.SetRowCount(2);
+  grid.SetColCount(2);
+  for (auto [r, c] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) {
+    grid.SetCellText(r, c, "lost");
+    EXPECT_EQ(grid.GetCellText(r, c), "") << r << "," << c;
+    EXPECT_EQ(grid.CellAt(r, c), nullptr) << r << "," << c;
+    EXPECT_EQ(grid.DisplayText(r, c), "") << r << "," << c;
+  }
+}
+
+TEST(CardGrid, CursorAcceptsCellsInsideTheGridAndTheEmptyCursor) {
+  CardGrid grid;
+  grid.SetRowCount(3);
+  grid.SetColCount(3);
+  EXPECT_TRUE(grid.SetCursor(2, 1));
+  EXPECT_FALSE(grid.SetCursor(2, 1)) << "same cell is no change";
+  EXPECT_FALSE(grid.SetCursor(3, 1));
+  EXPECT_FALSE(grid.SetCursor(1, -1));
+  EXPECT_EQ(grid.CursorRow(), 2);
+  EXPECT_EQ(grid.CursorColumn(), 1);
+  EXPECT_TRUE(grid.SetCursor(-1, -1));
+  EXPECT_EQ(grid.CursorRow(), -1);
+}
+
+TEST(CardGrid, MaskedCellsShowOneStarPerByteAndKeepTheirText) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {{"ab", "**"}, {"中", "**"}, {"A中1", "****"}, {"", ""}};
+  for (const auto& tc : cases) {
+    CardGrid grid;
+    grid.SetCellText(1, 1, tc.text);
+    EXPECT_EQ(grid.DisplayText(1, 1), tc.text);
+    grid.SetRangeMasked({1, 1}, true);
+    EXPECT_EQ(grid.DisplayText(1, 1), tc.shown);
+    EXPECT_EQ(grid.GetCellText(1, 1), tc.text);
+  }
+}
+
+TEST(CardGrid, HitTestFollowsRowHeightsAndColumnWidths) {
+  CardGrid grid;
+  grid.SetRowCount(3);
+  grid.SetColCount(3);
+  grid.SetRowHeight(1, 20);
+  grid.SetColumnWidth(2, 30);
+  EXPECT_EQ(grid.RowTop(2), 38);
+  EXPECT_EQ(grid.ColumnLeft(2), 80);
+  const struct {
+    int x, y;
+    bool hit;
+    int row, col;
+  } cases[] = {{0, 0, true, 0, 0},    {39, 17, true, 0, 0},  {40, 18, true, 1, 1},
+               {79, 37, true, 1, 1},  {80, 38, true, 2, 2},  {109, 55, true, 2, 2},
+               {110, 10, false, 0, 0}, {10, 56, false, 0, 0}, {-1, 5, false, 0, 0}};
+  for (const auto& tc : cases) {
+    int row = -7, col = -7;
+    EXPECT_EQ(grid.HitTest(tc.x, tc.y, row, col), tc.hit) << tc.x << "," << tc.y;
+    if (tc.hit) {
+      EXPECT_EQ(row, tc.row) << tc.x << "," << tc.y;
+      EXPECT_EQ(col, tc.col) << tc.x << "," << tc.y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaly
