@@ -1,6 +1,7 @@
 #include "e2e/driver.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +60,21 @@ void KillAllLive() {
     WaitForSingleObject(h, 2000);
   }
   g_live.clear();
+}
+
+// Also covers the roads atexit misses (a crash, TerminateProcess): the job ends with the driver.
+HANDLE KillOnCloseJob() {
+  static HANDLE job = [] {
+    HANDLE j = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (j && !SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+      CloseHandle(j);
+      j = nullptr;
+    }
+    return j;
+  }();
+  return job;
 }
 
 void InstallExitGuard() {
@@ -375,22 +391,61 @@ App App::Start(const Sandbox& sandbox) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(sandbox.ExePath().c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      sandbox.path().c_str(), &si, &pi)) {
+  if (!CreateProcessW(sandbox.ExePath().c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED, nullptr, sandbox.path().c_str(), &si, &pi)) {
     ADD_FAILURE() << "CreateProcessW " << sandbox.ExePath().string() << " failed, error "
                   << GetLastError();
     return app;
   }
+  if (HANDLE job = KillOnCloseJob()) AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
   app.process_ = pi.hProcess;
   app.pid_ = pi.dwProcessId;
+  app.exe_ = sandbox.ExePath();
   TrackLive(pi.hProcess);
   return app;
+}
+
+App App::WaitRestarted(int timeout_ms, std::source_location where) {
+  App next;
+  auto find = [&] {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snap, &entry); more && !next.process_;
+         more = Process32NextW(snap, &entry)) {
+      if (entry.th32ProcessID == pid_ || lstrcmpiW(entry.szExeFile, L"Tessaly.exe") != 0) continue;
+      HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
+      if (!h) continue;
+      wchar_t image[MAX_PATH * 2] = {};
+      DWORD size = MAX_PATH * 2;
+      if (QueryFullProcessImageNameW(h, 0, image, &size) && lstrcmpiW(image, exe_.c_str()) == 0 &&
+          WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+        next.process_ = h;
+        next.pid_ = entry.th32ProcessID;
+        next.exe_ = exe_;
+      } else {
+        CloseHandle(h);
+      }
+    }
+    CloseHandle(snap);
+    return next.process_ != nullptr;
+  };
+  if (!WaitUntil(find, timeout_ms)) {
+    FAIL_AT(where) << "no new instance of " << exe_.string() << " within " << timeout_ms << " ms";
+    return next;
+  }
+  if (HANDLE job = KillOnCloseJob()) AssignProcessToJobObject(job, next.process_);
+  TrackLive(next.process_);
+  return next;
 }
 
 App::App(App&& other) noexcept
     : process_(std::exchange(other.process_, nullptr)),
       pid_(std::exchange(other.pid_, 0)),
+      exe_(std::move(other.exe_)),
       last_main_(std::exchange(other.last_main_, nullptr)) {}
 
 App& App::operator=(App&& other) noexcept {
@@ -398,6 +453,7 @@ App& App::operator=(App&& other) noexcept {
     Release();
     process_ = std::exchange(other.process_, nullptr);
     pid_ = std::exchange(other.pid_, 0);
+    exe_ = std::move(other.exe_);
     last_main_ = std::exchange(other.last_main_, nullptr);
   }
   return *this;

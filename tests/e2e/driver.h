@@ -133,6 +133,11 @@ class App {
   static void Click(HWND button);
   static bool IsChecked(HWND button);
 
+  // The new instance started from the same exe when this one restarts itself (after a restore):
+  // waits for it, takes it over (it is killed with the driver like any other) and returns it.
+  App WaitRestarted(int timeout_ms = kDefaultTimeoutMs,
+                    std::source_location where = std::source_location::current());
+
   // Exit code, or -1 (and a failure) when still running after timeout_ms.
   int WaitExit(int timeout_ms = kDefaultTimeoutMs, std::source_location where = std::source_location::current());
   void Kill();
@@ -144,6 +149,7 @@ class App {
   std::string DescribeState() const;
   HANDLE process_ = nullptr;
   DWORD pid_ = 0;
+  std::filesystem::path exe_;
   HWND last_main_ = nullptr;
 };
 
