@@ -30,6 +30,7 @@ class FakeMainView : public MainView {
   void SetStatusText(const std::string& t) override {
     status_ = t;
     status_history.push_back(t);
+    events.push_back("status:" + t);
   }
 
   std::string SerialText() const override { return serial_; }
@@ -57,6 +58,7 @@ class FakeMainView : public MainView {
   void SetAlwaysOnTop(bool on) override {
     on_top_ = on;
     on_top_history.push_back(on);
+    events.push_back(on ? "top:on" : "top:off");
   }
   Rect WindowRect() const override { return rect_; }
   void MoveWindowTo(int left, int top) override;
@@ -74,6 +76,8 @@ class FakeMainView : public MainView {
 
   std::vector<std::string> status_history;
   std::vector<bool> on_top_history;
+  // Status texts and always-on-top changes in the order they happened.
+  std::vector<std::string> events;
   bool serial_selected = false;
   int grid_changes = 0;
 
@@ -158,7 +162,11 @@ class FakeAutoLogin : public AutoLoginValueStore {
  public:
   std::optional<std::string> value;
   int writes = 0;
-  std::string Read() override { return value.value_or(""); }
+  int reads = 0;
+  std::string Read() override {
+    ++reads;
+    return value.value_or("");
+  }
   bool Write(std::string_view v) override {
     value = std::string(v);
     ++writes;

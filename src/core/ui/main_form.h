@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/ui/form.h"
+
 namespace tessaly {
 
 // Command ids of the main window's menu items (WM_COMMAND ids).
@@ -119,18 +121,22 @@ inline constexpr MenuItemForm kMainMenuItems[] = {
 // Form geometry (client coordinates; the window's outer size at creation).
 inline constexpr int kMainLeft = 50, kMainTop = 50, kMainWidth = 380, kMainHeight = 311;
 
-struct ControlForm {
-  int id;
-  int x, y, w, h;
-  const char* text;  // GBK or nullptr
-};
 inline constexpr ControlForm kMainControls[] = {
-    {kCtlSerialButton, 6, 8, 55, 20, "序列号"},
-    {kCtlSerialBox, 64, 8, 192, 20, nullptr},
-    {kCtlCardList, 264, 8, 102, 20, nullptr},
-    {kCtlGrid, 5, 32, 364, 202, nullptr},
-    {kCtlStatusBar, 0, 272, 374, 20, nullptr},
-    {kCtlRule, 0, 0, 380, 1, nullptr},
+    {kCtlSerialButton, 6, 8, 55, 20, "序列号", ControlKind::kButton},
+    {kCtlSerialBox, 64, 8, 192, 20, nullptr, ControlKind::kEdit},
+    {kCtlCardList, 264, 8, 102, 20, nullptr, ControlKind::kDropDownList},
+    {kCtlGrid, 5, 32, 364, 202, nullptr, ControlKind::kCustom},
+    {kCtlStatusBar, 0, 272, 374, 20, nullptr, ControlKind::kStatusBar},
+    {kCtlRule, 0, 0, 380, 1, nullptr, ControlKind::kRule},
 };
+
+// Private messages of the main window for the end-to-end driver, which cannot read the menus of
+// another process under Wine.
+// wParam = a MainCmd id; the result is 0 for an unknown id, else kMenuExists plus the flags below.
+inline constexpr unsigned kMsgQueryMenuState = 0x8000 + 1;  // WM_APP + 1
+inline constexpr int kMenuExists = 1, kMenuChecked = 2, kMenuEnabled = 4;
+// Test-only: wParam 1/0 switches CardGrid's in-place editing on/off, so a driver can reach the
+// quit question before the editing commands exist. Changes nothing else.
+inline constexpr unsigned kMsgTestSetInPlaceEditing = 0x8000 + 2;  // WM_APP + 2
 
 }  // namespace tessaly

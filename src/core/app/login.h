@@ -1,0 +1,57 @@
+#pragma once
+// LoginWindow's form and its login check, over a small view of the window.
+#include <string>
+
+#include "core/app/app_state.h"
+#include "core/platform/platform.h"
+#include "core/store/card_store.h"
+#include "core/ui/form.h"
+
+namespace tessaly {
+
+enum LoginCtrl : int {
+  kCtlLoginButton = 1,  // 登陆; IDOK, so Enter in the password box clicks it
+  kCtlLoginLabel1 = 101,  // 标签1
+  kCtlPasswordBox,        // 密码编辑框
+  kCtlLoginLabel2,        // 标签2
+  kCtlAutoLoginCheck,     // 自动登陆
+  kCtlLoginExit,          // 退出
+  kCtlLoginRule,          // 外形框1
+};
+
+inline constexpr int kLoginLeft = 50, kLoginTop = 50, kLoginWidth = 360, kLoginHeight = 242;
+
+inline constexpr ControlForm kLoginControls[] = {
+    {kCtlLoginLabel1, 24, 56, 112, 16, "请输入密码：", ControlKind::kLabel},
+    {kCtlPasswordBox, 24, 88, 312, 24, nullptr, ControlKind::kPasswordEdit},
+    {kCtlLoginLabel2, 24, 128, 312, 24, "温馨提示：初次登录密码为空，请登陆后修改。",
+     ControlKind::kLabel},
+    {kCtlAutoLoginCheck, 24, 174, 72, 16, "自动登陆", ControlKind::kCheckBox},
+    {kCtlLoginButton, 176, 168, 72, 24, "登陆", ControlKind::kDefaultButton},
+    {kCtlLoginExit, 264, 168, 72, 24, "退出", ControlKind::kButton},
+    {kCtlLoginRule, 0, 40, 360, 3, nullptr, ControlKind::kRule},
+};
+
+class LoginView {
+ public:
+  virtual ~LoginView() = default;
+  virtual std::string PasswordText() const = 0;  // GBK
+  virtual void ClearPassword() = 0;
+  virtual void FocusPassword() = 0;
+  virtual bool AutoLoginTicked() const = 0;
+  // Hides the login window, opens the main window and destroys the login window.
+  virtual void OpenMainAndClose() = 0;
+};
+
+struct LoginContext {
+  AppState& state;
+  CardStore& store;
+  AutoLoginValueStore& auto_login;
+  Platform& platform;
+  LoginView& view;
+};
+
+// A click on 登陆 or Enter in the password box. Returns whether the password matched.
+bool LoginCheck(LoginContext& ctx);
+
+}  // namespace tessaly

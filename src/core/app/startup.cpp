@@ -1,0 +1,42 @@
+#include "core/app/startup.h"
+
+#include "build_config.h"
+#include "core/app/store_keys.h"
+#include "core/store/cipher.h"
+
+namespace tessaly {
+
+StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login) {
+  StartupDecision d;
+  if (store.Exists()) {
+    d.active_password = DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""),
+                                     config::kFixedKey);
+  } else {
+    d.first_start = true;
+  }
+  if (!IsTrueText(store.ReadStoreValue(sec::kConfig, key::kAutoLogin, kFalse))) return d;
+
+  d.auto_login = true;
+  // An empty or unreadable value deciphers to the empty text, which matches an empty password.
+  if (DecipherText(auto_login.Read(), config::kFixedKey) == d.active_password) {
+    d.window = FirstWindow::kMain;
+  } else {
+    d.refuse_auto_login = true;
+  }
+  return d;
+}
+
+FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStore& auto_login,
+                           Platform& platform) {
+  StartupDecision d = DecideStartup(store, auto_login);
+  state.ActivePassword = std::move(d.active_password);
+  state.FirstStartFlag = d.first_start;
+  state.AutoLoginFlag = d.auto_login;
+  if (d.refuse_auto_login) {
+    platform.ShowMessage("密码错误", MsgButtons::kOk, MsgIcon::kNone);
+    store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kFalse);
+  }
+  return d.window;
+}
+
+}  // namespace tessaly

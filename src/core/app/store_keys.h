@@ -1,0 +1,27 @@
+#pragma once
+// Key names of the settings sections [配置] and [输出] (GBK literals), one place for every reader
+// and writer of a setting.
+namespace tessaly::key {
+
+// [配置]
+inline constexpr const char kPassword[] = "密码";
+inline constexpr const char kAutoLogin[] = "自动登陆";
+inline constexpr const char kAlwaysOnTop[] = "是否总在最前";
+inline constexpr const char kAllCellsVisible[] = "全部单元格可视";
+inline constexpr const char kSelectedCellVisible[] = "选中单元格可视";
+inline constexpr const char kHighlight[] = "高亮选中单元格";
+inline constexpr const char kWindowTop[] = "窗口顶边";
+inline constexpr const char kWindowLeft[] = "窗口左边";
+inline constexpr const char kBackupReminder[] = "备份提示";
+
+// [输出]
+inline constexpr const char kDirectHotkeyCode[] = "直接输出热键数值";
+inline constexpr const char kDirectHotkeyOn[] = "是否注册直接输出热键";
+inline constexpr const char kKeyHotkeyCode[] = "按键输出热键数值";
+inline constexpr const char kKeyHotkeyOn[] = "是否注册按键输出热键";
+inline constexpr const char kWaitTime[] = "等待时间";
+inline constexpr const char kWaitOutputMethod[] = "等待输出方式";
+inline constexpr const char kWaitOutputOn[] = "是否激活等待输出";
+inline constexpr const char kCopyToClipboard[] = "是否复制到剪切板";
+
+}  // namespace tessaly::key

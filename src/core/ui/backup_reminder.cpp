@@ -1,0 +1,53 @@
+#include "core/ui/backup_reminder.h"
+
+#include "core/app/store_keys.h"
+#include "core/store/file_io.h"
+#include "core/ui/main_form.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr std::uint64_t kQuietSizeDifference = 100;
+
+}  // namespace
+
+std::filesystem::path BackupFilePath(const CardStore& store) {
+  return store.StoreFilePath().parent_path() / "KWB.ini.bak";
+}
+
+void RemindBackup(MainContext& ctx) {
+  if (ctx.state.FirstStartFlag) return;
+  if (!IsTrueText(ctx.store.ReadStoreValue(sec::kConfig, key::kBackupReminder, kTrue))) {
+    ctx.view.SetChecked(kCmdBackupReminder, false);
+    return;
+  }
+  ctx.view.SetChecked(kCmdBackupReminder, true);
+
+  const std::filesystem::path store_path = ctx.store.StoreFilePath();
+  const std::filesystem::path backup_path = BackupFilePath(ctx.store);
+  const char* question;
+  if (auto backup = fileio::GetStamp(backup_path)) {
+    const auto current = fileio::GetStamp(store_path);
+    const std::uint64_t store_size = current ? current->size : 0;
+    const std::uint64_t difference =
+        store_size > backup->size ? store_size - backup->size : backup->size - store_size;
+    if (difference <= kQuietSizeDifference) return;
+    question = "软件检测到您备份的数据与当前数据相差较大，是否需要重新备份一次？";
+  } else {
+    question = "软件检测到您没有备份数据，是否现在备份一份？";
+  }
+
+  // Always-on-top comes back only after the result is on the status bar.
+  TopSuspender top(ctx.view);
+  if (ctx.platform.ShowMessage(question, MsgButtons::kYesNo, MsgIcon::kQuestion) ==
+      MsgAnswer::kYes) {
+    const bool copied = fileio::CopyVerified(store_path, backup_path);
+    SetStatus(ctx, copied ? " 备份成功！" : " 备份失败！");
+  } else {
+    SetStatus(ctx, " 您选择了不备份！");
+  }
+  top.Restore();
+}
+
+}  // namespace tessaly

@@ -1,0 +1,155 @@
+#include "core/ui/main_window.h"
+
+#include <string>
+
+#include "core/app/store_keys.h"
+#include "core/output/startup_hotkeys.h"
+#include "core/text/gbk.h"
+#include "core/ui/backup_reminder.h"
+#include "core/ui/card_view.h"
+#include "core/ui/main_form.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kFirstHotkeyCode = 112;  // F1
+constexpr int kLastHotkeyCode = 123;   // F12
+constexpr int kSerialButtonWidth = 55;
+constexpr int kSerialBoxLeft = 64;
+
+std::int32_t HotkeyCode(const CardStore& store, const char* key_name, std::int32_t fallback) {
+  const std::int32_t code =
+      TextToInt(store.ReadStoreValue(sec::kOutput, key_name, std::to_string(fallback)));
+  return code < kFirstHotkeyCode || code > kLastHotkeyCode ? fallback : code;
+}
+
+// Appending, not operator+: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string.
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a).append(b);
+  return s;
+}
+
+// The caption of a hotkey's menu item: the way's name, "F" and code - 111.
+std::string HotkeyCaption(std::string_view way, std::int32_t code) {
+  return Joined(way, Joined("F", std::to_string(code - (kFirstHotkeyCode - 1))));
+}
+
+bool ReadFlag(const CardStore& store, const char* section, const char* key_name,
+              const char* fallback) {
+  return IsTrueText(store.ReadStoreValue(section, key_name, fallback));
+}
+
+}  // namespace
+
+void RunCreationSequence(MainContext& ctx) {
+  SetStatus(ctx, " 欢迎使用本软件！");
+  LoadMainSettings(ctx);
+  RestoreWindowPosition(ctx);
+  const std::vector<std::string> names = ctx.store.ListCardNames();
+  for (const std::string& name : names) ctx.view.AppendCard(name);
+  if (!names.empty()) {
+    ctx.view.SelectCard(0);
+    ShowCard(ctx, ctx.view.CardListText());
+  }
+  ctx.grid.SetInPlaceEditing(false);
+}
+
+void LoadMainSettings(MainContext& ctx) {
+  const CardStore& store = ctx.store;
+  AppState& s = ctx.state;
+  MainView& v = ctx.view;
+
+  s.DirectHotkeyCode = HotkeyCode(store, key::kDirectHotkeyCode, 113);
+  v.SetCaption(kCmdDirectOutput, HotkeyCaption("直接输出 ", s.DirectHotkeyCode));
+  s.DirectHotkeyOn = ReadFlag(store, sec::kOutput, key::kDirectHotkeyOn, kTrue);
+  v.SetChecked(kCmdDirectOutput, s.DirectHotkeyOn);
+
+  s.KeyHotkeyCode = HotkeyCode(store, key::kKeyHotkeyCode, 112);
+  v.SetCaption(kCmdKeyOutput, HotkeyCaption("按键输出 ", s.KeyHotkeyCode));
+  s.KeyHotkeyOn = ReadFlag(store, sec::kOutput, key::kKeyHotkeyOn, kTrue);
+  v.SetChecked(kCmdKeyOutput, s.KeyHotkeyOn);
+
+  s.WaitTimeText = store.ReadStoreValue(sec::kOutput, key::kWaitTime, "800");
+  s.WaitOutputMethod = store.ReadStoreValue(sec::kOutput, key::kWaitOutputMethod, "按键输出");
+  v.SetCaption(kCmdWaitOutput, Joined("等待输出 ", s.WaitTimeText));
+  s.WaitOutputOn = ReadFlag(store, sec::kOutput, key::kWaitOutputOn, kFalse);
+  v.SetChecked(kCmdWaitOutput, s.WaitOutputOn);
+  s.CopyToClipboardOn = ReadFlag(store, sec::kOutput, key::kCopyToClipboard, kFalse);
+  v.SetChecked(kCmdCopyToClipboard, s.CopyToClipboardOn);
+
+  v.SetChecked(kCmdAllCellsVisible,
+               ReadFlag(store, sec::kConfig, key::kAllCellsVisible, kFalse));
+  v.SetChecked(kCmdSelectedCellVisible,
+               ReadFlag(store, sec::kConfig, key::kSelectedCellVisible, kTrue));
+  v.SetChecked(kCmdHighlight, ReadFlag(store, sec::kConfig, key::kHighlight, kTrue));
+  const bool on_top = ReadFlag(store, sec::kConfig, key::kAlwaysOnTop, kTrue);
+  v.SetAlwaysOnTop(on_top);
+  v.SetChecked(kCmdAlwaysOnTop, on_top);
+  v.SetChecked(kCmdAutoLogin, s.AutoLoginFlag);
+}
+
+void RestoreWindowPosition(MainContext& ctx) {
+  const ScreenSize screen = ctx.platform.PrimaryScreen();
+  const Rect now = ctx.view.WindowRect();
+  int top = TextToInt(ctx.store.ReadStoreValue(sec::kConfig, key::kWindowTop, "-1"));
+  int left = TextToInt(ctx.store.ReadStoreValue(sec::kConfig, key::kWindowLeft, "-1"));
+
+  const bool top_invalid = top < 0 || top > screen.height;
+  const bool left_invalid = left < 0 || left > screen.width;
+  // One invalid value alone is applied as stored, which keeps a window on a monitor left of or
+  // above the primary one; a place that no monitor shows any more is centred all the same, or the
+  // window could not be reached without editing the store.
+  if ((top_invalid && left_invalid) ||
+      !ctx.platform.IsOnSomeMonitor({left, top, now.width, now.height})) {
+    top = static_cast<int>(screen.height / 2.0 - now.height / 2.0);
+    left = static_cast<int>(screen.width / 2.0 - now.width / 2.0);
+  }
+  ctx.view.MoveWindowTo(left, top);
+}
+
+void SaveWindowPosition(MainContext& ctx) {
+  const Rect r = ctx.view.WindowRect();
+  // One replacement for both keys; the store skips it when the bytes would not change, as for the
+  // repeated moves of the creation.
+  StoreBatch batch;
+  batch.Write(sec::kConfig, key::kWindowTop, std::to_string(r.top))
+      .Write(sec::kConfig, key::kWindowLeft, std::to_string(r.left));
+  ctx.store.Apply(batch);
+}
+
+TopRowLayout LayoutTopRow(int outer_width) {
+  const double w = outer_width;
+  TopRowLayout l{};
+  l.list_width = static_cast<int>(w * 0.26842);
+  l.serial_width = static_cast<int>(w - kSerialButtonWidth - l.list_width - 31);
+  l.list_left = kSerialBoxLeft + l.serial_width + 8;
+  l.rule_width = static_cast<int>(w + 20);
+  return l;
+}
+
+void OnFirstActivation(MainContext& ctx) {
+  RemindBackup(ctx);
+  RegisterStartupHotkeys(ctx);
+}
+
+bool ConfirmQuit(MainContext& ctx) {
+  if (!ctx.grid.InPlaceEditing()) return true;
+  return AskWithTopSuspended(ctx, "还未保存，真的要退出？", MsgButtons::kOkCancel,
+                             MsgIcon::kQuestion) == MsgAnswer::kOk;
+}
+
+void ExitCommand(MainContext& ctx) {
+  if (ConfirmQuit(ctx)) ctx.platform.EndProgram(0);
+}
+
+void ToggleAlwaysOnTop(MainContext& ctx) {
+  const bool on = !ctx.view.IsChecked(kCmdAlwaysOnTop);
+  ctx.view.SetAlwaysOnTop(on);
+  ctx.view.SetChecked(kCmdAlwaysOnTop, on);
+  ctx.store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, BoolText(on));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,23 @@
+#pragma once
+// An in-memory LoginWindow for the login check's tests.
+#include <string>
+
+#include "core/app/login.h"
+
+namespace tessaly::fake {
+
+class FakeLoginView : public LoginView {
+ public:
+  std::string password;
+  bool ticked = false;
+  bool focused = false;
+  bool main_opened = false;
+
+  std::string PasswordText() const override { return password; }
+  void ClearPassword() override { password.clear(); }
+  void FocusPassword() override { focused = true; }
+  bool AutoLoginTicked() const override { return ticked; }
+  void OpenMainAndClose() override { main_opened = true; }
+};
+
+}  // namespace tessaly::fake

@@ -1,0 +1,530 @@
+#include "core/ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card_view_fixture.h"
+#include "core/app/store_keys.h"
+#include "core/store/file_io.h"
+#include "core/ui/backup_reminder.h"
+#include "core/ui/main_commands.h"
+#include "core/ui/main_form.h"
+#include "fake/gbk_print.h"
+
+namespace tessaly {
+namespace {
+
+using testing::MainContextTest;
+
+struct Entry {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+void WriteEntries(CardStore& store, const std::vector<Entry>& entries) {
+  StoreBatch batch;
+  for (const Entry& e : entries) batch.Write(e.section, e.key, e.value);
+  if (!batch.empty()) {
+    ASSERT_TRUE(store.Apply(batch));
+  }
+}
+
+// ---- LoadMainSettings
+
+struct Settings {
+  int key_code;
+  const char* key_caption;
+  bool key_on;
+  int direct_code;
+  const char* direct_caption;
+  bool direct_on;
+  const char* wait_text;
+  const char* wait_method;
+  const char* wait_caption;
+  bool wait_on;
+  bool copy_on;
+  bool all_visible;
+  bool selected_visible;
+  bool highlight;
+  bool on_top;
+};
+
+constexpr Settings kDefaults{112,   "按键输出 F1", true, 113,  "直接输出 F2", true,  "800",
+                             "按键输出", "等待输出 800", false, false,     false, true,
+                             true,  true};
+
+struct SettingsCase {
+  const char* name;
+  std::vector<Entry> stored;
+  Settings expected;
+};
+
+Settings With(Settings s, void (*change)(Settings&)) {
+  change(s);
+  return s;
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"EmptyStoreGivesDefaults", {}, kDefaults},
+    {"KeyCodeOutOfRangeFallsBackToF1",
+     {{sec::kOutput, key::kKeyHotkeyCode, "200"}},
+     kDefaults},
+    {"DirectCodeOutOfRangeOrNotANumberFallsBackToF2",
+     {{sec::kOutput, key::kDirectHotkeyCode, "130"}, {sec::kOutput, key::kKeyHotkeyCode, "111"}},
+     kDefaults},
+    {"DirectCodeText",
+     {{sec::kOutput, key::kDirectHotkeyCode, "abc"}},
+     kDefaults},
+    {"CodesAtTheEndsOfTheRange",
+     {{sec::kOutput, key::kKeyHotkeyCode, "123"}, {sec::kOutput, key::kDirectHotkeyCode, "112"}},
+     With(kDefaults,
+          [](Settings& s) {
+            s.key_code = 123;
+            s.key_caption = "按键输出 F12";
+            s.direct_code = 112;
+            s.direct_caption = "直接输出 F1";
+          })},
+    {"FullWidthDigitsCount",
+     {{sec::kOutput, key::kDirectHotkeyCode, "１１５"}},
+     With(kDefaults,
+          [](Settings& s) {
+            s.direct_code = 115;
+            s.direct_caption = "直接输出 F4";
+          })},
+    {"OnlyTheWordZhenIsTrue",
+     {{sec::kOutput, key::kDirectHotkeyOn, "true"},
+      {sec::kOutput, key::kKeyHotkeyOn, "1"},
+      {sec::kConfig, key::kSelectedCellVisible, ""},
+      {sec::kConfig, key::kHighlight, "是"},
+      {sec::kConfig, key::kAlwaysOnTop, ""}},
+     With(kDefaults,
+          [](Settings& s) {
+            s.direct_on = s.key_on = false;
+            s.selected_visible = s.highlight = s.on_top = false;
+          })},
+    {"EveryOptionStored",
+     {{sec::kOutput, key::kWaitTime, "1500ms"},
+      {sec::kOutput, key::kWaitOutputMethod, "直接输出"},
+      {sec::kOutput, key::kWaitOutputOn, "真"},
+      {sec::kOutput, key::kCopyToClipboard, "真"},
+      {sec::kOutput, key::kDirectHotkeyOn, "假"},
+      {sec::kConfig, key::kAllCellsVisible, "真"},
+      {sec::kConfig, key::kAlwaysOnTop, "假"}},
+     With(kDefaults,
+          [](Settings& s) {
+            s.wait_text = "1500ms";
+            s.wait_caption = "等待输出 1500ms";
+            s.wait_method = "直接输出";
+            s.wait_on = s.copy_on = s.all_visible = true;
+            s.direct_on = false;
+            s.on_top = false;
+          })},
+};
+
+class LoadMainSettingsTest : public MainContextTest,
+                             public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(LoadMainSettingsTest, SetsGlobalsCheckMarksAndCaptions) {
+  WriteEntries(store, GetParam().stored);
+  const std::optional<std::string> before = fileio::ReadAll(store.StoreFilePath());
+  const Settings& e = GetParam().expected;
+
+  LoadMainSettings(ctx);
+
+  EXPECT_EQ(state.KeyHotkeyCode, e.key_code);
+  EXPECT_GBK_EQ(view.Caption(kCmdKeyOutput), e.key_caption);
+  EXPECT_EQ(state.KeyHotkeyOn, e.key_on);
+  EXPECT_EQ(view.IsChecked(kCmdKeyOutput), e.key_on);
+  EXPECT_EQ(state.DirectHotkeyCode, e.direct_code);
+  EXPECT_GBK_EQ(view.Caption(kCmdDirectOutput), e.direct_caption);
+  EXPECT_EQ(state.DirectHotkeyOn, e.direct_on);
+  EXPECT_EQ(view.IsChecked(kCmdDirectOutput), e.direct_on);
+  EXPECT_GBK_EQ(state.WaitTimeText, e.wait_text);
+  EXPECT_GBK_EQ(state.WaitOutputMethod, e.wait_method);
+  EXPECT_GBK_EQ(view.Caption(kCmdWaitOutput), e.wait_caption);
+  EXPECT_EQ(state.WaitOutputOn, e.wait_on);
+  EXPECT_EQ(view.IsChecked(kCmdWaitOutput), e.wait_on);
+  EXPECT_EQ(state.CopyToClipboardOn, e.copy_on);
+  EXPECT_EQ(view.IsChecked(kCmdCopyToClipboard), e.copy_on);
+  EXPECT_EQ(view.IsChecked(kCmdAllCellsVisible), e.all_visible);
+  EXPECT_EQ(view.IsChecked(kCmdSelectedCellVisible), e.selected_visible);
+  EXPECT_EQ(view.IsChecked(kCmdHighlight), e.highlight);
+  EXPECT_EQ(view.IsAlwaysOnTop(), e.on_top);
+  EXPECT_EQ(view.IsChecked(kCmdAlwaysOnTop), e.on_top);
+  // A clamped code stays clamped in memory only.
+  EXPECT_EQ(fileio::ReadAll(store.StoreFilePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadMainSettingsTest, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainContextTest, AutoLoginCheckMarkFollowsTheFlag) {
+  for (bool flag : {true, false}) {
+    state.AutoLoginFlag = flag;
+    LoadMainSettings(ctx);
+    EXPECT_EQ(view.IsChecked(kCmdAutoLogin), flag);
+  }
+}
+
+// ---- RestoreWindowPosition and SaveWindowPosition
+
+struct PositionCase {
+  const char* name;
+  const char* top;   // nullptr: not stored
+  const char* left;
+  std::vector<Rect> monitors;
+  int expected_left;
+  int expected_top;
+};
+
+const Rect kPrimary{0, 0, 1024, 768};
+const Rect kLeftOfPrimary{-1280, 0, 1280, 1024};
+const Rect kAbovePrimary{0, -768, 1024, 768};
+constexpr int kCentredLeft = (1024 - 380) / 2;  // 322
+constexpr int kCentredTop = 228;                 // 768/2 - 311/2 = 228.5, cut toward zero
+
+const PositionCase kPositionCases[] = {
+    {"NothingStoredCentres", nullptr, nullptr, {kPrimary}, kCentredLeft, kCentredTop},
+    {"BothMinusOneCentres", "-1", "-1", {kPrimary}, kCentredLeft, kCentredTop},
+    {"StoredPlaceKept", "100", "200", {kPrimary}, 200, 100},
+    {"ZeroIsValid", "0", "0", {kPrimary}, 0, 0},
+    {"OffEveryMonitorCentres", "5000", "100", {kPrimary}, kCentredLeft, kCentredTop},
+    {"SecondaryMonitorAtNegativeXKept", "100", "-900", {kPrimary, kLeftOfPrimary}, -900, 100},
+    {"SecondaryMonitorAboveKept", "-500", "40", {kPrimary, kAbovePrimary}, 40, -500},
+    {"NegativeXWithoutThatMonitorCentres", "100", "-900", {kPrimary}, kCentredLeft, kCentredTop},
+    {"BothInvalidCentresEvenOnAMonitor", "-500", "-900", {kPrimary, kLeftOfPrimary}, kCentredLeft,
+     kCentredTop},
+    {"PartlyVisibleKept", "700", "900", {kPrimary}, 900, 700},
+};
+
+class RestorePositionTest : public MainContextTest,
+                            public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(RestorePositionTest, PlacesTheWindowAndSavesThePlace) {
+  const PositionCase& c = GetParam();
+  std::vector<Entry> stored;
+  if (c.top) stored.push_back({sec::kConfig, key::kWindowTop, c.top});
+  if (c.left) stored.push_back({sec::kConfig, key::kWindowLeft, c.left});
+  WriteEntries(store, stored);
+  platform.monitors = c.monitors;
+  view.on_moved = [this] { SaveWindowPosition(ctx); };
+
+  RestoreWindowPosition(ctx);
+
+  EXPECT_EQ(view.WindowRect().left, c.expected_left);
+  EXPECT_EQ(view.WindowRect().top, c.expected_top);
+  EXPECT_EQ(view.WindowRect().width, kMainWidth);
+  EXPECT_EQ(ConfigValue(key::kWindowTop), std::to_string(c.expected_top));
+  EXPECT_EQ(ConfigValue(key::kWindowLeft), std::to_string(c.expected_left));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestorePositionTest, ::testing::ValuesIn(kPositionCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainContextTest, CentringUsesTheWindowsCurrentOuterSize) {
+  platform.screen = {1280, 1024};
+  platform.monitors = {{0, 0, 1280, 1024}};
+  view.ResizeWindow(401, 333);
+  RestoreWindowPosition(ctx);
+  EXPECT_EQ(view.WindowRect().left, 439);  // 640 - 200.5 = 439.5
+  EXPECT_EQ(view.WindowRect().top, 345);   // 512 - 166.5 = 345.5
+}
+
+TEST_F(MainContextTest, SavingAPositionWritesBothKeysAndKeepsTheRest) {
+  WriteEntries(store, {{sec::kConfig, key::kAlwaysOnTop, "假"}, {sec::kData, "工行", "41,"}});
+  view.MoveWindowTo(-700, 12);
+  SaveWindowPosition(ctx);
+  EXPECT_EQ(fileio::ReadAll(store.StoreFilePath()),
+            "[配置]\r\n是否总在最前=假\r\n窗口顶边=12\r\n窗口左边=-700\r\n[数据]\r\n工行=41,\r\n");
+}
+
+// ---- LayoutTopRow
+
+struct LayoutCase {
+  int width;
+  TopRowLayout expected;
+};
+
+class LayoutTopRowTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTopRowTest, SizesTheListAndTheSerialBox) {
+  const TopRowLayout got = LayoutTopRow(GetParam().width);
+  const TopRowLayout& e = GetParam().expected;
+  EXPECT_EQ(got.list_left, e.list_left);
+  EXPECT_EQ(got.list_width, e.list_width);
+  EXPECT_EQ(got.serial_width, e.serial_width);
+  EXPECT_EQ(got.rule_width, e.rule_width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LayoutTopRowTest,
+                         ::testing::Values(LayoutCase{380, {265, 101, 193, 400}},
+                                           LayoutCase{480, {338, 128, 266, 500}},
+                                           LayoutCase{1000, {718, 268, 646, 1020}},
+                                           LayoutCase{200, {133, 53, 61, 220}}));
+
+// ---- Quitting
+
+TEST_F(MainContextTest, QuittingWhileViewingAsksNothing) {
+  grid.SetInPlaceEditing(false);
+  EXPECT_TRUE(ConfirmQuit(ctx));
+  ExitCommand(ctx);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(platform.ended_with, 0);
+}
+
+struct QuitCase {
+  const char* name;
+  bool on_top;
+  MsgAnswer answer;
+  bool quits;
+};
+
+class QuitWhileEditingTest : public MainContextTest,
+                             public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitWhileEditingTest, AsksWithAlwaysOnTopSuspended) {
+  const QuitCase& c = GetParam();
+  grid.SetInPlaceEditing(true);
+  view.SetAlwaysOnTop(c.on_top);
+  platform.answers = {c.answer, c.answer};
+
+  EXPECT_EQ(ConfirmQuit(ctx), c.quits);
+  ExitCommand(ctx);
+
+  ASSERT_EQ(platform.messages.size(), 2u);
+  for (const fake::ShownMessage& m : platform.messages) {
+    EXPECT_GBK_EQ(m.text, "还未保存，真的要退出？");
+    EXPECT_EQ(m.buttons, MsgButtons::kOkCancel);
+    EXPECT_EQ(m.icon, MsgIcon::kQuestion);
+    EXPECT_FALSE(m.main_on_top_while_shown);
+  }
+  EXPECT_EQ(view.IsAlwaysOnTop(), c.on_top);
+  EXPECT_EQ(platform.ended_with, c.quits ? std::optional<int>(0) : std::nullopt);
+  EXPECT_TRUE(grid.InPlaceEditing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuitWhileEditingTest,
+                         ::testing::Values(QuitCase{"OkOnTop", true, MsgAnswer::kOk, true},
+                                           QuitCase{"CancelOnTop", true, MsgAnswer::kCancel, false},
+                                           QuitCase{"CancelNotOnTop", false, MsgAnswer::kCancel,
+                                                    false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Always on top
+
+TEST_F(MainContextTest, AlwaysOnTopToggleFollowsTheCheckMarkAndStoresIt) {
+  LoadMainSettings(ctx);
+  ASSERT_TRUE(view.IsAlwaysOnTop());
+
+  DispatchMainCommand(ctx, kCmdAlwaysOnTop);
+  EXPECT_FALSE(view.IsAlwaysOnTop());
+  EXPECT_FALSE(view.IsChecked(kCmdAlwaysOnTop));
+  EXPECT_GBK_EQ(ConfigValue(key::kAlwaysOnTop), "假");
+
+  DispatchMainCommand(ctx, kCmdAlwaysOnTop);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+  EXPECT_TRUE(view.IsChecked(kCmdAlwaysOnTop));
+  EXPECT_GBK_EQ(ConfigValue(key::kAlwaysOnTop), "真");
+}
+
+// ---- Creation sequence
+
+TEST_F(MainContextTest, CreationWithoutStoreWelcomesCentredWithNoCards) {
+  grid.SetInPlaceEditing(true);
+  view.on_moved = [this] { SaveWindowPosition(ctx); };
+
+  RunCreationSequence(ctx);
+
+  EXPECT_GBK_EQ(view.StatusText(), " 欢迎使用本软件！");
+  EXPECT_EQ(view.CardCount(), 0);
+  EXPECT_EQ(view.CardIndex(), -1);
+  EXPECT_EQ(view.WindowRect().left, kCentredLeft);
+  EXPECT_EQ(view.WindowRect().top, kCentredTop);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+  EXPECT_FALSE(grid.InPlaceEditing());
+  EXPECT_EQ(grid.RowCount(), CardGrid::kFormRows);
+  EXPECT_EQ(grid.ColCount(), CardGrid::kFormCols);
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(MainContextTest, CreationListsTheCardsAndShowsTheFirst) {
+  Store(testing::StoredCard("工行", 2, 2, testing::LettersAcross(2, 2)));
+  Store(testing::StoredCard("招行", 1, 3, testing::LettersAcross(1, 3)));
+
+  RunCreationSequence(ctx);
+
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"工行", "招行"}));
+  EXPECT_EQ(view.CardIndex(), 0);
+  EXPECT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(grid.ColCount(), 3);
+  EXPECT_EQ(grid.GetCellText(2, 2), "r2c2");
+  EXPECT_GBK_EQ(view.StatusText(), " 欢迎使用本软件！");
+}
+
+// ---- Dispatcher
+
+TEST_F(MainContextTest, CommandsWithoutHandlerChangeNothing) {
+  for (const MenuItemForm& item : kMainMenuItems) {
+    switch (item.id) {
+      case 0:
+      case kCmdExit:
+      case kCmdCopySerial:
+      case kCmdAllCellsVisible:
+      case kCmdSelectedCellVisible:
+      case kCmdHighlight:
+      case kCmdAlwaysOnTop:
+        continue;
+      default:
+        break;
+    }
+    DispatchMainCommand(ctx, item.id);
+  }
+  EXPECT_TRUE(view.status_history.empty());
+  EXPECT_TRUE(view.on_top_history.empty());
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_TRUE(platform.clipboard_history.empty());
+  EXPECT_FALSE(platform.ended_with.has_value());
+  EXPECT_FALSE(store.Exists());
+}
+
+TEST_F(MainContextTest, ExitMenuEndsTheProgramWithCodeZero) {
+  DispatchMainCommand(ctx, kCmdExit);
+  EXPECT_EQ(platform.ended_with, 0);
+}
+
+// ---- Backup reminder
+
+class RemindBackupTest : public MainContextTest {
+ protected:
+  // A store of exactly `size` bytes with the reminder setting given (nullptr: not stored).
+  void WriteStoreOfSize(std::size_t size, const char* reminder = "真") {
+    std::string bytes = "[配置]\r\n";
+    if (reminder) bytes += std::string(key::kBackupReminder) + "=" + reminder + "\r\n";
+    bytes += ";";
+    ASSERT_LT(bytes.size() + 2, size);
+    bytes += std::string(size - bytes.size() - 2, 'x') + "\r\n";
+    std::ofstream(store.StoreFilePath(), std::ios::binary) << bytes;
+  }
+  void WriteBackupOfSize(std::size_t size) {
+    std::ofstream(BackupFilePath(store), std::ios::binary) << std::string(size, 'b');
+  }
+  std::optional<std::string> Backup() const { return fileio::ReadAll(BackupFilePath(store)); }
+};
+
+TEST_F(RemindBackupTest, BackupLiesBesideTheStore) {
+  EXPECT_EQ(BackupFilePath(store), dir / "KWB.ini.bak");
+}
+
+TEST_F(RemindBackupTest, FirstStartDoesNothing) {
+  state.FirstStartFlag = true;
+  WriteStoreOfSize(500);
+  RemindBackup(ctx);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_FALSE(view.IsChecked(kCmdBackupReminder));
+  EXPECT_TRUE(view.events.empty());
+  EXPECT_FALSE(Backup().has_value());
+}
+
+TEST_F(RemindBackupTest, SwitchedOffClearsTheCheckMarkAndAsksNothing) {
+  for (const char* off : {"假", "true", ""}) {
+    view.SetChecked(kCmdBackupReminder, true);
+    WriteStoreOfSize(500, off);
+    RemindBackup(ctx);
+    EXPECT_FALSE(view.IsChecked(kCmdBackupReminder)) << fake::GbkToUtf8(off);
+    EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(off);
+  }
+}
+
+struct SizeCase {
+  const char* name;
+  std::size_t store_size;
+  std::optional<std::size_t> backup_size;  // nullopt: no backup
+  const char* question;                    // nullptr: quiet
+};
+
+const char kNoBackup[] = "软件检测到您没有备份数据，是否现在备份一份？";
+const char kBigDifference[] = "软件检测到您备份的数据与当前数据相差较大，是否需要重新备份一次？";
+
+class RemindBackupSizes : public RemindBackupTest,
+                          public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RemindBackupSizes, AsksOnlyWhenTheBackupIsMissingOrFarOff) {
+  const SizeCase& c = GetParam();
+  WriteStoreOfSize(c.store_size);
+  if (c.backup_size) WriteBackupOfSize(*c.backup_size);
+  platform.answers = {MsgAnswer::kNo};
+
+  RemindBackup(ctx);
+
+  EXPECT_TRUE(view.IsChecked(kCmdBackupReminder));
+  if (c.question) {
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, c.question);
+    EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kYesNo);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kQuestion);
+  } else {
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(view.status_history.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemindBackupSizes,
+    ::testing::Values(SizeCase{"SameSize", 500, 500, nullptr},
+                      SizeCase{"Grew100", 600, 500, nullptr},
+                      SizeCase{"Shrank100", 400, 500, nullptr},
+                      SizeCase{"Grew101", 601, 500, kBigDifference},
+                      SizeCase{"Shrank101", 399, 500, kBigDifference},
+                      SizeCase{"NoBackup", 500, std::nullopt, kNoBackup},
+                      SizeCase{"EmptyBackup", 500, 0, kBigDifference}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RemindBackupTest, YesCopiesTheStoreAndRestoresAlwaysOnTopAfterTheStatus) {
+  WriteStoreOfSize(700);
+  WriteBackupOfSize(100);
+  view.SetAlwaysOnTop(true);
+  view.events.clear();
+  platform.answers = {MsgAnswer::kYes};
+
+  RemindBackup(ctx);
+
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+  EXPECT_EQ(Backup(), fileio::ReadAll(store.StoreFilePath()));
+  EXPECT_GBK_LIST_EQ(view.events,
+                     (std::vector<std::string>{"top:off", "status: 备份成功！", "top:on"}));
+}
+
+TEST_F(RemindBackupTest, NoLeavesTheBackupAlone) {
+  WriteStoreOfSize(500);
+  platform.answers = {MsgAnswer::kNo};
+  RemindBackup(ctx);
+  EXPECT_GBK_EQ(view.StatusText(), " 您选择了不备份！");
+  EXPECT_FALSE(Backup().has_value());
+  EXPECT_EQ(view.on_top_history, std::vector<bool>{});  // it was not on top: nothing to suspend
+}
+
+TEST_F(RemindBackupTest, AFailedCopyIsReported) {
+  // The store vanished while the program ran: there is nothing to copy.
+  platform.answers = {MsgAnswer::kYes};
+  RemindBackup(ctx);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text, kNoBackup);
+  EXPECT_GBK_EQ(view.StatusText(), " 备份失败！");
+}
+
+TEST_F(RemindBackupTest, FirstActivationRunsTheReminder) {
+  WriteStoreOfSize(500);
+  platform.answers = {MsgAnswer::kNo};
+  OnFirstActivation(ctx);
+  EXPECT_GBK_EQ(platform.LastMessage(), kNoBackup);
+  EXPECT_GBK_EQ(view.StatusText(), " 您选择了不备份！");
+}
+
+}  // namespace
+}  // namespace tessaly
