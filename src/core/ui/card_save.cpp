@@ -1,0 +1,289 @@
+#include "core/ui/card_save.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "core/store/card_store.h"
+#include "core/store/cipher.h"
+#include "core/text/gbk.h"
+#include "core/ui/card_view.h"
+#include "core/ui/editor.h"
+#include "core/ui/main_form.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr const char kCorner[] = "序号";
+constexpr int kGridExtraHeight = 22;
+constexpr int kGridExtraWidth = 44;
+constexpr int kWindowExtraWidth = 16;
+constexpr int kWindowExtraHeight = 112;
+
+// Box figures are not checked, so their products may leave the int range.
+int Saturated(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string CellPlace(std::size_t index, std::size_t cols) {
+  const std::size_t r = index / cols, c = index % cols;
+  if (r == 0 && c == 0) return "左上角单元格";
+  if (r == 0) return "横表头第" + std::to_string(c) + "项";
+  if (c == 0) return "纵表头第" + std::to_string(r) + "项";
+  return "第" + std::to_string(r) + "行第" + std::to_string(c) + "列";
+}
+
+// Matching at character boundaries only, as SplitBySeparator does.
+bool ContainsSeparator(std::string_view text, std::string_view sep) {
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+    if (text.compare(i, sep.size(), sep) == 0) return true;
+  return false;
+}
+
+std::string UnloadableCellMessage(const std::vector<std::string>& cells, std::size_t index,
+                                  std::size_t cols, const std::string& sep) {
+  const std::string place = CellPlace(index, cols);
+  if (ContainsSeparator(cells[index], sep))
+    return "保存失败，" + place + "的内容含有分隔符“" + sep + "”，请修改后再保存！";
+  return "保存失败，" + place + "的内容与分隔符“" + sep + "”连在一起时无法分开，请修改后再保存！";
+}
+
+std::vector<std::string> GridCells(const CardGrid& grid) {
+  std::vector<std::string> cells;
+  cells.reserve(static_cast<std::size_t>(grid.RowCount()) *
+                static_cast<std::size_t>(grid.ColCount()));
+  for (int r = 0; r < grid.RowCount(); ++r)
+    for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
+  return cells;
+}
+
+std::string CardSeparator(const CardStore& store, const std::string& name) {
+  std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
+  return sep.empty() ? "," : sep;
+}
+
+void Refuse(MainContext& ctx, const std::string& text, MsgIcon icon) {
+  AskWithTopSuspended(ctx, text, MsgButtons::kOk, icon);
+}
+
+// The same styling a loaded card gets (centred, red headers, blue and green data columns).
+void StyleCard(CardGrid& grid, int rows, int cols) {
+  grid.SetRangeAlignment({0, 0, grid.RowCount() - 1, grid.ColCount() - 1}, Align::kCentre);
+  grid.SetRangeTextColour({0, 0, 0, grid.ColCount() - 1}, colours::kRed);
+  grid.SetRangeTextColour({0, 0, grid.RowCount() - 1, 0}, colours::kRed);
+  if (rows < 1) return;
+  for (int c = 1; c <= cols; ++c)
+    grid.SetRangeTextColour({1, c, rows, c}, c % 2 == 1 ? colours::kBlue : colours::kGreen);
+}
+
+// Cell texts as the save will place them: corner, headers and rows cut at sep, cut to the grid.
+std::vector<std::string> EditorCells(const EditorView& editor, int rows, int cols,
+                                     const std::string& sep) {
+  const std::size_t width = static_cast<std::size_t>(cols) + 1;
+  std::vector<std::string> cells((static_cast<std::size_t>(rows) + 1) * width);
+  cells[0] = kCorner;
+  const std::vector<std::string> h = SplitBySeparator(editor.Text(kEdColHeaders), sep);
+  for (std::size_t i = 1; i <= h.size() && i < width; ++i) cells[i] = h[i - 1];
+  const std::vector<std::string> v = SplitBySeparator(editor.Text(kEdRowHeaders), sep);
+  for (std::size_t i = 1; i <= v.size() && i <= static_cast<std::size_t>(rows); ++i)
+    cells[i * width] = v[i - 1];
+  for (int k = 1; k <= rows; ++k) {
+    const std::vector<std::string> row = SplitBySeparator(editor.Text(RowBoxId(k)), sep);
+    for (std::size_t i = 1; i <= row.size() && i < width; ++i)
+      cells[static_cast<std::size_t>(k) * width + i] = row[i - 1];
+  }
+  return cells;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FirstUnloadableCell(const std::vector<std::string>& cells,
+                                               std::string_view sep) {
+  std::string text;
+  for (const std::string& cell : cells) text.append(cell).append(sep);
+  const std::vector<std::string> pieces = SplitBySeparator(text, sep);
+  const std::size_t n = std::min(cells.size(), pieces.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (pieces[i] != cells[i]) return i;
+  if (pieces.size() != cells.size()) return n < cells.size() ? n : cells.size() - 1;
+  return std::nullopt;
+}
+
+std::optional<std::string> CardNameProblem(std::string_view name) {
+  // The store lists a card by the text before the first "=" of its line, with blanks trimmed,
+  // and takes a line that starts with "[" for a section and one with ";" for a comment.
+  if (name.find('=') != std::string_view::npos) return std::string("名称不能包含“=”！");
+  if (name.front() == '[' || name.front() == ';')
+    return std::string("名称不能以“[”或“;”开头！");
+  if (IsBlank(name.front()) || IsBlank(name.back()))
+    return std::string("名称不能以制表符开头或结尾！");
+  return std::nullopt;
+}
+
+std::optional<std::string> SeparatorProblem(std::string_view sep) {
+  // The store drops blanks at both ends of a value and one pair of enclosing quotes, so such a
+  // separator would read back as another one than the cells were joined with.
+  if (sep.empty()) return std::nullopt;
+  if (IsBlank(sep.front()) || IsBlank(sep.back()))
+    return std::string("分隔符不能为空白，也不能以空格开头或结尾！");
+  if (sep.size() >= 2 && sep.front() == sep.back() && (sep.front() == '"' || sep.front() == '\''))
+    return std::string("分隔符不能以同一个引号开头并结尾！");
+  return std::nullopt;
+}
+
+void EnterViewingState(MainContext& ctx) {
+  ctx.grid.SetInPlaceEditing(false);
+  ctx.view.EnableCardList(true);
+  ctx.view.SetEnabled(kCmdDiscard, false);
+  ctx.view.SetEnabled(kCmdSave, false);
+  for (int cmd : {kCmdDelete, kCmdNew, kCmdDirectEdit, kCmdEditor}) ctx.view.SetEnabled(cmd, true);
+  ctx.view.GridChanged();
+}
+
+bool StoreCurrentCard(MainContext& ctx) {
+  const std::string name = ctx.view.CardListText();
+  if (name.empty()) {
+    ctx.platform.Beep();
+    SetStatus(ctx, " 没有密保卡！");
+    return false;
+  }
+  const std::string sep = CardSeparator(ctx.store, name);
+  const std::vector<std::string> cells = GridCells(ctx.grid);
+  // Direct editing can type the separator into a cell; stored so, the card would no longer load.
+  if (const auto bad = FirstUnloadableCell(cells, sep)) {
+    Refuse(ctx,
+           UnloadableCellMessage(cells, *bad, static_cast<std::size_t>(ctx.grid.ColCount()), sep),
+           MsgIcon::kError);
+    return false;
+  }
+  std::string plain;
+  for (const std::string& cell : cells) plain.append(cell).append(sep);
+  const std::string cipher = EncipherText(plain, ctx.state.ActivePassword);
+  if (cipher.size() >= kMaxCipherTextChars) {
+    Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
+    return false;
+  }
+
+  StoreBatch batch;
+  batch.Write(sec::kSerial, name, ctx.view.SerialText())
+      .Write(sec::kData, name, cipher)
+      .Write(sec::kRows, name, std::to_string(ctx.grid.RowCount() - 1))
+      .Write(sec::kCols, name, std::to_string(ctx.grid.ColCount() - 1));
+  ctx.store.Apply(batch);
+
+  RefreshVisibility(ctx);
+  EnterViewingState(ctx);
+  SetStatus(ctx, " 已保存密保卡：" + name);
+  return true;
+}
+
+void SaveEditorCard(MainContext& ctx, EditorView& editor) {
+  ctx.state.EditorSavedFlag = true;
+
+  const std::string name = TrimSpaces(editor.Text(kEdName));
+  if (name.empty()) {
+    Refuse(ctx, ctx.view.IsAlwaysOnTop() ? "名称不能为空" : "名称不能为空键", MsgIcon::kNone);
+    return;
+  }
+  if (const auto problem = CardNameProblem(name)) {
+    Refuse(ctx, *problem, MsgIcon::kNone);
+    return;
+  }
+  if (editor.Text(RowBoxId(1)) == kEditorNotice) editor.SetText(RowBoxId(1), "");
+  if (editor.Caption() == kEditorNewCaption) {
+    for (const std::string& existing : ctx.store.ListCardNames()) {
+      if (SameNameIgnoringAsciiCase(existing, name)) {
+        Refuse(ctx, "已存在的密保卡名称，请更换其他名称", MsgIcon::kNone);
+        return;
+      }
+    }
+  }
+  const std::string sep_box = editor.Text(kEdSeparator);
+  if (const auto problem = SeparatorProblem(sep_box)) {
+    Refuse(ctx, *problem, MsgIcon::kNone);
+    return;
+  }
+  const std::string sep = sep_box.empty() ? "," : sep_box;
+
+  // Only twenty row lines exist, so the card gets the rows the editor shows.
+  const int rows = std::clamp<std::int32_t>(TextToInt(editor.Text(kEdRows)), 0, kEditorRowLineCount);
+  const std::int32_t cols = TextToInt(editor.Text(kEdCols));
+  if (cols < 0) {
+    Refuse(ctx, "列数不能为负数！", MsgIcon::kNone);
+    return;
+  }
+  if (cols > kMaxEditorColumns) {
+    Refuse(ctx, "列数不能大于" + std::to_string(kMaxEditorColumns) + "！", MsgIcon::kNone);
+    return;
+  }
+  {
+    const std::vector<std::string> cells = EditorCells(editor, rows, cols, sep);
+    if (const auto bad = FirstUnloadableCell(cells, sep)) {
+      Refuse(ctx, UnloadableCellMessage(cells, *bad, static_cast<std::size_t>(cols) + 1, sep),
+             MsgIcon::kNone);
+      return;
+    }
+  }
+
+  const std::vector<std::string> col_headers = SplitBySeparator(editor.Text(kEdColHeaders), sep);
+  const std::vector<std::string> row_headers = SplitBySeparator(editor.Text(kEdRowHeaders), sep);
+  std::vector<std::vector<std::string>> row_values(kEditorRowLineCount);
+  for (int k = 1; k <= kEditorRowLineCount; ++k)
+    row_values[static_cast<std::size_t>(k - 1)] = SplitBySeparator(editor.Text(RowBoxId(k)), sep);
+
+  CardGrid& grid = ctx.grid;
+  grid.SetRowCount(rows + 1);
+  grid.SetColCount(cols + 1);
+  const std::int32_t row_height = TextToInt(editor.Text(kEdRowHeight));
+  const std::int32_t col_width = TextToInt(editor.Text(kEdColWidth));
+  grid.SetHeight(Saturated(std::int64_t{rows} * row_height + kGridExtraHeight));
+  grid.SetWidth(Saturated(std::int64_t{cols} * col_width + kGridExtraWidth));
+
+  StoreBatch layout;
+  layout.Write(sec::kRowHeight, name, editor.Text(kEdRowHeight))
+      .Write(sec::kColWidth, name, editor.Text(kEdColWidth))
+      .Write(sec::kSeparator, name, sep_box);
+  ctx.store.Apply(layout);
+
+  ctx.view.ResizeWindow(Saturated(std::int64_t{grid.Width()} + kWindowExtraWidth),
+                        Saturated(std::int64_t{grid.Height()} + kWindowExtraHeight));
+
+  int found = -1;
+  for (int i = 0; i < ctx.view.CardCount(); ++i)
+    if (ctx.view.CardAt(i) == name) found = i;
+  if (found < 0) {
+    ctx.view.AppendCard(name);
+    found = ctx.view.CardCount() - 1;
+  }
+  ctx.view.SelectCard(found);
+
+  // Clearing the cells must not end an in-place edit the main window is still in.
+  const bool editing = grid.InPlaceEditing();
+  grid.ResetGrid();
+  grid.SetInPlaceEditing(editing);
+  grid.SetCellText(0, 0, kCorner);
+  for (int r = 1; r <= rows; ++r) grid.SetRowHeight(r, row_height);
+  for (int c = 1; c <= cols; ++c) grid.SetColumnWidth(c, col_width);
+
+  ctx.view.SetSerialText(editor.Text(kEdSerial));
+
+  for (std::size_t i = 0; i < col_headers.size(); ++i)
+    grid.SetCellText(0, static_cast<int>(i + 1), col_headers[i]);
+  for (std::size_t i = 0; i < row_headers.size(); ++i)
+    grid.SetCellText(static_cast<int>(i + 1), 0, row_headers[i]);
+  for (int k = 1; k <= rows; ++k) {
+    const std::vector<std::string>& values = row_values[static_cast<std::size_t>(k - 1)];
+    for (std::size_t i = 0; i < values.size(); ++i)
+      grid.SetCellText(k, static_cast<int>(i + 1), values[i]);
+  }
+  StyleCard(grid, rows, cols);
+  ctx.view.GridChanged();
+
+  editor.Hide();
+  ctx.state.EditorSavedFlag = true;
+  StoreCurrentCard(ctx);
+  editor.Destroy();
+}
+
+}  // namespace tessaly

@@ -1,0 +1,179 @@
+#include "core/ui/editor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/store/card_store.h"
+#include "core/text/gbk.h"
+#include "core/ui/card_save.h"
+
+namespace tessaly {
+
+namespace {
+
+// The boxes whose change marks the editor dirty; 行数编辑框 does so through ApplyRowCount.
+bool TracksChanges(int id) {
+  switch (id) {
+    case kEdName:
+    case kEdSerial:
+    case kEdCols:
+    case kEdRowHeight:
+    case kEdColWidth:
+    case kEdSeparator:
+    case kEdColHeaders:
+    case kEdRowHeaders:
+      return true;
+    default:
+      return id >= RowBoxId(1) && id <= RowBoxId(kEditorRowLineCount);
+  }
+}
+
+// "a" sep "b" sep "c": the templates put nothing after the last value.
+std::string Joined(std::initializer_list<std::string_view> values, std::string_view sep) {
+  std::string text;
+  for (std::string_view v : values) {
+    if (!text.empty()) text += sep;
+    text += v;
+  }
+  return text;
+}
+
+}  // namespace
+
+Editor::Editor(MainContext& ctx, EditorView& view) : ctx_(ctx), view_(view) {
+  ctx_.state.EditorDirtyFlag = false;
+  ctx_.state.EditorSavedFlag = false;
+}
+
+void Editor::OpenNew() { view_.SetCaption(kEditorNewCaption); }
+
+void Editor::OpenEdit() {
+  const std::string name = ctx_.view.CardListText();
+  const CardGrid& grid = ctx_.grid;
+  view_.SetCaption(kEditorEditCaption);
+  // The name is the key of every stored attribute and the separator is baked into the stored
+  // cells, so neither can change here.
+  view_.SetEnabled(kEdName, false);
+  view_.SetEnabled(kEdSeparator, false);
+
+  view_.SetText(kEdRows, std::to_string(grid.RowCount() - 1));
+  view_.SetText(kEdCols, std::to_string(grid.ColCount() - 1));
+  view_.SetText(kEdRowHeight, ctx_.store.ReadStoreValue(sec::kRowHeight, name, "18"));
+  view_.SetText(kEdColWidth, ctx_.store.ReadStoreValue(sec::kColWidth, name, "40"));
+  view_.SetText(kEdName, name);
+  view_.SetText(kEdSerial, ctx_.view.SerialText());
+
+  std::string sep = ctx_.store.ReadStoreValue(sec::kSeparator, name, ",");
+  if (sep.empty()) sep = ",";
+  view_.SetText(kEdSeparator, sep);
+
+  std::string col_headers;
+  for (int c = 1; c < grid.ColCount(); ++c) col_headers += grid.GetCellText(0, c) + sep;
+  view_.SetText(kEdColHeaders, col_headers);
+  std::string row_headers;
+  for (int r = 1; r < grid.RowCount(); ++r) row_headers += grid.GetCellText(r, 0) + sep;
+  view_.SetText(kEdRowHeaders, row_headers);
+
+  for (int k = 1; k <= kEditorRowLineCount && k < grid.RowCount(); ++k) {
+    std::string line;
+    for (int c = 1; c < grid.ColCount(); ++c) line += grid.GetCellText(k, c) + sep;
+    view_.SetText(RowBoxId(k), line);
+  }
+  ctx_.state.EditorDirtyFlag = false;
+}
+
+int Editor::RowLines() const {
+  return std::clamp<std::int32_t>(TextToInt(view_.Text(kEdRows)), 0, kEditorRowLineCount);
+}
+
+int Editor::LayoutHeight() const { return RowLines() * kEditorRowLineHeight + kEditorBaseHeight; }
+
+void Editor::ShowRowBoxes(int lines, bool with_labels) {
+  for (int k = 1; k <= kEditorRowLineCount; ++k) {
+    view_.SetVisible(RowBoxId(k), k <= lines);
+    if (with_labels) view_.SetVisible(RowLabelId(k), k <= lines);
+  }
+}
+
+void Editor::ApplyRowCount() {
+  view_.SetWindowHeight(LayoutHeight());
+  ShowRowBoxes(RowLines(), true);
+  ctx_.state.EditorDirtyFlag = true;
+}
+
+void Editor::OnTextChanged(int id) {
+  if (id == kEdRows)
+    ApplyRowCount();
+  else if (TracksChanges(id))
+    ctx_.state.EditorDirtyFlag = true;
+}
+
+void Editor::OnSized() {
+  view_.SetWindowHeight(LayoutHeight());
+  ShowRowBoxes(RowLines(), false);
+}
+
+void Editor::OnFirstRowPressed() {
+  if (view_.Text(RowBoxId(1)) == kEditorNotice) view_.SetText(RowBoxId(1), "");
+}
+
+void Editor::ApplyCardTemplate() {
+  const std::string sep = view_.Text(kEdSeparator);
+  view_.SetText(kEdRows, "10");
+  view_.SetText(kEdCols, "8");
+  view_.SetText(kEdRowHeight, "18");
+  view_.SetText(kEdColWidth, "40");
+  view_.SetText(kEdRowHeaders, Joined({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, sep));
+  view_.SetText(kEdColHeaders, Joined({"1", "2", "3", "4", "5", "6", "7", "8"}, sep));
+}
+
+void Editor::ApplyAccountTemplate() {
+  const std::string sep = view_.Text(kEdSeparator);
+  view_.SetText(kEdRows, "8");
+  view_.SetText(kEdCols, "2");
+  view_.SetText(kEdRowHeight, "18");
+  view_.SetText(kEdColWidth, "150");
+  view_.SetText(kEdRowHeaders, Joined({"1", "2", "3", "4", "5", "6", "7", "8"}, sep));
+  view_.SetText(kEdColHeaders, Joined({"帐号", "密码"}, sep));
+}
+
+void Editor::ClearRows() {
+  for (int k = 1; k <= kEditorRowLineCount; ++k) view_.SetText(RowBoxId(k), "");
+}
+
+void Editor::OnButton(int id) {
+  switch (id) {
+    case kEdCardTemplate:
+      ApplyCardTemplate();
+      break;
+    case kEdAccountTemplate:
+      ApplyAccountTemplate();
+      break;
+    case kEdClearRows:
+      ClearRows();
+      break;
+    case kEdSave:
+      SaveEditorCard(ctx_, view_);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Editor::OnCloseRequested() {
+  if (ctx_.state.EditorDirtyFlag &&
+      AskWithTopSuspended(ctx_, "确定放弃本次操作？", MsgButtons::kOkCancel, MsgIcon::kNone) !=
+          MsgAnswer::kOk)
+    return false;
+  if (!ctx_.state.EditorSavedFlag) {
+    if (view_.Caption() == kEditorNewCaption)
+      SetStatus(ctx_, " 已放弃新建密保卡");
+    else
+      SetStatus(ctx_, " 已放弃编辑密保卡：" + view_.Text(kEdName));
+  }
+  return true;
+}
+
+}  // namespace tessaly

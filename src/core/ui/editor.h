@@ -1,0 +1,71 @@
+#pragma once
+// The card editor (EditorWindow): opening it in New or Edit mode, the row-count layout, the two
+// templates, clearing the rows, change tracking and the close check. The Win32 window builds
+// the form and routes its events here; the unit tests drive it through a fake view.
+#include <string>
+
+#include "core/ui/editor_form.h"
+#include "core/ui/main_context.h"
+
+namespace tessaly {
+
+// What the editor's logic needs of its window. Controls are addressed by EditorCtrl ids.
+class EditorView {
+ public:
+  virtual ~EditorView() = default;
+
+  virtual std::string Text(int id) const = 0;
+  // Changes the text as the user would: the window reports the change to Editor::OnTextChanged.
+  virtual void SetText(int id, const std::string& text) = 0;
+  virtual bool IsEnabled(int id) const = 0;
+  virtual void SetEnabled(int id, bool enabled) = 0;
+  virtual bool IsVisible(int id) const = 0;
+  virtual void SetVisible(int id, bool visible) = 0;
+
+  virtual std::string Caption() const = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual int WindowHeight() const = 0;  // outer height
+  // Changes the outer height only when it differs; the window then reports Editor::OnSized.
+  virtual void SetWindowHeight(int height) = 0;
+
+  virtual void Hide() = 0;
+  // Ends the window without the close check, once the current event handler has returned.
+  virtual void Destroy() = 0;
+};
+
+// The logic of the one open editor window. Constructing it is the window's creation.
+class Editor {
+ public:
+  Editor(MainContext& ctx, EditorView& view);
+
+  // OpenEditorNew: every box keeps its form text.
+  void OpenNew();
+  // OpenEditorEdit: fills the boxes from the shown card. The caller has checked that a card is
+  // shown (the "编辑器(&B)" command).
+  void OpenEdit();
+
+  void OnTextChanged(int id);
+  void OnSized();
+  // The left mouse button went down in 第一行编辑框, before the edit box handles it.
+  void OnFirstRowPressed();
+  void OnButton(int id);
+  // The user asked to close the window; true when it may close.
+  bool OnCloseRequested();
+
+  // The height that the row count asks for; the window keeps its height at it.
+  int LayoutHeight() const;
+  // The row count of 行数编辑框 as the layout and the save use it: 0..20.
+  int RowLines() const;
+
+ private:
+  void ApplyRowCount();
+  void ShowRowBoxes(int lines, bool with_labels);
+  void ApplyCardTemplate();
+  void ApplyAccountTemplate();
+  void ClearRows();
+
+  MainContext& ctx_;
+  EditorView& view_;
+};
+
+}  // namespace tessaly

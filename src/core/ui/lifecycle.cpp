@@ -1,0 +1,93 @@
+#include "core/ui/lifecycle.h"
+
+#include "core/store/card_store.h"
+#include "core/ui/card_save.h"
+#include "core/ui/card_view.h"
+#include "core/ui/main_form.h"
+#include "core/ui/modeless_windows.h"
+
+namespace tessaly {
+
+namespace {
+
+bool NoCardShown(MainContext& ctx, const char* status) {
+  if (!ctx.view.CardListText().empty()) return false;
+  ctx.platform.Beep();
+  SetStatus(ctx, status);
+  return true;
+}
+
+}  // namespace
+
+void NewCardCommand(MainContext& ctx) {
+  if (ctx.windows) ctx.windows->OpenEditor(true);
+}
+
+void EditorCommand(MainContext& ctx) {
+  if (NoCardShown(ctx, " 请先新建一个密保卡")) return;
+  if (ctx.windows) ctx.windows->OpenEditor(false);
+}
+
+void DirectEditCommand(MainContext& ctx) {
+  if (NoCardShown(ctx, " 请先新建一个密保卡")) return;
+  EnterEditingInPlace(ctx);
+}
+
+void EnterEditingInPlace(MainContext& ctx) {
+  ctx.grid.SetInPlaceEditing(true);
+  ctx.view.SetSerialMasked(false);
+  ctx.grid.SetRangeMasked(DataCells(ctx.grid), false);
+  ctx.view.SetEnabled(kCmdSave, true);
+  ctx.view.SetEnabled(kCmdDiscard, true);
+  for (int cmd : {kCmdDelete, kCmdDirectEdit, kCmdEditor, kCmdNew}) ctx.view.SetEnabled(cmd, false);
+  ctx.view.EnableCardList(false);
+  ctx.view.GridChanged();
+  SetStatus(ctx, " 已切换成编辑状态");
+}
+
+void SaveCardCommand(MainContext& ctx) { StoreCurrentCard(ctx); }
+
+void DiscardEditsCommand(MainContext& ctx) {
+  const char* question = ctx.view.IsAlwaysOnTop() ? "是否放弃本次操作？" : "确定放弃本次操作？";
+  if (AskWithTopSuspended(ctx, question, MsgButtons::kYesNo, MsgIcon::kQuestion) !=
+      MsgAnswer::kYes) {
+    SetStatus(ctx, "");
+    return;
+  }
+  ShowCard(ctx, ctx.view.CardListText());
+  EnterViewingState(ctx);
+  SetStatus(ctx, " 已恢复至编辑前的数据。");
+}
+
+void DeleteCardCommand(MainContext& ctx) {
+  if (NoCardShown(ctx, " 没有密保卡！")) return;
+  const std::string name = ctx.view.CardListText();
+  // Always-on-top comes back only after the next card is shown and the status written.
+  TopSuspender top(ctx.view);
+  if (ctx.platform.ShowMessage("您确定要删除当前密保卡？", MsgButtons::kYesNo,
+                               MsgIcon::kQuestion) != MsgAnswer::kYes) {
+    SetStatus(ctx, "");
+    return;
+  }
+
+  // One replacement of the file: a failure can never leave half a card behind.
+  StoreBatch batch;
+  for (const char* section : kCardSections) batch.Delete(section, name);
+  ctx.store.Apply(batch);
+
+  const std::vector<std::string> names = ctx.store.ListCardNames();
+  ctx.view.ClearCards();
+  if (names.empty()) {
+    LoadCardLayout(ctx, kNoCardName);
+    // The layout load leaves the serial box alone; the deleted card's serial must not linger.
+    ctx.view.SetSerialText("");
+    SetStatus(ctx, " 没有密保卡！");
+    return;
+  }
+  for (const std::string& n : names) ctx.view.AppendCard(n);
+  ctx.view.SelectCard(0);
+  ShowCard(ctx, names.front());
+  SetStatus(ctx, " 已删除密保卡！");
+}
+
+}  // namespace tessaly

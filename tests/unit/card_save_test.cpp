@@ -1,0 +1,484 @@
+#include "core/ui/card_save.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/ui/card_view.h"
+#include "core/ui/lifecycle.h"
+#include "core/ui/main_form.h"
+#include "unit/editor_fixture.h"
+
+namespace tessaly {
+namespace {
+
+using testing::EditorTest;
+using testing::LettersAcross;
+using testing::StoredCard;
+
+class CardSaveTest : public EditorTest {
+ protected:
+  // A new editor with "密保卡模板", a name, a serial and rows of "k1".."k8" for k = A..J.
+  void FillTemplateCard(const std::string& name) {
+    OpenNew();
+    editor.Click(kEdCardTemplate);
+    editor.Type(kEdName, name);
+    editor.Type(kEdSerial, "SN 1");
+    for (int k = 1; k <= 10; ++k) editor.Type(RowBoxId(k), RowValues(k, 8, ","));
+  }
+  static std::string RowValues(int k, int n, const std::string& sep) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) {
+      if (i > 1) text += sep;
+      text += std::string(1, static_cast<char>('A' + k - 1)) + std::to_string(i);
+    }
+    return text;
+  }
+  // Whether a reload of the stored card fills the grid without "数据错误！".
+  void ExpectReloads(const std::string& name) {
+    const std::size_t before = platform.messages.size();
+    ShowCard(ctx, name);
+    EXPECT_EQ(platform.messages.size(), before) << fake::GbkToUtf8(platform.LastMessage());
+  }
+};
+
+TEST_F(CardSaveTest, TemplateCardIsStoredAsNinetyNineCellsEachFollowedByTheSeparator) {
+  view.SetChecked(kCmdAllCellsVisible, false);
+  FillTemplateCard("工行");
+  editor.Click(kEdSave);
+
+  std::string expected = "序号,1,2,3,4,5,6,7,8,";
+  for (int k = 1; k <= 10; ++k)
+    expected += std::string(1, static_cast<char>('A' + k - 1)) + "," + RowValues(k, 8, ",") + ",";
+  const std::string stored = StoredText("工行");
+  EXPECT_GBK_EQ(stored, expected);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), ','), 99);
+  EXPECT_EQ(StoredCells("工行").size(), 99u);
+
+  const std::vector<std::pair<const char*, std::string>> values = {
+      {sec::kSerial, "SN 1"}, {sec::kRows, "10"},       {sec::kCols, "8"},
+      {sec::kRowHeight, "18"}, {sec::kColWidth, "40"}, {sec::kSeparator, ","},
+  };
+  for (const auto& [section, value] : values)
+    EXPECT_EQ(store.ReadStoreValue(section, "工行", "<missing>"), value) << fake::GbkToUtf8(section);
+
+  EXPECT_TRUE(editor.hidden);
+  EXPECT_TRUE(editor.destroyed);
+  EXPECT_FALSE(editor.closed);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_GBK_EQ(view.StatusText(), " 已保存密保卡：工行");
+  EXPECT_GBK_LIST_EQ(view.Cards(), std::vector<std::string>{"工行"});
+  EXPECT_EQ(view.CardIndex(), 0);
+  EXPECT_FALSE(view.IsEnabled(kCmdSave));
+  EXPECT_FALSE(view.IsEnabled(kCmdDiscard));
+  EXPECT_EQ(view.WindowRect().width, 380);
+  EXPECT_EQ(view.WindowRect().height, 314);
+  EXPECT_EQ(grid.Width(), 364);
+  EXPECT_EQ(grid.Height(), 202);
+  EXPECT_EQ(view.SerialText(), "SN 1");
+
+  // The grid shows the card as built, styled and masked like a loaded one.
+  EXPECT_EQ(grid.CellAt(0, 0)->text_colour, colours::kRed);
+  EXPECT_EQ(grid.CellAt(1, 1)->text_colour, colours::kBlue);
+  EXPECT_EQ(grid.CellAt(1, 2)->text_colour, colours::kGreen);
+  EXPECT_EQ(grid.CellAt(5, 5)->align, Align::kCentre);
+  EXPECT_TRUE(grid.CellAt(1, 1)->masked);
+  EXPECT_TRUE(view.SerialMasked());
+  ExpectReloads("工行");
+  EXPECT_EQ(GridRow(2), (std::vector<std::string>{"B", "B1", "B2", "B3", "B4", "B5", "B6", "B7",
+                                                   "B8"}));
+}
+
+struct RowShapeCase {
+  std::string label;
+  std::string rows, cols;
+  std::vector<std::string> boxes;  // row boxes 1..n
+  std::vector<std::vector<std::string>> grid_rows;  // data rows as stored, header column included
+};
+
+TEST_F(CardSaveTest, RowValuesAreCutOrPaddedToTheGridAndRowsBelowRAreIgnored) {
+  const std::vector<RowShapeCase> cases = {
+      {"too many", "1", "3", {"a,b,c,d,e"}, {{"A", "a", "b", "c"}}},
+      {"too few", "2", "3", {"a", "x,y"}, {{"A", "a", "", ""}, {"B", "x", "y", ""}}},
+      {"below R", "1", "2", {"a,b", "lost,lost", "lost"}, {{"A", "a", "b"}}},
+      {"empty pieces", "1", "3", {",,z"}, {{"A", "", "", "z"}}},
+      {"no rows", "0", "2", {"lost"}, {}},
+  };
+  int n = 0;
+  for (const RowShapeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "c" + std::to_string(++n);
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    fresh.Type(kEdRows, c.rows);
+    fresh.Type(kEdCols, c.cols);
+    fresh.Type(kEdRowHeaders, "A,B");
+    fresh.Type(kEdColHeaders, "1,2,3");
+    for (std::size_t k = 0; k < c.boxes.size(); ++k)
+      fresh.Type(RowBoxId(static_cast<int>(k + 1)), c.boxes[k]);
+    fresh.Click(kEdSave);
+    ASSERT_TRUE(fresh.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+
+    const int cols = std::stoi(c.cols);
+    std::vector<std::string> expected = {"序号"};
+    for (int i = 1; i <= cols; ++i) expected.push_back(std::to_string(i));
+    for (const auto& row : c.grid_rows) expected.insert(expected.end(), row.begin(), row.end());
+    EXPECT_GBK_LIST_EQ(StoredCells(name), expected);
+    EXPECT_EQ(store.ReadStoreValue(sec::kRows, name), c.rows);
+    ExpectReloads(name);
+  }
+}
+
+struct NameCase {
+  std::string typed;
+  bool on_top;
+  std::string refusal;  // empty: accepted
+  std::string stored_as;
+};
+
+TEST_F(CardSaveTest, NamesAreTrimmedAndCheckedAgainstExistingCardsAndTheStore) {
+  Store(StoredCard("ABC", 1, 1, {"序号", "1", "A", "x"}));
+  const std::vector<NameCase> cases = {
+      {" 卡 ", false, "", "卡"},
+      {"　卡２　", false, "", "卡２"},
+      {"   ", false, "名称不能为空键", ""},
+      {"　　", false, "名称不能为空键", ""},
+      {"", true, "名称不能为空", ""},
+      {"abc", false, "已存在的密保卡名称，请更换其他名称", ""},
+      {" aBc ", true, "已存在的密保卡名称，请更换其他名称", ""},
+      {"ＡＢＣ", false, "", "ＡＢＣ"},
+      {"a=b", false, "名称不能包含“=”！", ""},
+      {"[卡]", false, "名称不能以“[”或“;”开头！", ""},
+      {";卡", false, "名称不能以“[”或“;”开头！", ""},
+      {"\t卡", false, "名称不能以制表符开头或结尾！", ""},
+      {"卡 [1]; a", false, "", "卡 [1]; a"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(fake::GbkToUtf8(c.typed));
+    view.SetAlwaysOnTop(c.on_top);
+    platform.messages.clear();
+    const std::string before = StoreBytes();
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, c.typed);
+    fresh.Type(kEdRows, "1");
+    fresh.Type(kEdCols, "1");
+    fresh.Type(RowBoxId(1), "v");
+    fresh.Click(kEdSave);
+
+    EXPECT_TRUE(state.EditorSavedFlag);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+      EXPECT_TRUE(fresh.destroyed);
+      EXPECT_GBK_EQ(view.CardListText(), c.stored_as);
+      const std::vector<std::string> names = store.ListCardNames();
+      EXPECT_NE(std::find(names.begin(), names.end(), c.stored_as), names.end());
+      ExpectReloads(c.stored_as);
+    } else {
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+      EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
+      EXPECT_EQ(platform.messages[0].icon, MsgIcon::kNone);
+      EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+      EXPECT_EQ(view.IsAlwaysOnTop(), c.on_top);
+      EXPECT_FALSE(fresh.destroyed);
+      EXPECT_FALSE(fresh.hidden);
+      EXPECT_EQ(StoreBytes(), before);
+      EXPECT_GBK_EQ(fresh.Text(kEdName), c.typed);
+      EXPECT_EQ(fresh.Text(RowBoxId(1)), "v");
+    }
+  }
+}
+
+struct SeparatorCase {
+  std::string box;
+  std::string row_one;
+  std::string refusal;         // empty: accepted
+  std::vector<std::string> a;  // stored data row 1 when accepted, header cell included
+  std::string stored_end;
+};
+
+TEST_F(CardSaveTest, SeparatorSplitsTheBoxesAndOnlySeparatorsTheStoreGivesBackAreAccepted) {
+  const std::string blank_refusal = "分隔符不能为空白，也不能以空格开头或结尾！";
+  const std::vector<SeparatorCase> cases = {
+      {"", "a,b", "", {"12345678", "a", "b"}, "a,b,"},
+      {"||", "a||b", "", {"1", "a", "b"}, "a||b||"},
+      {"，", "a，b,c", "", {"1", "a", "b,c"}, "a，b,c，"},
+      {"@", "丂@x", "", {"1", "丂", "x"}, "丂@x@"},  // 丂 is 81 40: its trail byte is "@"
+      {" ", "a b", blank_refusal, {}, ""},
+      {"  ", "a  b", blank_refusal, {}, ""},
+      {"\t", "a\tb", blank_refusal, {}, ""},
+      {" ;", "a ;b", blank_refusal, {}, ""},
+      {"; ", "a; b", blank_refusal, {}, ""},
+      {"\"|\"", "a\"|\"b", "分隔符不能以同一个引号开头并结尾！", {}, ""},
+      {"'-'", "a'-'b", "分隔符不能以同一个引号开头并结尾！", {}, ""},
+      {"a a", "xa ay", "", {"1", "x", "y"}, "xa aya a"},
+  };
+  int n = 0;
+  for (const SeparatorCase& c : cases) {
+    SCOPED_TRACE("[" + fake::GbkToUtf8(c.box) + "]");
+    // The refusals are exactly the separators the store would not give back.
+    ASSERT_TRUE(store.WriteStoreValue("probe", "sep", c.box));
+    EXPECT_EQ(store.ReadStoreValue("probe", "sep") == c.box, c.refusal.empty());
+
+    const std::string name = "s" + std::to_string(++n);
+    platform.messages.clear();
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    fresh.Type(kEdSeparator, c.box);
+    fresh.Type(kEdRows, "1");
+    fresh.Type(kEdCols, "2");
+    fresh.Click(kEdAccountTemplate);
+    fresh.Type(kEdRows, "1");
+    fresh.Type(RowBoxId(1), c.row_one);
+    fresh.Click(kEdSave);
+    if (!c.refusal.empty()) {
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+      EXPECT_FALSE(fresh.destroyed);
+      EXPECT_FALSE(store.FindStoreValue(sec::kSeparator, name).has_value());
+      continue;
+    }
+    ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_GBK_EQ(store.ReadStoreValue(sec::kSeparator, name, "<missing>"), c.box);
+    const std::vector<std::string> cells = StoredCells(name);
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_GBK_LIST_EQ(std::vector<std::string>(cells.begin() + 3, cells.end()), c.a);
+    const std::string text = StoredText(name);
+    EXPECT_GBK_EQ(text.substr(text.size() - c.stored_end.size()), c.stored_end);
+    ExpectReloads(name);
+  }
+}
+
+TEST_F(CardSaveTest, EditorRefusesAValueThatRunsIntoTheSeparator) {
+  // Split at "aa", the box "xaaa" gives "x" and "a"; "a" followed by "aa" would load as "" and
+  // "a". The editor stays open with every box as typed.
+  OpenNew();
+  editor.Type(kEdName, "k");
+  editor.Type(kEdSeparator, "aa");
+  editor.Type(kEdRows, "1");
+  editor.Type(kEdCols, "2");
+  editor.Type(kEdColHeaders, "1aa2");
+  editor.Type(kEdRowHeaders, "R");
+  editor.Type(RowBoxId(1), "xaaa");
+  editor.Click(kEdSave);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text,
+                "保存失败，第1行第2列的内容与分隔符“aa”连在一起时无法分开，请修改后再保存！");
+  EXPECT_FALSE(editor.destroyed);
+  EXPECT_EQ(editor.Text(RowBoxId(1)), "xaaa");
+  EXPECT_TRUE(store.ListCardNames().empty());
+  EXPECT_FALSE(store.FindStoreValue(sec::kRowHeight, "k").has_value());
+}
+
+struct CountCase {
+  std::string rows, cols;
+  std::string refusal;
+  std::string stored_rows, stored_cols;
+};
+
+TEST_F(CardSaveTest, ColumnCountBelowZeroIsRefusedAndRowCountIsClampedToTheRowLines) {
+  const std::vector<CountCase> cases = {
+      {"2", "-1", "列数不能为负数！", "", ""},
+      {"2", "3333", "列数不能大于3332！", "", ""},
+      {"2", "0", "", "2", "0"},
+      {"25", "1", "", "20", "1"},
+      {"-4", "1", "", "0", "1"},
+      {"x", "y", "", "0", "0"},
+  };
+  int n = 0;
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.rows + " x " + c.cols);
+    const std::string name = "n" + std::to_string(++n);
+    platform.messages.clear();
+    const int rows_before = grid.RowCount(), cols_before = grid.ColCount();
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    fresh.Type(kEdRows, c.rows);
+    fresh.Type(kEdCols, c.cols);
+    for (int k = 1; k <= 20; ++k) fresh.Type(RowBoxId(k), "v" + std::to_string(k) + ",w");
+    fresh.Click(kEdSave);
+    if (!c.refusal.empty()) {
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+      EXPECT_FALSE(fresh.destroyed);
+      EXPECT_EQ(grid.RowCount(), rows_before);
+      EXPECT_EQ(grid.ColCount(), cols_before);
+      EXPECT_EQ(fresh.Text(kEdCols), c.cols);
+      EXPECT_FALSE(store.FindStoreValue(sec::kRowHeight, name).has_value());
+      continue;
+    }
+    ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_EQ(store.ReadStoreValue(sec::kRows, name), c.stored_rows);
+    EXPECT_EQ(store.ReadStoreValue(sec::kCols, name), c.stored_cols);
+    EXPECT_EQ(grid.RowCount(), std::stoi(c.stored_rows) + 1);
+    EXPECT_EQ(StoredCells(name).size(),
+              static_cast<std::size_t>((std::stoi(c.stored_rows) + 1) *
+                                       (std::stoi(c.stored_cols) + 1)));
+    ExpectReloads(name);
+  }
+}
+
+TEST_F(CardSaveTest, EditModeResavesInPlaceWithoutTheDuplicateCheck) {
+  Store(StoredCard("first", 1, 1, {"序号", "1", "A", "x"}));
+  Store(StoredCard("工行", 1, 1, {"序号", "1", "A", "y"}));
+  view.AppendCard("first");
+  view.AppendCard("工行");
+  view.SelectCard(1);
+  ShowCard(ctx, "工行");
+  const std::vector<std::string> names_before = store.ListCardNames();
+
+  OpenEdit();
+  editor.Type(RowBoxId(1), "changed,");
+  editor.Type(kEdSerial, "new serial");
+  editor.Click(kEdSave);
+  ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_EQ(store.ListCardNames(), names_before);
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"first", "工行"}));
+  EXPECT_EQ(view.CardIndex(), 1);
+  EXPECT_GBK_LIST_EQ(StoredCells("工行"), (std::vector<std::string>{"序号", "1", "A", "changed"}));
+  EXPECT_EQ(store.ReadStoreValue(sec::kSerial, "工行"), "new serial");
+}
+
+TEST_F(CardSaveTest, CellTextOfThreeThousandThreeHundredThirtyThreeBytesIsTheLimit) {
+  // A 1 × 1 card: four cells and four commas; the value cell makes up the rest.
+  for (const std::size_t total : {std::size_t{3333}, std::size_t{3334}}) {
+    SCOPED_TRACE(total);
+    Show(StoredCard("big", 1, 1, {"序号", "1", "A", "x"}, "old"));
+    DirectEditCommand(ctx);
+    const std::size_t fixed = std::string("序号").size() + 1 + 1 + 4;
+    grid.SetCellText(1, 1, std::string(total - fixed, 'z'));
+    view.SetSerialText("new");
+    platform.messages.clear();
+    const std::string before = StoreBytes();
+
+    const bool stored = StoreCurrentCard(ctx);
+    EXPECT_EQ(stored, total == 3333);
+    if (stored) {
+      EXPECT_EQ(store.ReadStoreValue(sec::kData, "big").size(), 9999u);
+      EXPECT_EQ(StoredCells("big")[3].size(), total - fixed);
+      EXPECT_EQ(store.ReadStoreValue(sec::kSerial, "big"), "new");
+      EXPECT_FALSE(grid.InPlaceEditing());
+    } else {
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, "保存失败，数据太长！");
+      EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
+      EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
+      EXPECT_EQ(StoreBytes(), before);
+      EXPECT_TRUE(grid.InPlaceEditing());
+      EXPECT_TRUE(view.IsEnabled(kCmdSave));
+    }
+  }
+}
+
+TEST_F(CardSaveTest, TooLongFromTheEditorClosesItAfterWritingOnlyTheLayout) {
+  OpenNew();
+  editor.Type(kEdName, "long");
+  editor.Type(kEdRows, "1");
+  editor.Type(kEdCols, "1");
+  editor.Type(RowBoxId(1), std::string(3400, 'q'));
+  editor.Click(kEdSave);
+  EXPECT_GBK_EQ(platform.LastMessage(), "保存失败，数据太长！");
+  EXPECT_TRUE(editor.destroyed);
+  EXPECT_EQ(store.ReadStoreValue(sec::kRowHeight, "long", "<missing>"), "18");
+  EXPECT_FALSE(store.FindStoreValue(sec::kData, "long").has_value());
+  EXPECT_TRUE(store.ListCardNames().empty());
+}
+
+struct CellCase {
+  std::string sep;
+  std::string value;
+  std::string refusal;  // empty: stored
+};
+
+TEST_F(CardSaveTest, StoreCurrentCardRefusesACellThatWouldNotLoadBack) {
+  const std::vector<CellCase> cases = {
+      {",", "a,b", "保存失败，第1行第2列的内容含有分隔符“,”，请修改后再保存！"},
+      {",", "a，b", ""},
+      {",", ",", "保存失败，第1行第2列的内容含有分隔符“,”，请修改后再保存！"},
+      {"aa", "a", "保存失败，第1行第2列的内容与分隔符“aa”连在一起时无法分开，请修改后再保存！"},
+      {"||", "x|", "保存失败，第1行第2列的内容与分隔符“||”连在一起时无法分开，请修改后再保存！"},
+      {"@", "丂", ""},
+  };
+  for (const CellCase& c : cases) {
+    SCOPED_TRACE(fake::GbkToUtf8(c.sep + " " + c.value));
+    Show(StoredCard("k", 1, 2, {"序号", "1", "2", "A", "x", "y"}, "", c.sep));
+    DirectEditCommand(ctx);
+    grid.SetCellText(1, 2, c.value);
+    platform.messages.clear();
+    const std::string before = StoreBytes();
+
+    const bool stored = StoreCurrentCard(ctx);
+    EXPECT_EQ(stored, c.refusal.empty());
+    if (stored) {
+      EXPECT_GBK_LIST_EQ(StoredCells("k"), (std::vector<std::string>{"序号", "1", "2", "A", "x",
+                                                                      c.value}));
+      ExpectReloads("k");
+      continue;
+    }
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_TRUE(grid.InPlaceEditing());
+    EXPECT_EQ(grid.GetCellText(1, 2), c.value);
+  }
+}
+
+TEST_F(CardSaveTest, HeaderCellsWithTheSeparatorAreNamedAsHeaders) {
+  const std::vector<std::pair<std::pair<int, int>, std::string>> cells = {
+      {{0, 0}, "左上角单元格"}, {{0, 2}, "横表头第2项"}, {{1, 0}, "纵表头第1项"}};
+  for (const auto& [place, words] : cells) {
+    Show(StoredCard("k", 1, 2, {"序号", "1", "2", "A", "x", "y"}));
+    DirectEditCommand(ctx);
+    grid.SetCellText(place.first, place.second, "p,q");
+    EXPECT_FALSE(StoreCurrentCard(ctx));
+    EXPECT_GBK_EQ(platform.LastMessage(), "保存失败，" + words + "的内容含有分隔符“,”，请修改后再保存！");
+  }
+}
+
+TEST_F(CardSaveTest, StoreWritesLandInTheOrderOfSingleWrites) {
+  // One batch per save must leave the file as the specified sequence of single writes would.
+  FillTemplateCard("工行");
+  editor.Click(kEdSave);
+  const std::string batched = StoreBytes();
+
+  CardStore sequential{dir / "sequential.ini"};
+  const std::string cipher = store.ReadStoreValue(sec::kData, "工行");
+  sequential.WriteStoreValue(sec::kRowHeight, "工行", "18");
+  sequential.WriteStoreValue(sec::kColWidth, "工行", "40");
+  sequential.WriteStoreValue(sec::kSeparator, "工行", ",");
+  sequential.WriteStoreValue(sec::kSerial, "工行", "SN 1");
+  sequential.WriteStoreValue(sec::kData, "工行", cipher);
+  sequential.WriteStoreValue(sec::kRows, "工行", "10");
+  sequential.WriteStoreValue(sec::kCols, "工行", "8");
+  std::ifstream in(dir / "sequential.ini", std::ios::binary);
+  EXPECT_GBK_EQ(batched, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST_F(CardSaveTest, FirstUnloadableCellFindsTheCellALoadWouldCutDifferently) {
+  const std::vector<std::tuple<std::vector<std::string>, std::string, std::optional<std::size_t>>>
+      cases = {
+          {{"a", "b", ""}, ",", std::nullopt},
+          {{"", "", ""}, ",", std::nullopt},
+          {{"a", "b,c", "d"}, ",", 1},
+          {{"a", "b", "c,"}, ",", 2},
+          {{"a", "ba"}, "aa", 0},
+          {{"xa", "b"}, "ab", std::nullopt},
+          {{"丂", "x"}, "@", std::nullopt},
+          {{"\x81", "x"}, ",", 0},  // a lone lead byte swallows the comma after it
+      };
+  for (const auto& [cells, sep, expected] : cases) {
+    SCOPED_TRACE(fake::GbkToUtf8(sep));
+    EXPECT_EQ(FirstUnloadableCell(cells, sep), expected);
+  }
+}
+
+}  // namespace
+}  // namespace tessaly

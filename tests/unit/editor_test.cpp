@@ -1,0 +1,308 @@
+#include "core/ui/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ui/lifecycle.h"
+#include "unit/editor_fixture.h"
+
+namespace tessaly {
+namespace {
+
+using testing::EditorTest;
+using testing::LettersAcross;
+using testing::StoredCard;
+
+// A card as "密保卡模板" lays it out: digits across, letters down, "序号" in the corner.
+StoredCard TemplateCard(const std::string& name, const std::string& sep = ",") {
+  StoredCard card(name, 10, 8, {"序号", "1", "2", "3", "4", "5", "6", "7", "8"}, "SN-77", sep);
+  for (int r = 0; r < 10; ++r) {
+    card.cells.push_back(std::string(1, static_cast<char>('A' + r)));
+    for (int c = 1; c <= 8; ++c) card.cells.push_back(std::to_string(r * 10 + c));
+  }
+  return card;
+}
+
+TEST_F(EditorTest, NewEditorHoldsTheFormTextsAndClosesWithoutAsking) {
+  OpenNew();
+  EXPECT_GBK_EQ(editor.Caption(), "新建");
+  EXPECT_EQ(editor.WindowHeight(), 430);
+  EXPECT_EQ(editor.ShownBoxes(), "11111111110000000000");
+  const std::vector<std::pair<int, std::string>> texts = {
+      {kEdName, ""},        {kEdSerial, ""},
+      {kEdRows, "10"},      {kEdCols, "8"},
+      {kEdRowHeight, "18"}, {kEdColWidth, "40"},
+      {kEdSeparator, ","},  {kEdColHeaders, "1,2,3,4,5,6,7,8"},
+      {kEdRowHeaders, "A,B,C,D,E,F,G,H,I,J"},
+      {RowBoxId(1), "注意：数据中不能含有和分隔符相同的部分！请按需修改分隔符！"},
+      {RowBoxId(2), ""},    {RowBoxId(20), ""},
+  };
+  for (const auto& [id, text] : texts) EXPECT_GBK_EQ(editor.Text(id), text) << "control " << id;
+  EXPECT_TRUE(editor.IsEnabled(kEdName));
+  EXPECT_TRUE(editor.IsEnabled(kEdSeparator));
+  EXPECT_FALSE(state.EditorDirtyFlag);
+
+  EXPECT_TRUE(editor.Close());
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_GBK_EQ(view.StatusText(), " 已放弃新建密保卡");
+}
+
+TEST_F(EditorTest, CreationClearsFlagsLeftByAnEarlierEditor) {
+  state.EditorDirtyFlag = true;
+  state.EditorSavedFlag = true;
+  OpenNew();
+  EXPECT_FALSE(state.EditorDirtyFlag);
+  EXPECT_FALSE(state.EditorSavedFlag);
+}
+
+struct TemplateCase {
+  int button;
+  std::string sep;
+  std::string rows, cols, row_height, col_width, row_headers, col_headers;
+};
+
+TEST_F(EditorTest, TemplatesFillCountsSizesAndHeadersJoinedBySeparator) {
+  const std::vector<TemplateCase> cases = {
+      {kEdCardTemplate, ",", "10", "8", "18", "40", "A,B,C,D,E,F,G,H,I,J", "1,2,3,4,5,6,7,8"},
+      {kEdCardTemplate, ";", "10", "8", "18", "40", "A;B;C;D;E;F;G;H;I;J", "1;2;3;4;5;6;7;8"},
+      {kEdCardTemplate, "", "10", "8", "18", "40", "ABCDEFGHIJ", "12345678"},
+      {kEdCardTemplate, "||", "10", "8", "18", "40", "A||B||C||D||E||F||G||H||I||J",
+       "1||2||3||4||5||6||7||8"},
+      {kEdAccountTemplate, ",", "8", "2", "18", "150", "1,2,3,4,5,6,7,8", "帐号,密码"},
+      {kEdAccountTemplate, "、", "8", "2", "18", "150", "1、2、3、4、5、6、7、8", "帐号、密码"},
+  };
+  for (const TemplateCase& c : cases) {
+    SCOPED_TRACE(fake::GbkToUtf8(c.sep) + " button " + std::to_string(c.button));
+    fake::FakeEditorView fresh;
+    Editor& e = fresh.Create(ctx);
+    e.OpenNew();
+    fresh.Type(kEdRows, "3");
+    fresh.Type(kEdName, "卡");
+    fresh.Type(kEdSerial, "S1");
+    fresh.Type(kEdSeparator, c.sep);
+    fresh.Type(RowBoxId(2), "x,y");
+    state.EditorDirtyFlag = false;
+
+    fresh.Click(c.button);
+    EXPECT_EQ(fresh.Text(kEdRows), c.rows);
+    EXPECT_EQ(fresh.Text(kEdCols), c.cols);
+    EXPECT_EQ(fresh.Text(kEdRowHeight), c.row_height);
+    EXPECT_EQ(fresh.Text(kEdColWidth), c.col_width);
+    EXPECT_GBK_EQ(fresh.Text(kEdRowHeaders), c.row_headers);
+    EXPECT_GBK_EQ(fresh.Text(kEdColHeaders), c.col_headers);
+    EXPECT_GBK_EQ(fresh.Text(kEdName), "卡");
+    EXPECT_EQ(fresh.Text(kEdSerial), "S1");
+    EXPECT_GBK_EQ(fresh.Text(kEdSeparator), c.sep);
+    EXPECT_EQ(fresh.Text(RowBoxId(2)), "x,y");
+    EXPECT_EQ(fresh.WindowHeight(), std::stoi(c.rows) * 25 + 180);
+    EXPECT_TRUE(state.EditorDirtyFlag);
+  }
+}
+
+struct RowCountCase {
+  std::string text;
+  int height;
+  std::string shown;
+};
+
+TEST_F(EditorTest, RowCountSetsHeightAndRowLinesClampedToTheTwentyLines) {
+  const std::vector<RowCountCase> cases = {
+      {"5", 305, "11111000000000000000"},  {"0", 180, "00000000000000000000"},
+      {"20", 680, "11111111111111111111"}, {"1", 205, "10000000000000000000"},
+      {"25", 680, "11111111111111111111"}, {"-3", 180, "00000000000000000000"},
+      {"abc", 180, "00000000000000000000"}, {"７", 355, "11111110000000000000"},
+  };
+  OpenNew();
+  editor.Type(kEdColHeaders, "h1,h2");
+  editor.Type(RowBoxId(20), "last,row");
+  for (const RowCountCase& c : cases) {
+    SCOPED_TRACE(fake::GbkToUtf8(c.text));
+    state.EditorDirtyFlag = false;
+    editor.Type(kEdRows, c.text);
+    EXPECT_EQ(editor.WindowHeight(), c.height);
+    EXPECT_EQ(editor.ShownBoxes(), c.shown);
+    EXPECT_EQ(editor.ShownLabels(), c.shown);
+    EXPECT_TRUE(state.EditorDirtyFlag);
+    EXPECT_GBK_EQ(editor.Text(kEdRows), c.text);
+    EXPECT_EQ(editor.Text(kEdColHeaders), "h1,h2");
+    EXPECT_EQ(editor.Text(RowBoxId(20)), "last,row");
+  }
+}
+
+TEST_F(EditorTest, HeightSnapsBackAfterADragWithoutMarkingTheEditorChanged) {
+  OpenNew();
+  editor.Type(kEdRows, "5");
+  state.EditorDirtyFlag = false;
+  for (int dragged : {600, 200, 306}) {
+    editor.DragHeight(dragged);
+    EXPECT_EQ(editor.WindowHeight(), 305);
+  }
+  EXPECT_EQ(editor.ShownBoxes(), "11111000000000000000");
+  EXPECT_FALSE(state.EditorDirtyFlag);
+}
+
+TEST_F(EditorTest, SizeChangeShowsBoxesButLeavesLabelsAlone) {
+  // The first sizing of a new window hides boxes 11..20 while their labels keep the form's state.
+  OpenNew();
+  EXPECT_EQ(editor.ShownBoxes(), "11111111110000000000");
+  EXPECT_EQ(editor.ShownLabels(), "11111111111111111111");
+}
+
+TEST_F(EditorTest, PressingRowOneRemovesOnlyTheNotice) {
+  OpenNew();
+  editor.PressFirstRow();
+  EXPECT_EQ(editor.Text(RowBoxId(1)), "");
+  EXPECT_TRUE(state.EditorDirtyFlag);
+
+  for (const std::string text : {"11,12", "注意：数据中不能含有和分隔符相同的部分！"}) {
+    editor.Type(RowBoxId(1), text);
+    editor.PressFirstRow();
+    EXPECT_GBK_EQ(editor.Text(RowBoxId(1)), text);
+  }
+}
+
+TEST_F(EditorTest, ClearDataEmptiesAllTwentyRowBoxesOnly) {
+  OpenNew();
+  editor.Type(kEdRows, "2");
+  for (int k = 1; k <= 20; ++k) editor.Type(RowBoxId(k), "v" + std::to_string(k));
+  editor.Type(kEdName, "卡");
+  state.EditorDirtyFlag = false;
+
+  editor.Click(kEdClearRows);
+  for (int k = 1; k <= 20; ++k) EXPECT_EQ(editor.Text(RowBoxId(k)), "") << k;
+  EXPECT_GBK_EQ(editor.Text(kEdName), "卡");
+  EXPECT_EQ(editor.Text(kEdRows), "2");
+  EXPECT_EQ(editor.Text(kEdColHeaders), "1,2,3,4,5,6,7,8");
+  EXPECT_TRUE(state.EditorDirtyFlag);
+}
+
+TEST_F(EditorTest, EditModeFillsFromGridAndStoreEachValueFollowedBySeparator) {
+  Show(TemplateCard("工行"));
+  grid.SetCellText(3, 4, "changed");  // the grid, not the store, is the source of the cells
+  view.SetSerialText("typed serial");
+
+  OpenEdit();
+  EXPECT_GBK_EQ(editor.Caption(), "编辑器");
+  EXPECT_FALSE(editor.IsEnabled(kEdName));
+  EXPECT_FALSE(editor.IsEnabled(kEdSeparator));
+  EXPECT_TRUE(editor.IsEnabled(kEdSerial));
+  EXPECT_GBK_EQ(editor.Text(kEdName), "工行");
+  EXPECT_EQ(editor.Text(kEdSerial), "typed serial");
+  EXPECT_EQ(editor.Text(kEdRows), "10");
+  EXPECT_EQ(editor.Text(kEdCols), "8");
+  EXPECT_EQ(editor.Text(kEdRowHeight), "18");
+  EXPECT_EQ(editor.Text(kEdColWidth), "40");
+  EXPECT_EQ(editor.Text(kEdSeparator), ",");
+  EXPECT_EQ(editor.Text(kEdColHeaders), "1,2,3,4,5,6,7,8,");
+  EXPECT_EQ(editor.Text(kEdRowHeaders), "A,B,C,D,E,F,G,H,I,J,");
+  EXPECT_EQ(editor.Text(RowBoxId(1)), "1,2,3,4,5,6,7,8,");
+  EXPECT_EQ(editor.Text(RowBoxId(3)), "21,22,23,changed,25,26,27,28,");
+  EXPECT_EQ(editor.Text(RowBoxId(10)), "91,92,93,94,95,96,97,98,");
+  EXPECT_EQ(editor.Text(RowBoxId(11)), "");
+  EXPECT_EQ(editor.WindowHeight(), 430);
+  EXPECT_FALSE(state.EditorDirtyFlag);
+
+  EXPECT_TRUE(editor.Close());
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_GBK_EQ(view.StatusText(), " 已放弃编辑密保卡：工行");
+}
+
+TEST_F(EditorTest, EditModeUsesCommaForAStoredEmptySeparatorAndStoredSizes) {
+  StoredCard card("acct", 2, 2, {"序号", "帐号", "密码", "1", "u1", "p1", "2", "u2", "p2"});
+  card.row_height = 21;
+  card.col_width = 150;
+  Store(card);
+  ASSERT_TRUE(store.WriteStoreValue(sec::kSeparator, "acct", ""));
+  view.AppendCard("acct");
+  view.SelectCard(0);
+  ShowCard(ctx, "acct");
+  ASSERT_TRUE(platform.messages.empty());
+
+  OpenEdit();
+  EXPECT_EQ(editor.Text(kEdSeparator), ",");
+  EXPECT_EQ(editor.Text(kEdRowHeight), "21");
+  EXPECT_EQ(editor.Text(kEdColWidth), "150");
+  EXPECT_GBK_EQ(editor.Text(kEdColHeaders), "帐号,密码,");
+  EXPECT_EQ(editor.Text(kEdRowHeaders), "1,2,");
+  EXPECT_EQ(editor.Text(RowBoxId(2)), "u2,p2,");
+  EXPECT_EQ(editor.WindowHeight(), 230);
+  EXPECT_EQ(editor.ShownBoxes(), "11000000000000000000");
+}
+
+TEST_F(EditorTest, EditModeOfAHeaderOnlyCardKeepsTheNoticeInRowOne) {
+  StoredCard card("h", 0, 2, {"序号", "a", "b"});
+  Show(card);
+  OpenEdit();
+  EXPECT_EQ(editor.Text(kEdRows), "0");
+  EXPECT_EQ(editor.Text(kEdColHeaders), "a,b,");
+  EXPECT_EQ(editor.Text(kEdRowHeaders), "");
+  EXPECT_GBK_EQ(editor.Text(RowBoxId(1)), kEditorNotice);
+  EXPECT_EQ(editor.WindowHeight(), 180);
+}
+
+struct CloseCase {
+  std::string label;
+  bool on_top;
+  MsgAnswer answer;
+  bool closes;
+  std::string status;
+};
+
+TEST_F(EditorTest, CloseAsksWhenChangedWithAlwaysOnTopSuspended) {
+  const std::vector<CloseCase> cases = {
+      {"ok", false, MsgAnswer::kOk, true, " 已放弃新建密保卡"},
+      {"ok on top", true, MsgAnswer::kOk, true, " 已放弃新建密保卡"},
+      {"cancel", false, MsgAnswer::kCancel, false, "before"},
+      {"cancel on top", true, MsgAnswer::kCancel, false, "before"},
+  };
+  for (const CloseCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Click(kEdCardTemplate);
+    view.SetAlwaysOnTop(c.on_top);
+    view.SetStatusText("before");
+    platform.messages.clear();
+    platform.answers = {c.answer};
+
+    EXPECT_EQ(fresh.Close(), c.closes);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, "确定放弃本次操作？");
+    EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOkCancel);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kNone);
+    EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+    EXPECT_EQ(view.IsAlwaysOnTop(), c.on_top);
+    EXPECT_GBK_EQ(view.StatusText(), c.status);
+  }
+}
+
+TEST_F(EditorTest, CloseAfterARefusedSaveWritesNoAbandonStatus) {
+  OpenNew();
+  editor.Click(kEdSave);  // empty name: refused, the editor stays
+  ASSERT_FALSE(editor.destroyed);
+  view.SetStatusText("");
+  platform.messages.clear();
+  EXPECT_TRUE(editor.Close());
+  EXPECT_TRUE(platform.messages.empty());  // the refused save changed no box
+  EXPECT_EQ(view.StatusText(), "");
+}
+
+TEST_F(EditorTest, EditorCommandNeedsAShownCardAndNewDoesNot) {
+  EditorCommand(ctx);
+  EXPECT_EQ(platform.beeps, 1);
+  EXPECT_GBK_EQ(view.StatusText(), " 请先新建一个密保卡");
+  EXPECT_TRUE(windows.opened.empty());
+
+  NewCardCommand(ctx);
+  EXPECT_EQ(windows.opened, std::vector<std::string>{"editor:new"});
+
+  Show(TemplateCard("卡"));
+  EditorCommand(ctx);
+  EXPECT_EQ(windows.opened, (std::vector<std::string>{"editor:new", "editor:edit"}));
+  EXPECT_EQ(platform.beeps, 1);
+}
+
+}  // namespace
+}  // namespace tessaly
