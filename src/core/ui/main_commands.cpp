@@ -1,6 +1,7 @@
 #include "core/ui/main_commands.h"
 
 #include "core/ui/card_view.h"
+#include "core/ui/lifecycle.h"
 #include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
 #include "core/ui/selection.h"
@@ -10,6 +11,12 @@ namespace tessaly {
 
 void DispatchMainCommand(MainContext& ctx, int id) {
   switch (id) {
+    case kCmdNew: NewCardCommand(ctx); break;
+    case kCmdEditor: EditorCommand(ctx); break;
+    case kCmdDirectEdit: DirectEditCommand(ctx); break;
+    case kCmdSave: SaveCardCommand(ctx); break;
+    case kCmdDiscard: DiscardEditsCommand(ctx); break;
+    case kCmdDelete: DeleteCardCommand(ctx); break;
     case kCmdExit: ExitCommand(ctx); break;
     case kCmdCopySerial: CopySerial(ctx); break;
     case kCmdAllCellsVisible: ToggleAllCellsVisible(ctx); break;
