@@ -1,0 +1,286 @@
+#include "win32/app/editor_window.h"
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "core/ui/editor.h"
+#include "win32/app/form_builder.h"
+#include "win32/app/wide_text.h"
+
+namespace tessaly::win32 {
+
+namespace {
+
+constexpr UINT_PTR kFirstRowSubclass = 1;
+
+class EditorWindow;
+EditorWindow* g_open = nullptr;
+
+// Hands the window object to its window at WM_NCCREATE; a creation that never gets that far
+// leaves it here to be freed.
+struct CreateParams {
+  std::unique_ptr<EditorWindow> window;
+};
+
+ControlForm AtWindowPlace(const EditorControlForm& c) {
+  ControlForm f = c.form;
+  if (c.parent == kEdGroup) {
+    for (const EditorControlForm& g : kEditorControls) {
+      if (g.form.id != kEdGroup) continue;
+      f.x += g.form.x;
+      f.y += g.form.y;
+    }
+  }
+  return f;
+}
+
+class EditorWindow final : public EditorView {
+ public:
+  explicit EditorWindow(MainContext& ctx) : ctx_(ctx) {}
+
+  static bool Register(HINSTANCE instance);
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                       DWORD_PTR ref);
+
+  HWND hwnd() const { return hwnd_; }
+  Editor* editor() { return editor_.get(); }
+
+  std::string Text(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  bool IsEnabled(int id) const override { return IsWindowEnabled(GetDlgItem(hwnd_, id)) != FALSE; }
+  void SetEnabled(int id, bool enabled) override { EnableWindow(GetDlgItem(hwnd_, id), enabled); }
+  bool IsVisible(int id) const override {
+    return (GetWindowLongW(GetDlgItem(hwnd_, id), GWL_STYLE) & WS_VISIBLE) != 0;
+  }
+  void SetVisible(int id, bool visible) override {
+    ShowWindow(GetDlgItem(hwnd_, id), visible ? SW_SHOWNA : SW_HIDE);
+  }
+  std::string Caption() const override;
+  void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
+  int WindowHeight() const override;
+  void SetWindowHeight(int height) override;
+  void Hide() override { ShowWindow(hwnd_, SW_HIDE); }
+  void Destroy() override { destroy_requested_ = true; }
+
+ private:
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  bool OnCreate();
+  void OnCommand(int id, int code);
+  void OnGetMinMaxInfo(MINMAXINFO* info);
+  void OnClose();
+
+  MainContext& ctx_;
+  HWND hwnd_ = nullptr;
+  std::unique_ptr<Editor> editor_;
+  bool destroy_requested_ = false;
+  int changes_seen_ = 0;
+};
+
+bool EditorWindow::Register(HINSTANCE instance) {
+  static bool registered = false;
+  if (registered) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &EditorWindow::Proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kEditorClassName;
+  registered = RegisterClassExW(&wc) != 0;
+  return registered;
+}
+
+std::string EditorWindow::Text(int id) const {
+  HWND control = GetDlgItem(hwnd_, id);
+  const int n = GetWindowTextLengthW(control);
+  if (n <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(control, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return Gbk(text);
+}
+
+void EditorWindow::SetText(int id, const std::string& text) {
+  // An edit box reports WM_SETTEXT as EN_CHANGE; should a system not, the change still counts.
+  const int before = changes_seen_;
+  SetWindowTextW(GetDlgItem(hwnd_, id), Wide(text).c_str());
+  if (changes_seen_ == before && editor_) editor_->OnTextChanged(id);
+}
+
+std::string EditorWindow::Caption() const {
+  wchar_t buffer[64] = {};
+  GetWindowTextW(hwnd_, buffer, 64);
+  return Gbk(buffer);
+}
+
+int EditorWindow::WindowHeight() const {
+  RECT r{};
+  GetWindowRect(hwnd_, &r);
+  return r.bottom - r.top;
+}
+
+void EditorWindow::SetWindowHeight(int height) {
+  RECT r{};
+  GetWindowRect(hwnd_, &r);
+  if (r.bottom - r.top == height) return;
+  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool EditorWindow::OnCreate() {
+  bool all = true;
+  for (const EditorControlForm& c : kEditorControls) {
+    const ControlForm f = AtWindowPlace(c);
+    if (c.form.id == kEdGroup) {
+      HWND group = CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, f.x,
+                                   f.y, f.w, f.h, hwnd_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(f.id)),
+                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)),
+                                   nullptr);
+      if (group) SendMessageW(group, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+      all = all && group;
+      continue;
+    }
+    all = all && CreateFormControl(hwnd_, f);
+  }
+  for (int k = 1; k <= kEditorRowLineCount; ++k) {
+    const EditorRowLineForm& line = kEditorRowLineForms[k - 1];
+    all = all && CreateFormControl(hwnd_, {RowLabelId(k), kEditorRowLabelX, line.label_y,
+                                           line.label_w, line.label_h, line.label_text,
+                                           ControlKind::kLabel});
+    all = all && CreateFormControl(hwnd_, {RowBoxId(k), kEditorRowBoxX, line.box_y,
+                                           kEditorRowBoxW, kEditorRowBoxH, RowBoxInitialText(k),
+                                           ControlKind::kEdit});
+  }
+  if (!all) return false;
+  SetWindowSubclass(GetDlgItem(hwnd_, RowBoxId(1)), &EditorWindow::FirstRowProc, kFirstRowSubclass,
+                    reinterpret_cast<DWORD_PTR>(this));
+  editor_ = std::make_unique<Editor>(ctx_, *this);
+  return true;
+}
+
+void EditorWindow::OnCommand(int id, int code) {
+  if (!editor_) return;
+  HWND control = GetDlgItem(hwnd_, id);
+  if (!control) return;
+  wchar_t cls[16] = {};
+  GetClassNameW(control, cls, 16);
+  if (lstrcmpiW(cls, WC_EDITW) == 0) {
+    if (code == EN_CHANGE) {
+      ++changes_seen_;
+      editor_->OnTextChanged(id);
+    }
+  } else if (code == BN_CLICKED) {
+    editor_->OnButton(id);
+  }
+}
+
+void EditorWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
+  // The height follows the row count alone; the width is the user's.
+  if (!editor_) return;
+  info->ptMinTrackSize.y = editor_->LayoutHeight();
+  info->ptMaxTrackSize.y = editor_->LayoutHeight();
+}
+
+void EditorWindow::OnClose() {
+  if (!editor_ || editor_->OnCloseRequested()) destroy_requested_ = true;
+}
+
+LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate() ? 0 : -1;
+    case WM_SIZE:
+      if (editor_ && wp != SIZE_MINIMIZED) editor_->OnSized();
+      return 0;
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* params = static_cast<CreateParams*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    EditorWindow* self = params->window.release();
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(GetDlgItem(hwnd, RowBoxId(1)), &EditorWindow::FirstRowProc,
+                         kFirstRowSubclass);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (g_open == self) g_open = nullptr;
+    delete self;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  LRESULT result = 0;
+  try {
+    result = self->Handle(msg, wp, lp);
+  } catch (...) {
+    result = DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  // A save or a confirmed close ends the window only once its handler has returned.
+  if (self->destroy_requested_) {
+    self->destroy_requested_ = false;
+    DestroyWindow(hwnd);
+  }
+  return result;
+}
+
+LRESULT CALLBACK EditorWindow::FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                            DWORD_PTR ref) {
+  if (msg == WM_LBUTTONDOWN) {
+    auto* self = reinterpret_cast<EditorWindow*>(ref);
+    try {
+      if (self->editor_) self->editor_->OnFirstRowPressed();
+    } catch (...) {
+    }
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode) {
+  if (g_open) {
+    HWND open = g_open->hwnd();
+    if (IsIconic(open)) ShowWindow(open, SW_RESTORE);
+    SetForegroundWindow(open);
+    BringWindowToTop(open);
+    return;
+  }
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!EditorWindow::Register(instance)) return;
+  CreateParams params{std::make_unique<EditorWindow>(ctx)};
+  EditorWindow* window = params.window.get();
+  // Once created, the window owns the object and WM_NCDESTROY deletes it.
+  HWND hwnd = CreateWindowExW(0, kEditorClassName, Wide(kEditorEditCaption).c_str(),
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kEditorLeft,
+                              kEditorTop, kEditorWidth, kEditorHeight, owner, nullptr, instance,
+                              &params);
+  if (!hwnd) return;
+  g_open = window;
+  if (new_mode)
+    window->editor()->OpenNew();
+  else
+    window->editor()->OpenEdit();
+  ShowWindow(hwnd, SW_SHOW);
+}
+
+HWND OpenEditorHandle() { return g_open ? g_open->hwnd() : nullptr; }
+
+}  // namespace tessaly::win32
