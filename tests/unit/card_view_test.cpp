@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ui/main_form.h"
+#include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 
 namespace tessaly {
@@ -93,8 +94,8 @@ TEST_F(MainContextTest, LayoutClearsThePreviousCard) {
   grid.SetInPlaceEditing(true);
   Store({"新", 3, 3, LettersAcross(3, 3)});
   LoadCardLayout(ctx, "新");
-  EXPECT_EQ(grid.GetCellText(2, 2), "");
-  EXPECT_EQ(grid.GetCellText(0, 1), "");
+  EXPECT_GBK_EQ(grid.GetCellText(2, 2), "");
+  EXPECT_GBK_EQ(grid.GetCellText(0, 1), "");
   EXPECT_EQ(grid.CursorRow(), -1);
   EXPECT_FALSE(grid.InPlaceEditing());
 }
@@ -106,8 +107,8 @@ TEST_F(MainContextTest, ShowCardFillsEveryCellRowByRowHeadersIncluded) {
   std::vector<std::string> shown;
   for (int r = 0; r < grid.RowCount(); ++r)
     for (int c = 0; c < grid.ColCount(); ++c) shown.push_back(grid.GetCellText(r, c));
-  EXPECT_EQ(shown, cells);
-  EXPECT_EQ(view.SerialText(), "SN 01");
+  EXPECT_GBK_LIST_EQ(shown, cells);
+  EXPECT_GBK_EQ(view.SerialText(), "SN 01");
   EXPECT_EQ(grid.CursorRow(), -1);
 }
 
@@ -117,7 +118,7 @@ TEST_F(MainContextTest, EmptyStoredSeparatorMeansComma) {
   ASSERT_TRUE(store.WriteStoreValue(sec::kSeparator, card.name, ""));
   ShowCard(ctx, card.name);
   EXPECT_TRUE(platform.messages.empty()) << platform.LastMessage();
-  EXPECT_EQ(grid.GetCellText(1, 2), "r1c2");
+  EXPECT_GBK_EQ(grid.GetCellText(1, 2), "r1c2");
 }
 
 TEST_F(MainContextTest, MaskingFollowsAllCellsVisible) {
@@ -128,16 +129,16 @@ TEST_F(MainContextTest, MaskingFollowsAllCellsVisible) {
     SCOPED_TRACE(visible ? "all cells visible" : "masked");
     view.SetChecked(kCmdAllCellsVisible, visible);
     Show({"掩码", 2, 2, cells, "123"});
-    EXPECT_EQ(grid.DisplayText(1, 1), visible ? "ab" : "**");
-    EXPECT_EQ(grid.DisplayText(1, 2), visible ? "中" : "**");
-    EXPECT_EQ(grid.GetCellText(1, 2), "中");
-    EXPECT_EQ(grid.DisplayText(0, 1), "甲");
-    EXPECT_EQ(grid.DisplayText(2, 0), "2");
+    EXPECT_GBK_EQ(grid.DisplayText(1, 1), visible ? "ab" : "**");
+    EXPECT_GBK_EQ(grid.DisplayText(1, 2), visible ? "中" : "**");
+    EXPECT_GBK_EQ(grid.GetCellText(1, 2), "中");
+    EXPECT_GBK_EQ(grid.DisplayText(0, 1), "甲");
+    EXPECT_GBK_EQ(grid.DisplayText(2, 0), "2");
     const std::vector<std::string> masked{"...", ".**", ".**"};
     const std::vector<std::string> clear{"...", "...", "..."};
     EXPECT_EQ(MaskPicture(grid), visible ? clear : masked);
     EXPECT_EQ(view.SerialMasked(), !visible);
-    EXPECT_EQ(view.SerialText(), "123");
+    EXPECT_GBK_EQ(view.SerialText(), "123");
   }
 }
 
@@ -162,7 +163,7 @@ TEST_P(BadCardData, ReportsDataErrorAndLeavesTheStyledGridEmpty) {
   OnCardListSelected(ctx);
 
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_EQ(platform.messages[0].text, "数据错误！");
+  EXPECT_GBK_EQ(platform.messages[0].text, "数据错误！");
   EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
   EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
   EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
@@ -170,10 +171,10 @@ TEST_P(BadCardData, ReportsDataErrorAndLeavesTheStyledGridEmpty) {
   EXPECT_EQ(grid.RowCount(), 3);
   EXPECT_EQ(grid.ColCount(), 3);
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(grid.GetCellText(r, c), "") << r << "," << c;
+    for (int c = 0; c < 3; ++c) EXPECT_GBK_EQ(grid.GetCellText(r, c), "") << r << "," << c;
   EXPECT_EQ(grid.CellAt(1, 1)->text_colour, colours::kBlue);
-  EXPECT_EQ(view.SerialText(), "6222 0200");
-  EXPECT_EQ(view.StatusText(), " 当前密保卡：坏");
+  EXPECT_GBK_EQ(view.SerialText(), "6222 0200");
+  EXPECT_GBK_EQ(view.StatusText(), " 当前密保卡：坏");
 }
 
 std::vector<std::string> OneTooMany() {
@@ -193,8 +194,8 @@ TEST_F(MainContextTest, AWrongPasswordEndsInDataError) {
   Store({"工行", 2, 2, LettersAcross(2, 2)});
   state.ActivePassword = "other";
   ShowCard(ctx, "工行");
-  EXPECT_EQ(platform.LastMessage(), "数据错误！");
-  EXPECT_EQ(grid.GetCellText(1, 1), "");
+  EXPECT_GBK_EQ(platform.LastMessage(), "数据错误！");
+  EXPECT_GBK_EQ(grid.GetCellText(1, 1), "");
 }
 
 TEST_F(MainContextTest, CardListSelectionShowsThePickedCardAndNamesIt) {
@@ -204,10 +205,10 @@ TEST_F(MainContextTest, CardListSelectionShowsThePickedCardAndNamesIt) {
   view.AppendCard("乙卡");
   view.SelectCard(1);
   OnCardListSelected(ctx);
-  EXPECT_EQ(view.StatusText(), " 当前密保卡：乙卡");
+  EXPECT_GBK_EQ(view.StatusText(), " 当前密保卡：乙卡");
   EXPECT_EQ(grid.RowCount(), 3);
-  EXPECT_EQ(grid.GetCellText(2, 1), "r2c1");
-  EXPECT_EQ(view.SerialText(), "s2");
+  EXPECT_GBK_EQ(grid.GetCellText(2, 1), "r2c1");
+  EXPECT_GBK_EQ(view.SerialText(), "s2");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ui/main_form.h"
+#include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 
 namespace tessaly {
@@ -34,7 +35,7 @@ TEST(CoordinateText, PutsTheLetterPartFirst) {
     CardGrid grid;
     grid.SetCellText(0, 2, tc.col_label);
     grid.SetCellText(4, 0, tc.row_label);
-    EXPECT_EQ(CoordinateText(grid, 4, 2), tc.expected) << tc.col_label << " / " << tc.row_label;
+    EXPECT_GBK_EQ(CoordinateText(grid, 4, 2), tc.expected) << tc.col_label << " / " << tc.row_label;
   }
 }
 
@@ -54,14 +55,14 @@ class CellSelection : public MainContextTest {
 TEST_F(CellSelection, StatusNamesTheCurrentCell) {
   ShowLetterCard(10, 8);
   Click(3, 2);
-  EXPECT_EQ(view.StatusText(), " 当前选中坐标：B3");
+  EXPECT_GBK_EQ(view.StatusText(), " 当前选中坐标：B3");
 }
 
 TEST_F(CellSelection, StatusNamesCellsOfACardWithLettersDownTheSide) {
   view.SetChecked(kCmdHighlight, false);
   Show({"反", 3, 5, LabelledCells({"1", "2", "3", "4", "5"}, {"A", "B", "C"})});
   Click(3, 5);
-  EXPECT_EQ(view.StatusText(), " 当前选中坐标：C5");
+  EXPECT_GBK_EQ(view.StatusText(), " 当前选中坐标：C5");
 }
 
 TEST_F(CellSelection, OnlyTheCurrentCellIsRevealedWhenSoSet) {
@@ -70,7 +71,7 @@ TEST_F(CellSelection, OnlyTheCurrentCellIsRevealedWhenSoSet) {
   ShowLetterCard(3, 3);
   Click(1, 2);
   EXPECT_EQ(MaskPicture(grid), (std::vector<std::string>{"....", ".*.*", ".***", ".***"}));
-  EXPECT_EQ(grid.DisplayText(1, 2), "r1c2");
+  EXPECT_GBK_EQ(grid.DisplayText(1, 2), "r1c2");
   Click(3, 1);
   EXPECT_EQ(MaskPicture(grid), (std::vector<std::string>{"....", ".***", ".***", "..**"}));
 }
@@ -115,7 +116,7 @@ TEST_F(CellSelection, HighlightLeavesSmallerCardsAlone) {
     const std::vector<std::string> before = BackPicture(grid);
     Click(1, 1);
     EXPECT_EQ(BackPicture(grid), before);
-    EXPECT_EQ(view.StatusText(), " 当前选中坐标：A1");
+    EXPECT_GBK_EQ(view.StatusText(), " 当前选中坐标：A1");
   }
 }
 
@@ -134,7 +135,7 @@ TEST_F(CellSelection, ADataCellArmsWaitOutputAndCopiesWhenThoseWaysAreOn) {
   ShowLetterCard();
   Click(2, 3);
   EXPECT_EQ(view.TimerPeriod(), 650);
-  EXPECT_EQ(platform.clipboard_history, (std::vector<std::string>{"r2c3"}));
+  EXPECT_GBK_LIST_EQ(platform.clipboard_history, (std::vector<std::string>{"r2c3"}));
 }
 
 TEST_F(CellSelection, OutputWaysThatAreOffDoNothing) {
@@ -156,8 +157,8 @@ TEST_F(CellSelection, WhileEditingInPlaceTheClipboardIsCopiedButTheTimerNotArmed
   grid.SetCellText(2, 3, "typed");
   Click(2, 3);
   EXPECT_EQ(view.TimerPeriod(), 0);
-  EXPECT_EQ(platform.Clipboard(), "typed");
-  EXPECT_EQ(view.StatusText(), " 当前选中坐标：C2");
+  EXPECT_GBK_EQ(platform.Clipboard(), "typed");
+  EXPECT_GBK_EQ(view.StatusText(), " 当前选中坐标：C2");
 }
 
 TEST_F(CellSelection, HeaderCellsAndAMissingCardStopAfterTheHighlight) {
@@ -172,7 +173,7 @@ TEST_F(CellSelection, HeaderCellsAndAMissingCardStopAfterTheHighlight) {
   Click(3, 0);
   EXPECT_EQ(view.TimerPeriod(), 0);
   EXPECT_TRUE(platform.clipboard_history.empty());
-  EXPECT_EQ(view.StatusText(), " 欢迎使用本软件！");
+  EXPECT_GBK_EQ(view.StatusText(), " 欢迎使用本软件！");
   EXPECT_EQ(MaskPicture(grid)[3], ".****");
 
   view.ClearCards();
@@ -180,7 +181,7 @@ TEST_F(CellSelection, HeaderCellsAndAMissingCardStopAfterTheHighlight) {
   Click(2, 2);
   EXPECT_EQ(view.TimerPeriod(), 0);
   EXPECT_TRUE(platform.clipboard_history.empty());
-  EXPECT_EQ(view.StatusText(), " 欢迎使用本软件！");
+  EXPECT_GBK_EQ(view.StatusText(), " 欢迎使用本软件！");
   EXPECT_EQ(BackPicture(grid)[2], "GGGGG") << "the highlight still follows the click";
 }
 
@@ -190,17 +191,17 @@ TEST_F(CellSelection, RelabellingAHeaderWhileEditingInPlace) {
   platform.inputs.push_back("K");
   EditHeaderCell(ctx, 0, 2);
   ASSERT_EQ(platform.input_requests.size(), 1u);
-  EXPECT_EQ(platform.input_requests[0].prompt, "请输入您要修改的字母");
+  EXPECT_GBK_EQ(platform.input_requests[0].prompt, "请输入您要修改的字母");
   EXPECT_EQ(platform.input_requests[0].title, "");
   EXPECT_EQ(platform.input_requests[0].initial, "");
   EXPECT_FALSE(platform.input_requests[0].password);
-  EXPECT_EQ(grid.GetCellText(0, 2), "K");
+  EXPECT_GBK_EQ(grid.GetCellText(0, 2), "K");
   Click(3, 2);
-  EXPECT_EQ(view.StatusText(), " 当前选中坐标：K3");
+  EXPECT_GBK_EQ(view.StatusText(), " 当前选中坐标：K3");
 
   platform.inputs.push_back("");
   EditHeaderCell(ctx, 2, 0);
-  EXPECT_EQ(grid.GetCellText(2, 0), "") << "an empty label is taken as entered";
+  EXPECT_GBK_EQ(grid.GetCellText(2, 0), "") << "an empty label is taken as entered";
 }
 
 TEST_F(CellSelection, RelabellingIsCancelledOrRefusedWhileViewing) {
@@ -208,13 +209,13 @@ TEST_F(CellSelection, RelabellingIsCancelledOrRefusedWhileViewing) {
   grid.SetInPlaceEditing(true);
   platform.inputs.push_back(std::nullopt);
   EditHeaderCell(ctx, 0, 1);
-  EXPECT_EQ(grid.GetCellText(0, 1), "A");
+  EXPECT_GBK_EQ(grid.GetCellText(0, 1), "A");
 
   grid.SetInPlaceEditing(false);
   platform.inputs.push_back("Z");
   EditHeaderCell(ctx, 0, 1);
   EXPECT_EQ(platform.input_requests.size(), 1u);
-  EXPECT_EQ(grid.GetCellText(0, 1), "A");
+  EXPECT_GBK_EQ(grid.GetCellText(0, 1), "A");
 }
 
 TEST_F(MainContextTest, SerialBoxFocusFollowsTheTwoVisibilityOptions) {

@@ -7,6 +7,7 @@
 
 #include "core/ui/main_form.h"
 #include "core/ui/selection.h"
+#include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 
 namespace tessaly {
@@ -32,10 +33,10 @@ TEST_P(ViewOptionToggle, FlipsTheCheckMarkAndStoresIt) {
     view.SetChecked(tc.cmd, initial);
     tc.toggle(ctx);
     EXPECT_EQ(view.IsChecked(tc.cmd), !initial) << tc.key;
-    EXPECT_EQ(ConfigValue(tc.key), initial ? "假" : "真") << tc.key;
+    EXPECT_GBK_EQ(ConfigValue(tc.key), initial ? "假" : "真") << tc.key;
     tc.toggle(ctx);
     EXPECT_EQ(view.IsChecked(tc.cmd), initial) << tc.key;
-    EXPECT_EQ(ConfigValue(tc.key), initial ? "真" : "假") << tc.key;
+    EXPECT_GBK_EQ(ConfigValue(tc.key), initial ? "真" : "假") << tc.key;
   }
   EXPECT_TRUE(platform.messages.empty());
 }
@@ -146,10 +147,10 @@ TEST_F(ViewOptions, CopySerialDropsEverySpaceAndSelectsTheSerial) {
     view.SetSerialMasked(true);
     view.serial_selected = false;
     CopySerial(ctx);
-    EXPECT_EQ(platform.Clipboard(), tc.copied);
-    EXPECT_EQ(view.SerialText(), tc.serial);
+    EXPECT_GBK_EQ(platform.Clipboard(), tc.copied);
+    EXPECT_GBK_EQ(view.SerialText(), tc.serial);
     EXPECT_TRUE(view.serial_selected);
-    EXPECT_EQ(view.StatusText(), " 已复制序列号到剪切板！");
+    EXPECT_GBK_EQ(view.StatusText(), " 已复制序列号到剪切板！");
   }
   EXPECT_EQ(platform.clipboard_history.size(), std::size(cases));
 }
