@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app/login.h"
+#include "core/ui/editor_form.h"
+#include "core/ui/main_form.h"
+#include "e2e/driver.h"
+#include "e2e/grid_client.h"
+
+namespace e2e {
+namespace {
+
+using namespace tessaly;
+
+// Counts the editor windows of the process whose id is the pair's first.
+BOOL CALLBACK CountEditors(HWND w, LPARAM p) {
+  auto* seen = reinterpret_cast<std::pair<DWORD, int>*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == seen->first && App::ClassName(w) == L"TessalyEditor") ++seen->second;
+  return TRUE;
+}
+
+// The demo store: password "demo"; 工行 10 x 8 (rows A-J, columns 1-8, separator ",") and
+// 邮箱帐号 8 x 2 (separator ";"), both listed in this order.
+class Editing : public ::testing::Test {
+ protected:
+  void StartAndLogIn() {
+    if (!box_) box_ = Sandbox::WithFixture("KWB-demo.ini");
+    app_.reset();
+    app_ = App::Start(*box_);
+    HWND login = app_->WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    App::SetEditText(App::Child(login, kCtlPasswordBox), L"demo");
+    App::Click(App::Child(login, kCtlLoginButton));
+    main_ = app_->WaitMainWindow();
+    ASSERT_NE(main_, nullptr);
+    grid_ = grid::Find(main_);
+    ASSERT_NE(grid_, nullptr);
+    // The backup reminder of a store without a backup may ask first.
+    if (auto box = app_->WaitMessageBox(1500)) app_->Press(*box, box->HasButton(IDNO) ? IDNO : IDOK);
+  }
+
+  void Restart() {
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    if (auto box = app_->WaitMessageBox(1000)) app_->Press(*box, box->HasButton(IDYES) ? IDYES : IDOK);
+    ASSERT_EQ(app_->WaitExit(10000), 0);
+    StartAndLogIn();
+  }
+
+  bool WaitStatus(const AnyText& expected) {
+    std::wstring seen;
+    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
+      return true;
+    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
+    return false;
+  }
+
+  // Answers the message box that should be open now, after checking its text and buttons.
+  void Answer(const AnyText& text, std::vector<int> buttons, int press) {
+    std::optional<MsgBox> box = app_->WaitMessageBox();
+    ASSERT_TRUE(box.has_value()) << "no message box " << Utf8(text.w);
+    EXPECT_TEXT_EQ(box->text, text.w);
+    for (int id : buttons) EXPECT_TRUE(box->HasButton(id)) << id;
+    app_->Press(*box, press);
+  }
+
+  HWND WaitEditor(const wchar_t* caption) {
+    HWND editor = app_->WaitTopWindow(caption, L"TessalyEditor");
+    EXPECT_NE(editor, nullptr) << "no editor " << Utf8(caption);
+    return editor;
+  }
+  int EditorCount() const {
+    std::pair<DWORD, int> seen{app_->pid(), 0};
+    EnumWindows(&CountEditors, reinterpret_cast<LPARAM>(&seen));
+    return seen.second;
+  }
+  static int Height(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.bottom - r.top;
+  }
+
+  int MenuState(int cmd) const {
+    return static_cast<int>(SendMessageW(main_, kMsgQueryMenuState, static_cast<WPARAM>(cmd), 0));
+  }
+  // "E" enabled or "-" for 新建 直接编辑 编辑器 删除 保存 放弃, then the card list.
+  std::string EnableTable() const {
+    std::string s;
+    for (int cmd : {kCmdNew, kCmdDirectEdit, kCmdEditor, kCmdDelete, kCmdSave, kCmdDiscard})
+      s += (MenuState(cmd) & kMenuEnabled) ? 'E' : '-';
+    s += ' ';
+    s += IsWindowEnabled(App::Child(main_, kCtlCardList)) ? 'E' : '-';
+    return s;
+  }
+
+  int CardCount() const {
+    return static_cast<int>(SendMessageW(App::Child(main_, kCtlCardList), CB_GETCOUNT, 0, 0));
+  }
+  void PickCard(int index, const char* name) {
+    HWND list = App::Child(main_, kCtlCardList);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kCtlCardList, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    WaitStatus(std::string(" 当前密保卡：") + name);
+  }
+
+  // Types into a data cell as a user does: the cell becomes current, a character opens the
+  // in-place edit box, the rest goes there, Enter ends the edit.
+  void TypeIntoCell(int row, int col, const std::wstring& text) {
+    grid::Click(grid_, row, col);
+    ASSERT_TRUE(WaitUntil([&] { return grid::Cursor(grid_) == grid::CellPos{row, col}; }, 3000));
+    PostMessageW(grid_, WM_CHAR, text[0], 1);
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (edit = FindWindowExW(grid_, nullptr, L"Edit", nullptr)); },
+                          3000))
+        << "no in-place edit box";
+    SetWindowTextW(edit, text.c_str());
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, row, col) == text; }, 3000))
+        << Utf8(grid::CellText(grid_, row, col));
+  }
+
+  std::optional<Sandbox> box_;
+  std::optional<App> app_;
+  HWND main_ = nullptr;
+  HWND grid_ = nullptr;
+};
+
+TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(Height(editor), 10 * 25 + 180);
+  EXPECT_TRUE(IsWindowVisible(App::Child(editor, RowBoxId(10))));
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowBoxId(11))));
+
+  // A second "新建(&N)" or "编辑器(&B)" brings this editor forward instead of opening another.
+  app_->PostCommand(main_, kCmdNew);
+  app_->PostCommand(main_, kCmdEditor);
+  Pause(500);
+  EXPECT_EQ(EditorCount(), 1);
+  EXPECT_TEXT_EQ(App::WindowText(editor), L"新建");
+
+  App::SetEditText(App::Child(editor, kEdRows), L"5");
+  EXPECT_TRUE(WaitUntil([&] { return Height(editor) == 305; }, 3000)) << Height(editor);
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowBoxId(6))));
+  // A resize from outside snaps back to the row count's height; the width stays free.
+  RECT before{};
+  GetWindowRect(editor, &before);
+  SetWindowPos(editor, nullptr, 0, 0, 520, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pause(300);
+  EXPECT_EQ(Height(editor), 305);
+
+  App::Click(App::Child(editor, kEdCardTemplate));
+  HWND rows = App::Child(editor, kEdRows);
+  EXPECT_TRUE(WaitUntil([&] { return App::WindowText(rows) == L"10"; }, 3000));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdRowHeaders)), L"A,B,C,D,E,F,G,H,I,J");
+  EXPECT_EQ(Height(editor), 430);
+
+  // The notice goes when row box 1 is pressed.
+  HWND first_row = App::Child(editor, RowBoxId(1));
+  EXPECT_TEXT_EQ(App::WindowText(first_row), kEditorNotice);
+  PostMessageW(first_row, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(first_row, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(WaitUntil([&] { return App::WindowText(first_row).empty(); }, 3000));
+
+  // A name the store could not list back is refused and the editor keeps everything.
+  App::SetEditText(App::Child(editor, kEdName), L"卡=1");
+  std::string plain = "序号,1,2,3,4,5,6,7,8,";
+  for (int k = 1; k <= 10; ++k) {
+    std::wstring line;
+    plain += std::string(1, static_cast<char>('A' + k - 1)) + ",";
+    for (int c = 1; c <= 8; ++c) {
+      line += (c > 1 ? L"," : L"") + std::to_wstring(k * 100 + c);
+      plain += std::to_string(k * 100 + c) + ",";
+    }
+    App::SetEditText(App::Child(editor, RowBoxId(k)), line);
+  }
+  App::Click(App::Child(editor, kEdSave));
+  Answer("名称不能包含“=”！", {IDOK}, IDOK);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(3))), L"301,302,303,304,305,306,307,308");
+
+  App::SetEditText(App::Child(editor, kEdName), L" 新卡 ");
+  App::SetEditText(App::Child(editor, kEdSerial), L"NEW-01");
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(WaitStatus(" 已保存密保卡：新卡"));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  EXPECT_EQ(CardCount(), 3);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 4), L"304");
+  EXPECT_EQ(EnableTable(), "EEEE-- E");
+
+  // On disk: the seven values, the cells enciphered (no plain value in the file).
+  EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号", "新卡"}));
+  EXPECT_EQ(box_->StoreValue("行数", "新卡"), "10");
+  EXPECT_EQ(box_->StoreValue("列数", "新卡"), "8");
+  EXPECT_EQ(box_->StoreValue("序列号", "新卡"), "NEW-01");
+  EXPECT_EQ(box_->StoreValue("分隔符", "新卡"), ",");
+  EXPECT_EQ(box_->StoreValue("数据", "新卡").size(), 3 * plain.size());
+  EXPECT_EQ(box_->ReadStoreBytes().find("301,302"), std::string::npos);
+
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  ASSERT_EQ(CardCount(), 3);
+  PickCard(2, "新卡");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 0), L"序号");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 10, 0), L"J");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 10, 8), L"1008");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlSerialBox)), L"NEW-01");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
+TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::wstring original = grid::CellText(grid_, 2, 3);
+  ASSERT_EQ(EnableTable(), "EEEE-- E");
+
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  EXPECT_EQ(EnableTable(), "----EE -");
+  EXPECT_TRUE(grid::Editing(grid_));
+  EXPECT_FALSE(grid::Masked(grid_, 5, 5));
+
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"改过"));
+  app_->PostCommand(main_, kCmdDiscard);
+  // The demo store keeps the main window on top, so the question is the on-top one.
+  Answer("是否放弃本次操作？", {IDYES, IDNO}, IDNO);
+  ASSERT_TRUE(WaitStatus(""));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), L"改过");
+  EXPECT_EQ(EnableTable(), "----EE -");
+
+  app_->PostCommand(main_, kCmdDiscard);
+  Answer("是否放弃本次操作？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(WaitStatus(" 已恢复至编辑前的数据。"));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), original);
+  EXPECT_TRUE(grid::Masked(grid_, 2, 3));
+  EXPECT_EQ(EnableTable(), "EEEE-- E");
+  EXPECT_FALSE(grid::Editing(grid_));
+
+  // A separator typed into a cell would make the card unloadable: refused, nothing lost.
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  const std::string stored = box_->ReadStoreBytes();
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(4, 5, L"a,b"));
+  app_->PostCommand(main_, kCmdSave);
+  Answer("保存失败，第4行第5列的内容含有分隔符“,”，请修改后再保存！", {IDOK}, IDOK);
+  EXPECT_EQ(box_->ReadStoreBytes(), stored);
+  EXPECT_EQ(EnableTable(), "----EE -");
+
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(4, 5, L"新值9"));
+  app_->PostCommand(main_, kCmdSave);
+  ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+  EXPECT_EQ(EnableTable(), "EEEE-- E");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 5), L"新值9");
+
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 5), L"新值9");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), original);
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
+TEST_F(Editing, EditModeOpensOnTheShownCardAndTheCloseCheckAsksOnlyAfterChanges) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  PickCard(1, "邮箱帐号");
+  app_->PostCommand(main_, kCmdEditor);
+  HWND editor = WaitEditor(L"编辑器");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(App::Child(editor, kEdName)));
+  EXPECT_FALSE(IsWindowEnabled(App::Child(editor, kEdSeparator)));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdSeparator)), L";");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdColHeaders)), L"帐号;密码;");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdRowHeaders)), L"1;2;3;4;5;6;7;8;");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(3))), L"user3;Pw!3;");
+  EXPECT_EQ(Height(editor), 8 * 25 + 180);
+
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000)) << "closed without a question";
+  ASSERT_TRUE(WaitStatus(" 已放弃编辑密保卡：邮箱帐号"));
+
+  app_->PostCommand(main_, kCmdNew);
+  editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  App::Click(App::Child(editor, kEdAccountTemplate));
+  ASSERT_TRUE(WaitUntil([&] { return App::WindowText(App::Child(editor, kEdCols)) == L"2"; }, 3000));
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDCANCEL);
+  Pause(200);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  ASSERT_TRUE(WaitStatus(" 已放弃新建密保卡"));
+  EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
+}
+
+TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  PickCard(1, "邮箱帐号");
+  app_->PostCommand(main_, kCmdDelete);
+  Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDNO);
+  ASSERT_TRUE(WaitStatus(""));
+  EXPECT_EQ(CardCount(), 2);
+
+  app_->PostCommand(main_, kCmdDelete);
+  Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(WaitStatus(" 已删除密保卡！"));
+  EXPECT_EQ(CardCount(), 1);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
+  for (const char* section : {"序列号", "数据", "行数", "列数", "行高", "列宽", "分隔符"})
+    EXPECT_FALSE(box_->StoreHasKey(section, "邮箱帐号")) << Utf8FromGbk(section);
+
+  app_->PostCommand(main_, kCmdDelete);
+  Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(WaitStatus(" 没有密保卡！"));
+  EXPECT_TRUE(app_->NoMessageBoxFor(500)) << "数据错误！";
+  EXPECT_EQ(CardCount(), 0);
+  EXPECT_EQ(grid::RowCount(grid_), 11);
+  EXPECT_EQ(grid::ColCount(grid_), 9);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlSerialBox)), L"");
+  EXPECT_TRUE(box_->StoreCardNames().empty());
+  EXPECT_EQ(MenuState(kCmdAlwaysOnTop) & kMenuChecked, kMenuChecked);
+
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitStatus(" 请先新建一个密保卡"));
+  EXPECT_EQ(EnableTable(), "EEEE-- E");
+}
+
+}  // namespace
+}  // namespace e2e
