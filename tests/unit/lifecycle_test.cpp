@@ -239,5 +239,16 @@ TEST_F(LifecycleTest, EditorSaveWhileEditingInPlaceEndsInViewing) {
   EXPECT_GBK_EQ(view.StatusText(), " 已保存密保卡：two");
 }
 
+TEST_F(LifecycleTest, EditorSaveRefusedAsTooLongLeavesInPlaceEditingAsTheMenuSays) {
+  Start({Card("one", "S1")});
+  DirectEditCommand(ctx);
+  editor.Create(ctx).OpenNew();
+  editor.Type(kEdName, "two");
+  editor.Type(RowBoxId(1), std::string(3400, 'q'));
+  editor.Click(kEdSave);
+  EXPECT_GBK_EQ(platform.LastMessage(), "保存失败，数据太长！");
+  EXPECT_EQ(EnableTable(), kEditing);
+}
+
 }  // namespace
 }  // namespace tessaly
