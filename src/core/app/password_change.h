@@ -1,0 +1,35 @@
+#pragma once
+// PasswordWindow's change: the checks of the three boxes, then the new stored password and every
+// card enciphered again under it, written as one replacement of the store.
+#include <string>
+#include <string_view>
+
+#include "core/store/card_store.h"
+#include "core/ui/main_context.h"
+
+namespace tessaly {
+
+// What the change needs of PasswordWindow.
+class PasswordView {
+ public:
+  virtual ~PasswordView() = default;
+  virtual std::string OldPassword() const = 0;     // 原始密码编辑框
+  virtual std::string NewPassword() const = 0;     // 新密码编辑框
+  virtual std::string RepeatPassword() const = 0;  // 确认新密码编辑框
+  virtual void ClearNewAndRepeat() = 0;
+  virtual void FocusNewPassword() = 0;
+  // Destroys the window; the view must not be used afterwards.
+  virtual void Close() = 0;
+};
+
+// [配置] 密码 under the new password and every [数据] entry deciphered under the old password
+// and enciphered under the new one, each entry in its place.
+StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_password,
+                               std::string_view new_password);
+
+enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
+
+// The "确定" button.
+PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view);
+
+}  // namespace tessaly

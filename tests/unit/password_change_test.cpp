@@ -1,0 +1,239 @@
+#include "core/app/password_change.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "core/store/cipher.h"
+#include "core/ui/card_view.h"
+#include "fake/gbk_print.h"
+#include "unit/card_view_fixture.h"
+#include "unit/management_support.h"
+
+namespace tessaly {
+namespace {
+
+using testing::BlockReplacement;
+using testing::FileBytes;
+using testing::JoinCells;
+using testing::LabelledCells;
+using testing::LettersAcross;
+using testing::MainContextTest;
+using testing::StoredCard;
+
+class FakePasswordView : public PasswordView {
+ public:
+  std::string old_text, new_text, repeat_text;
+  bool focused_new = false;
+  bool closed = false;
+  bool cleared_before_close = false;
+
+  std::string OldPassword() const override { return old_text; }
+  std::string NewPassword() const override { return new_text; }
+  std::string RepeatPassword() const override { return repeat_text; }
+  void ClearNewAndRepeat() override {
+    EXPECT_FALSE(closed) << "the window is gone";
+    new_text.clear();
+    repeat_text.clear();
+  }
+  void FocusNewPassword() override { focused_new = true; }
+  void Close() override {
+    cleared_before_close = new_text.empty() && repeat_text.empty();
+    closed = true;
+  }
+};
+
+class PasswordChange : public MainContextTest {
+ protected:
+  std::vector<StoredCard> StoreThreeCards() {
+    std::vector<StoredCard> cards{
+        {"工行", 2, 3, LettersAcross(2, 3), "6222 0200"},
+        {"mail", 1, 2, LabelledCells({"帐号", "密码"}, {"1"}), "", ";"},
+        {"空白", 1, 1, {"", "", "", ""}, ""},
+    };
+    for (const StoredCard& card : cards) Store(card);
+    return cards;
+  }
+
+  std::vector<std::string> ShownCells(const std::string& name) {
+    ShowCard(ctx, name);
+    std::vector<std::string> cells;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
+    return cells;
+  }
+
+  std::vector<std::string> EntryLines(const char* section) const {
+    std::vector<std::string> lines;
+    for (const auto& [key, value] : store.SectionEntries(section)) lines.push_back(key + "=" + value);
+    return lines;
+  }
+
+  PasswordChangeOutcome Confirm(const std::string& old_text, const std::string& new_text,
+                                const std::string& repeat) {
+    pv.old_text = old_text;
+    pv.new_text = new_text;
+    pv.repeat_text = repeat;
+    return ConfirmPasswordChange(ctx, pv);
+  }
+
+  FakePasswordView pv;
+};
+
+struct RefusalCase {
+  const char* what;
+  const char* old_text;
+  const char* new_text;
+  const char* repeat;
+  PasswordChangeOutcome outcome;
+  const char* message;
+  bool boxes_emptied;
+};
+
+class PasswordRefusal : public PasswordChange, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PasswordRefusal, ShowsItsWarningWritesNothingAndStaysOpen) {
+  const RefusalCase& tc = GetParam();
+  StoreThreeCards();
+  const std::string before = FileBytes(store.StoreFilePath());
+  view.SetAlwaysOnTop(true);
+  view.on_top_history.clear();
+
+  EXPECT_EQ(Confirm(tc.old_text, tc.new_text, tc.repeat), tc.outcome);
+
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text, tc.message);
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+  EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
+  EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+  EXPECT_EQ(pv.old_text, tc.old_text) << "the old password box keeps its text";
+  EXPECT_EQ(pv.new_text.empty(), tc.boxes_emptied);
+  EXPECT_EQ(pv.repeat_text.empty(), tc.boxes_emptied);
+  EXPECT_EQ(pv.focused_new, tc.boxes_emptied);
+  EXPECT_FALSE(pv.closed);
+  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PasswordRefusal,
+    ::testing::Values(
+        RefusalCase{"repeat differs", "pw", "new", "neW", PasswordChangeOutcome::kMismatch,
+                    "两次密码不一致！", true},
+        RefusalCase{"mismatch is checked before the old password", "wrong", "a", "b",
+                    PasswordChangeOutcome::kMismatch, "两次密码不一致！", true},
+        RefusalCase{"old password in other letter case", "PW", "new", "new",
+                    PasswordChangeOutcome::kWrongOld, "原密码不正确！", false},
+        RefusalCase{"old password empty", "", "x", "x", PasswordChangeOutcome::kWrongOld,
+                    "原密码不正确！", false}));
+
+TEST_F(PasswordChange, EnciphersEveryCardAgainKeepingCellsAndOrder) {
+  const std::vector<StoredCard> cards = StoreThreeCards();
+  std::vector<std::string> data_before;
+  for (const StoredCard& card : cards)
+    data_before.push_back(store.ReadStoreValue(sec::kData, card.name));
+  const std::vector<std::string> serials_before = EntryLines(sec::kSerial);
+  view.SetAlwaysOnTop(true);
+
+  EXPECT_EQ(Confirm("pw", "新密码", "新密码"), PasswordChangeOutcome::kChanged);
+
+  EXPECT_EQ(state.ActivePassword, "新密码");
+  EXPECT_GBK_EQ(DecipherText(store.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey),
+                "新密码");
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"工行", "mail", "空白"}));
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_NE(store.ReadStoreValue(sec::kData, cards[i].name), data_before[i]) << i;
+    EXPECT_GBK_LIST_EQ(ShownCells(cards[i].name), cards[i].cells);
+  }
+  EXPECT_GBK_LIST_EQ(EntryLines(sec::kSerial), serials_before);
+
+  EXPECT_TRUE(pv.closed);
+  EXPECT_TRUE(pv.cleared_before_close);
+  EXPECT_EQ(pv.old_text, "pw");
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text, "修改密码成功！");
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kInformation);
+  EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+}
+
+TEST_F(PasswordChange, ToTheEmptyPasswordStoresAnEmptyEntry) {
+  const std::vector<StoredCard> cards = StoreThreeCards();
+  EXPECT_EQ(Confirm("pw", "", ""), PasswordChangeOutcome::kChanged);
+  EXPECT_EQ(store.FindStoreValue(sec::kConfig, "密码"), std::optional<std::string>(""));
+  EXPECT_EQ(state.ActivePassword, "");
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+}
+
+TEST_F(PasswordChange, WithoutCardsWritesOnlyThePassword) {
+  EXPECT_EQ(Confirm("pw", "x", "x"), PasswordChangeOutcome::kChanged);
+  EXPECT_GBK_EQ(FileBytes(store.StoreFilePath()),
+                "[配置]\r\n密码=" + EncipherText("x", config::kFixedKey) + "\r\n");
+}
+
+TEST_F(PasswordChange, ToTheSamePasswordKeepsEveryByte) {
+  StoreThreeCards();
+  const std::string before = FileBytes(store.StoreFilePath());
+  store.WriteStoreValue(sec::kConfig, "密码", EncipherText("pw", config::kFixedKey));
+  const std::string with_password = FileBytes(store.StoreFilePath());
+  ASSERT_NE(with_password, before);
+  EXPECT_EQ(Confirm("pw", "pw", "pw"), PasswordChangeOutcome::kChanged);
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), with_password);
+}
+
+// Two keys that differ only in letter case are one entry to the store: the first one's value is
+// what the card shows, and it must come out of the change as the first one's value.
+TEST_F(PasswordChange, AnEntryListedTwiceKeepsItsOwnCells) {
+  Store({"bank", 1, 1, {"", "X", "1", "v"}, ""});
+  const std::string other = EncipherText(JoinCells({"", "Y", "2", "w"}, ","), "pw");
+  ASSERT_TRUE(fileio::ReplaceAtomically(
+      store.StoreFilePath(), FileBytes(store.StoreFilePath()) + "[数据]\r\nBANK=" + other + "\r\n"));
+  EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
+  EXPECT_GBK_LIST_EQ(ShownCells("bank"), (std::vector<std::string>{"", "X", "1", "v"}));
+}
+
+TEST_F(PasswordChange, ACardOfTheIndependentFixtureStillShowsItsCells) {
+  std::filesystem::copy_file(std::filesystem::path(TESSALY_TEST_DATA) / "KWB-demo.ini",
+                             store.StoreFilePath());
+  state.ActivePassword = "demo";
+  EXPECT_EQ(Confirm("demo", "新", "新"), PasswordChangeOutcome::kChanged);
+  std::vector<std::string> expected{"序号", "帐号", "密码"};
+  for (int i = 0; i < 8; ++i) {
+    expected.push_back(std::to_string(i + 1));
+    expected.push_back("user" + std::to_string(i));
+    expected.push_back("Pw!" + std::to_string(i));
+  }
+  EXPECT_GBK_LIST_EQ(ShownCells("邮箱帐号"), expected);
+  const std::vector<std::string> bank = ShownCells("工行");
+  ASSERT_EQ(bank.size(), 99u);
+  EXPECT_EQ(bank[1], "1");
+  EXPECT_EQ(bank[9], "A");
+  ASSERT_EQ(platform.messages.size(), 1u) << "a card that does not decipher shows 数据错误！";
+  EXPECT_GBK_EQ(platform.messages[0].text, "修改密码成功！");
+}
+
+// The new password and the cards go to the store in one replacement: when it fails, the store
+// still holds the old password beside cards under it, and the program keeps using it.
+TEST_F(PasswordChange, AStoreThatCannotBeReplacedKeepsTheOldPasswordEverywhere) {
+  const std::vector<StoredCard> cards = StoreThreeCards();
+  store.WriteStoreValue(sec::kConfig, "密码", EncipherText("pw", config::kFixedKey));
+  const std::string before = FileBytes(store.StoreFilePath());
+  BlockReplacement(store.StoreFilePath());
+
+  EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kNotWritten);
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_FALSE(pv.closed);
+  EXPECT_EQ(pv.new_text, "new") << "nothing typed is lost";
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+}
+
+}  // namespace
+}  // namespace tessaly
