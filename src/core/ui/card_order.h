@@ -1,0 +1,37 @@
+#pragma once
+// OrderWindow: the card names in a list the user rearranges; "确定" stores the new order of
+// [数据] in one replacement of the store.
+#include <string>
+#include <vector>
+
+#include "core/store/card_store.h"
+#include "core/ui/main_context.h"
+
+namespace tessaly {
+
+enum class OrderMove { kUp, kDown, kTop, kBottom };
+
+// The window's list 列表框1 and its selection.
+struct CardOrderList {
+  std::vector<std::string> names;
+  int selected = -1;
+};
+
+// The list as the window opens: the store's card names, the first one selected.
+CardOrderList LoadCardOrderList(const CardStore& store);
+
+// Moves the selected name; it stays selected. "上移" on the top name puts it at the bottom,
+// "下移" on the bottom name puts it at the top. Nothing happens without a selection.
+void MoveSelectedName(CardOrderList& list, OrderMove move);
+
+// The [数据] entries in the order of names, each value carried over whole. Entries the list does
+// not name (cards saved while the window was open) stay, before the reordered ones; a listed
+// name without an entry gets an empty value.
+std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
+    const CardStore& store, const std::vector<std::string>& names);
+
+// "确定": stores the order, refills the main window's card list and shows its first card.
+// Returns whether the window should close (not for an empty list, nor when nothing was written).
+bool RewriteCardOrder(MainContext& ctx, const std::vector<std::string>& names);
+
+}  // namespace tessaly

@@ -1,0 +1,63 @@
+#include "core/ui/rename.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/store/card_store.h"
+#include "core/text/gbk.h"
+#include "core/ui/card_view.h"
+
+namespace tessaly {
+
+namespace {
+
+// The card list rebuilt from the store, the same position selected and shown.
+void RefillCardList(MainContext& ctx, int index) {
+  ctx.view.ClearCards();
+  for (const std::string& name : ctx.store.ListCardNames()) ctx.view.AppendCard(name);
+  if (ctx.view.CardCount() == 0) return;
+  ctx.view.SelectCard(std::clamp(index, 0, ctx.view.CardCount() - 1));
+  ShowCard(ctx, ctx.view.CardListText());
+}
+
+}  // namespace
+
+std::string RenameRefusal(MainContext& ctx, std::string_view name) {
+  if (name.empty()) return ctx.view.IsAlwaysOnTop() ? "名称不能为空" : "名称不能为空键";
+  // The store would read the part after "=" as the card's value, a line starting with ";" as a
+  // comment and one starting with "[" as a section.
+  if (name.find('=') != std::string_view::npos || name.front() == ';' || name.front() == '[')
+    return "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称";
+  for (const std::string& existing : ctx.store.ListCardNames()) {
+    if (SameNameIgnoringAsciiCase(existing, name)) return "已存在的密保卡名称，请更换其他名称";
+  }
+  return {};
+}
+
+void RenameCard(MainContext& ctx) {
+  const std::string old_name = ctx.view.CardListText();
+  const std::optional<std::string> typed = ctx.platform.InputBox("", "请输入新名称", old_name, false);
+  if (!typed) return;
+  const std::string name = TrimSpaces(*typed);
+
+  const std::string refusal = RenameRefusal(ctx, name);
+  if (!refusal.empty()) {
+    // Without always-on-top there is nothing to suspend; the helper then just shows the box.
+    AskWithTopSuspended(ctx, refusal, MsgButtons::kOk, MsgIcon::kNone);
+    return;
+  }
+
+  if (!old_name.empty()) {
+    StoreBatch batch;
+    // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
+    for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
+    if (!ctx.store.Apply(batch)) {
+      AskWithTopSuspended(ctx, "无法写入数据文件，名称没有修改！", MsgButtons::kOk,
+                          MsgIcon::kWarning);
+      return;
+    }
+  }
+  RefillCardList(ctx, ctx.view.CardIndex());
+}
+
+}  // namespace tessaly

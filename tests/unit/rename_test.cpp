@@ -1,0 +1,186 @@
+#include "core/ui/rename.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/store/cipher.h"
+#include "fake/gbk_print.h"
+#include "unit/card_view_fixture.h"
+#include "unit/management_support.h"
+
+namespace tessaly {
+namespace {
+
+using testing::BlockReplacement;
+using testing::FileBytes;
+using testing::LettersAcross;
+using testing::MainContextTest;
+using testing::StoredCard;
+
+class Rename : public MainContextTest {
+ protected:
+  // Three cards listed in the card list, the one at index shown.
+  void ListThree(int index) {
+    for (const StoredCard& card : cards) Store(card);
+    view.ClearCards();
+    for (const StoredCard& card : cards) view.AppendCard(card.name);
+    view.SelectCard(index);
+    ShowCard(ctx, cards[static_cast<std::size_t>(index)].name);
+  }
+
+  std::vector<std::string> Cells() const {
+    std::vector<std::string> cells;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
+    return cells;
+  }
+
+  static std::vector<StoredCard> ThreeCards() {
+    std::vector<StoredCard> three{
+        {"bank", 1, 2, LettersAcross(1, 2), "11 22"},
+        {"邮箱", 2, 1, LettersAcross(2, 1), "33", ";"},
+        {"game", 1, 1, LettersAcross(1, 1), ""},
+    };
+    three[1].row_height = 20;
+    return three;
+  }
+  std::vector<StoredCard> cards = ThreeCards();
+};
+
+struct RefusalCase {
+  const char* what;
+  std::optional<std::string> typed;
+  bool on_top;
+  const char* message;  // nullptr: no message
+};
+
+class RenameRefused : public Rename, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RenameRefused, LeavesStoreAndListAsTheyWere) {
+  const RefusalCase& tc = GetParam();
+  ListThree(0);
+  view.SetAlwaysOnTop(tc.on_top);
+  view.on_top_history.clear();
+  const std::string before = FileBytes(store.StoreFilePath());
+  platform.inputs.push_back(tc.typed);
+
+  RenameCard(ctx);
+
+  if (tc.message) {
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, tc.message);
+    EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kNone);
+    EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+  } else {
+    EXPECT_TRUE(platform.messages.empty());
+  }
+  EXPECT_EQ(view.IsAlwaysOnTop(), tc.on_top);
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"bank", "邮箱", "game"}));
+  EXPECT_EQ(view.CardIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameRefused,
+    ::testing::Values(
+        RefusalCase{"cancelled", std::nullopt, true, nullptr},
+        RefusalCase{"empty, not on top", std::string(""), false, "名称不能为空键"},
+        RefusalCase{"empty, on top", std::string(""), true, "名称不能为空"},
+        RefusalCase{"only ASCII and full-width spaces", std::string("  \xA1\xA1 "), false,
+                    "名称不能为空键"},
+        RefusalCase{"unchanged", std::string("bank"), true, "已存在的密保卡名称，请更换其他名称"},
+        RefusalCase{"itself in other letter case", std::string("Bank"), false,
+                    "已存在的密保卡名称，请更换其他名称"},
+        RefusalCase{"another card in other letter case, spaces around", std::string(" GAME "),
+                    true, "已存在的密保卡名称，请更换其他名称"},
+        RefusalCase{"another Chinese name", std::string("邮箱"), false,
+                    "已存在的密保卡名称，请更换其他名称"},
+        RefusalCase{"an equals sign", std::string("a=b"), false,
+                    "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称"},
+        RefusalCase{"a comment mark first", std::string(";x"), false,
+                    "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称"},
+        RefusalCase{"a bracket first", std::string("[x]"), false,
+                    "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称"}));
+
+TEST_F(Rename, AsksWithTheCurrentNameAsInitialText) {
+  ListThree(1);
+  RenameCard(ctx);
+  ASSERT_EQ(platform.input_requests.size(), 1u);
+  EXPECT_GBK_EQ(platform.input_requests[0].title, "请输入新名称");
+  EXPECT_EQ(platform.input_requests[0].prompt, "");
+  EXPECT_GBK_EQ(platform.input_requests[0].initial, "邮箱");
+  EXPECT_FALSE(platform.input_requests[0].password);
+}
+
+TEST_F(Rename, TheSecondOfThreeKeepsItsPlaceAndIsShownAgain) {
+  ListThree(1);
+  const std::vector<std::string> cells = Cells();
+  const std::string data = store.ReadStoreValue(sec::kData, "邮箱");
+  const std::string status = view.StatusText();
+  grid.SetCellText(1, 1, "edited, not saved");
+  platform.inputs.push_back(std::string("\xA1\xA1 新邮箱 "));
+
+  RenameCard(ctx);
+
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"bank", "新邮箱", "game"}));
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"bank", "新邮箱", "game"}));
+  EXPECT_EQ(view.CardIndex(), 1);
+  EXPECT_GBK_LIST_EQ(Cells(), cells) << "the stored cells are shown again";
+  EXPECT_GBK_EQ(view.SerialText(), "33");
+  EXPECT_EQ(view.StatusText(), status);
+  EXPECT_EQ(store.ReadStoreValue(sec::kData, "新邮箱"), data) << "the cells are not re-enciphered";
+  for (const char* section : kCardSections) {
+    EXPECT_FALSE(store.FindStoreValue(section, "邮箱").has_value()) << section;
+    EXPECT_TRUE(store.FindStoreValue(section, "新邮箱").has_value()) << section;
+  }
+  EXPECT_GBK_EQ(store.ReadStoreValue(sec::kRowHeight, "新邮箱"), "20");
+  EXPECT_GBK_EQ(store.ReadStoreValue(sec::kSeparator, "新邮箱"), ";");
+}
+
+// A card named like a setting: only the card sections carry card names.
+TEST_F(Rename, ACardNamedLikeASettingLeavesTheSettingAlone) {
+  const std::string setting = EncipherText("pw", "mopa");
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "密码", setting));
+  cards[0].name = "密码";
+  ListThree(0);
+  platform.inputs.push_back(std::string("口令"));
+
+  RenameCard(ctx);
+
+  EXPECT_EQ(store.ReadStoreValue(sec::kConfig, "密码"), setting);
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"口令", "邮箱", "game"}));
+  EXPECT_GBK_EQ(store.ReadStoreValue(sec::kSerial, "口令"), "11 22");
+}
+
+TEST_F(Rename, WithNoCardShownNothingIsWritten) {
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "是否总在最前", "假"));
+  const std::string before = FileBytes(store.StoreFilePath());
+  platform.inputs.push_back(std::string("新卡"));
+  RenameCard(ctx);
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+  EXPECT_EQ(view.CardCount(), 0);
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+// All seven sections change in one replacement, or none does.
+TEST_F(Rename, AStoreThatCannotBeReplacedKeepsTheOldNameEverywhere) {
+  ListThree(2);
+  const std::string before = FileBytes(store.StoreFilePath());
+  BlockReplacement(store.StoreFilePath());
+  platform.inputs.push_back(std::string("play"));
+
+  RenameCard(ctx);
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"bank", "邮箱", "game"}));
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+}
+
+}  // namespace
+}  // namespace tessaly
