@@ -1,9 +1,15 @@
 #include "core/ui/main_commands.h"
 
+#include "core/app/auto_login_toggle.h"
+#include "core/ui/about.h"
+#include "core/ui/backup.h"
 #include "core/ui/card_view.h"
+#include "core/ui/export.h"
 #include "core/ui/lifecycle.h"
 #include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
+#include "core/ui/modeless_windows.h"
+#include "core/ui/rename.h"
 #include "core/ui/selection.h"
 #include "core/ui/view_options.h"
 
@@ -23,6 +29,23 @@ void DispatchMainCommand(MainContext& ctx, int id) {
     case kCmdSelectedCellVisible: ToggleSelectedCellVisible(ctx); break;
     case kCmdHighlight: ToggleHighlight(ctx); break;
     case kCmdAlwaysOnTop: ToggleAlwaysOnTop(ctx); break;
+    case kCmdChangePassword:
+      if (ctx.windows) ctx.windows->OpenPasswordWindow();
+      break;
+    case kCmdAutoLogin: ToggleAutoLogin(ctx); break;
+    case kCmdRename: RenameCard(ctx); break;
+    case kCmdOrder:
+      if (ctx.windows) ctx.windows->OpenOrderWindow();
+      break;
+    case kCmdBackup: BackupData(ctx); break;
+    case kCmdRestore: RestoreData(ctx); break;
+    case kCmdBackupReminder: ToggleBackupReminder(ctx); break;
+    case kCmdExport: ExportCurrentCard(ctx); break;
+    case kCmdOpenStoreFile: OpenStoreFile(ctx); break;
+    case kCmdOpenStoreFolder: OpenStoreFolder(ctx); break;
+    case kCmdHomePage: OpenHomePage(ctx); break;
+    case kCmdNewVersion: OpenNewVersionPage(ctx); break;
+    case kCmdAbout: OpenAboutWindow(ctx); break;
     default: break;
   }
 }

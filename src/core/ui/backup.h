@@ -1,0 +1,31 @@
+#pragma once
+// "备份数据", "恢复数据" and "备份提醒" of the main window's menu "文件(&F)". The reminder at the
+// first activation lives in backup_reminder.h.
+#include <filesystem>
+
+#include "core/ui/main_context.h"
+
+namespace tessaly {
+
+// The file names the backup and restore dialogs offer: each keeps the name of its last use.
+struct BackupDialogNames {
+  std::filesystem::path backup{"KWB.ini.bak"};
+  std::filesystem::path restore{"KWB.ini.bak"};
+};
+// The names of this run, kept as long as the main window's dialogs would keep them.
+BackupDialogNames& RunBackupDialogNames();
+
+// The dialog opens in the program's folder; a cancelled dialog shows nothing.
+void BackupData(MainContext& ctx, BackupDialogNames& names);
+// Asks before the store is replaced, then offers to restart.
+void RestoreData(MainContext& ctx, BackupDialogNames& names);
+inline void BackupData(MainContext& ctx) { BackupData(ctx, RunBackupDialogNames()); }
+inline void RestoreData(MainContext& ctx) { RestoreData(ctx, RunBackupDialogNames()); }
+
+void ToggleBackupReminder(MainContext& ctx);
+
+// Releases the hotkeys so the new instance can register them, starts the program again and ends
+// this one.
+void RestartProgram(MainContext& ctx);
+
+}  // namespace tessaly

@@ -1,0 +1,23 @@
+#pragma once
+// "导出(&O)": the shown card in clear as a GBK text file at a place the user picks.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/grid/card_grid.h"
+#include "core/platform/platform.h"
+#include "core/ui/main_context.h"
+
+namespace tessaly {
+
+// "序列号：" + the serial without spaces + "    名称：" + the name, then one line per grid row
+// with every cell followed by three spaces; lines end with CR LF.
+std::string ComposeExportText(std::string_view serial, std::string_view name,
+                              const CardGrid& grid);
+
+// The user's desktop folder, empty when the shell gives none.
+std::filesystem::path DesktopFolderPath(const Platform& platform);
+
+void ExportCurrentCard(MainContext& ctx);
+
+}  // namespace tessaly

@@ -1,0 +1,70 @@
+#include "core/ui/about.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "core/ui/main_commands.h"
+#include "core/ui/main_form.h"
+#include "fake/gbk_print.h"
+#include "unit/card_view_fixture.h"
+
+namespace tessaly {
+namespace {
+
+using testing::MainContextTest;
+
+TEST(AboutTexts, ComeFromTheBuildSettings) {
+  const std::string home = config::kHomePageUrl;
+  ASSERT_EQ(home.back(), '/');
+  EXPECT_EQ(HomePageLinkText() + "/", home);
+  EXPECT_EQ(NewVersionUrl(), home + "7.html");
+  EXPECT_EQ(MailLinkTarget(), std::string("mailto:") + config::kMailAddress);
+  EXPECT_EQ(MailLinkText(), config::kMailAddress);
+  EXPECT_EQ(AboutNameText(), "Tessaly V5.2");
+  EXPECT_GBK_EQ(AboutDateText(), "发布日期：2010-05-18");
+}
+
+class Links : public MainContextTest {
+ protected:
+  Links() { ctx.windows = &windows; }
+  fake::FakeWindows windows;
+};
+
+struct LinkCase {
+  int cmd;
+  std::string opened;
+};
+
+class LinkCommands : public Links, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkCommands, HandTheirTargetToTheShell) {
+  DispatchMainCommand(ctx, GetParam().cmd);
+  std::string expected = GetParam().opened;
+  const std::string dir_text = dir.string();
+  if (auto at = expected.find("<dir>"); at != std::string::npos) expected.replace(at, 5, dir_text);
+  EXPECT_EQ(platform.opened, std::vector<std::string>{expected});
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_TRUE(store.SectionEntries(sec::kConfig).empty()) << "nothing is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, LinkCommands,
+    ::testing::Values(
+        LinkCase{kCmdHomePage, std::string("url:") + config::kHomePageUrl},
+        LinkCase{kCmdNewVersion, std::string("url:") + config::kHomePageUrl + "7.html"},
+        LinkCase{kCmdOpenStoreFile, "file:<dir>/KWB.ini"},
+        LinkCase{kCmdOpenStoreFolder, "folder:<dir>"}));
+
+TEST_F(Links, TheAboutCommandOpensTheBoxThroughTheWindows) {
+  DispatchMainCommand(ctx, kCmdAbout);
+  DispatchMainCommand(ctx, kCmdChangePassword);
+  DispatchMainCommand(ctx, kCmdOrder);
+  EXPECT_EQ(windows.opened, (std::vector<std::string>{"about", "password", "order"}));
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,286 @@
+#include "core/ui/backup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/output/hotkey_service.h"
+#include "core/store/file_io.h"
+#include "core/ui/main_form.h"
+#include "fake/gbk_print.h"
+#include "unit/card_view_fixture.h"
+#include "unit/management_support.h"
+
+namespace tessaly {
+namespace {
+
+using testing::BlockReplacement;
+using testing::FileBytes;
+using testing::MainContextTest;
+namespace fs = std::filesystem;
+
+// What the restart did, in order, across the hotkeys and the platform.
+struct Events {
+  std::vector<std::string> list;
+};
+
+class RecordingRegistrar : public HotkeyRegistrar {
+ public:
+  explicit RecordingRegistrar(Events& events) : events_(events) {}
+  bool Register(std::uintptr_t, int, std::uint32_t, int) override { return true; }
+  bool Unregister(std::uintptr_t, int id) override {
+    events_.list.push_back("unregister " + std::to_string(id));
+    return true;
+  }
+  void Hook(std::uintptr_t, std::function<void(int)>) override {}
+  void Unhook(std::uintptr_t) override { events_.list.push_back("unhook"); }
+
+ private:
+  Events& events_;
+};
+
+class RecordingPlatform : public fake::FakePlatform {
+ public:
+  explicit RecordingPlatform(Events& events) : events_(events) {}
+  bool StartOwnExecutable() override {
+    events_.list.push_back("start");
+    return fake::FakePlatform::StartOwnExecutable();
+  }
+  void EndProgram(int code) override {
+    events_.list.push_back("end " + std::to_string(code));
+    fake::FakePlatform::EndProgram(code);
+  }
+
+ private:
+  Events& events_;
+};
+
+class Backup : public MainContextTest {
+ protected:
+  Backup() {
+    ctx.hotkeys = &hotkeys;
+    recorder.view = &view;
+    rctx.hotkeys = &hotkeys;
+    EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, "是否总在最前", "假"));
+    EXPECT_TRUE(store.WriteStoreValue(sec::kData, "卡", "01,02,"));
+  }
+  fs::path StorePath() const { return store.StoreFilePath(); }
+
+  Events events;
+  RecordingRegistrar registrar{events};
+  HotkeyService hotkeys{registrar};
+  RecordingPlatform recorder{events};
+  MainContext rctx{state, store, view, recorder, auto_login, grid};
+  BackupDialogNames names;
+};
+
+TEST_F(Backup, CancellingTheDialogShowsNothing) {
+  fs::copy_file(StorePath(), dir / "KWB.ini.bak");
+  BackupData(ctx, names);
+  ASSERT_EQ(platform.file_requests.size(), 1u);
+  const FileDialogRequest& request = platform.file_requests[0];
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.initial_dir, dir);
+  EXPECT_EQ(request.file_name, "KWB.ini.bak");
+  EXPECT_EQ(request.filter_ext, "bak");
+  EXPECT_TRUE(view.status_history.empty());
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(Backup, ACopyEqualToTheStoreIsReportedAndItsNameOfferedNextTime) {
+  const fs::path target = dir / "sub" / "mine.bak";
+  fs::create_directories(target.parent_path());
+  platform.files.push_back(target);
+
+  BackupData(ctx, names);
+
+  EXPECT_EQ(FileBytes(target), FileBytes(StorePath()));
+  EXPECT_GBK_EQ(view.StatusText(), " 备份成功！");
+  BackupData(ctx, names);
+  ASSERT_EQ(platform.file_requests.size(), 2u);
+  EXPECT_EQ(platform.file_requests[1].file_name, "mine.bak");
+  EXPECT_EQ(platform.file_requests[1].initial_dir, dir) << "the program's folder every time";
+}
+
+// An older file of the store's size at the destination proves nothing about this backup.
+struct FailedBackupCase {
+  const char* what;
+  const char* target;  // within the test folder
+  void (*prepare)(const fs::path& store, const fs::path& target);
+};
+
+class BackupFails : public Backup, public ::testing::WithParamInterface<FailedBackupCase> {};
+
+TEST_P(BackupFails, IsReportedAsAFailure) {
+  const fs::path target = dir / GetParam().target;
+  GetParam().prepare(StorePath(), target);
+  const std::string store_before = FileBytes(StorePath());
+  platform.files.push_back(target);
+
+  BackupData(ctx, names);
+
+  EXPECT_GBK_EQ(view.StatusText(), " 备份失败！");
+  EXPECT_EQ(FileBytes(StorePath()), store_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupFails,
+    ::testing::Values(
+        FailedBackupCase{"an unwritable older file of the same size", "old.bak",
+                         [](const fs::path& store_path, const fs::path& target) {
+                           fileio::ReplaceAtomically(
+                               target, std::string(fs::file_size(store_path), 'x'));
+                           BlockReplacement(target);
+                         }},
+        FailedBackupCase{"no store file", "KWB.ini.bak",
+                         [](const fs::path& store_path, const fs::path&) { fs::remove(store_path); }},
+        FailedBackupCase{"a folder that does not exist", "missing/KWB.ini.bak",
+                         [](const fs::path&, const fs::path&) {}}));
+
+TEST_F(Backup, OntoTheStoreItselfFails) {
+  const std::string before = FileBytes(StorePath());
+  platform.files.push_back(StorePath());
+  BackupData(ctx, names);
+  EXPECT_GBK_EQ(view.StatusText(), " 备份失败！");
+  EXPECT_EQ(FileBytes(StorePath()), before);
+}
+
+class Restore : public Backup {
+ protected:
+  // A backup of the store as it is now, then a change to the store.
+  fs::path MakeBackupThenChange() {
+    const fs::path backup = dir / "KWB.ini.bak";
+    EXPECT_TRUE(fileio::CopyVerified(StorePath(), backup));
+    EXPECT_TRUE(store.WriteStoreValue(sec::kData, "卡", "03,04,05,"));
+    return backup;
+  }
+};
+
+TEST_F(Restore, CancellingTheDialogShowsNothing) {
+  RestoreData(ctx, names);
+  ASSERT_EQ(platform.file_requests.size(), 1u);
+  const FileDialogRequest& request = platform.file_requests[0];
+  EXPECT_FALSE(request.save);
+  EXPECT_EQ(request.initial_dir, dir);
+  EXPECT_EQ(request.file_name, "KWB.ini.bak");
+  EXPECT_EQ(request.filter_ext, "bak");
+  EXPECT_TRUE(view.status_history.empty());
+}
+
+struct RestoreCase {
+  const char* what;
+  bool backup_exists;
+  std::vector<MsgAnswer> answers;
+  std::vector<std::string> questions;
+  const char* status;  // nullptr: none
+  bool restored;
+  std::vector<std::string> events;
+};
+
+class RestoreOutcome : public Restore, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreOutcome, FollowsTheAnswers) {
+  const RestoreCase& tc = GetParam();
+  EXPECT_GT(hotkeys.AddHotkey(view.Handle(), 0, 0x70, [] {}), 0);
+  EXPECT_GT(hotkeys.AddHotkey(view.Handle(), 0, 0x71, [] {}), 0);
+  const fs::path backup = MakeBackupThenChange();
+  const std::string backup_bytes = FileBytes(backup);
+  const std::string changed = FileBytes(StorePath());
+  if (!tc.backup_exists) fs::remove(backup);
+  recorder.files.push_back(backup);
+  for (MsgAnswer a : tc.answers) recorder.answers.push_back(a);
+  view.SetAlwaysOnTop(true);
+
+  RestoreData(rctx, names);
+
+  std::vector<std::string> questions;
+  for (const fake::ShownMessage& m : recorder.messages) {
+    questions.push_back(m.text);
+    EXPECT_EQ(m.buttons, MsgButtons::kYesNo);
+    EXPECT_EQ(m.icon, MsgIcon::kWarning);
+    EXPECT_FALSE(m.main_on_top_while_shown);
+  }
+  EXPECT_GBK_LIST_EQ(questions, tc.questions);
+  if (tc.status) {
+    EXPECT_GBK_EQ(view.StatusText(), tc.status);
+  } else {
+    EXPECT_TRUE(view.status_history.empty());
+  }
+  EXPECT_EQ(FileBytes(StorePath()), tc.restored ? backup_bytes : changed);
+  EXPECT_EQ(events.list, tc.events);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+}
+
+const char kSure[] = "确定要恢复数据？将覆盖当前数据！";
+const char kRestart[] = "成功恢复数据，是否重新启动？";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreOutcome,
+    ::testing::Values(
+        RestoreCase{"missing file", false, {}, {}, " 备份文件不存在！", false, {}},
+        RestoreCase{"declined", true, {MsgAnswer::kNo}, {kSure}, " 您选择了不恢复！", false, {}},
+        RestoreCase{"restored, no restart",
+                    true,
+                    {MsgAnswer::kYes, MsgAnswer::kNo},
+                    {kSure, kRestart},
+                    " 成功恢复数据，需重启软件！",
+                    true,
+                    {}},
+        RestoreCase{"restored and restarted",
+                    true,
+                    {MsgAnswer::kYes, MsgAnswer::kYes},
+                    {kSure, kRestart},
+                    nullptr,
+                    true,
+                    {"unregister 1", "unregister 2", "unhook", "start", "end 0"}}));
+
+TEST_F(Restore, AStoreThatCannotBeReplacedIsReportedAndKept) {
+  const fs::path backup = MakeBackupThenChange();
+  const std::string changed = FileBytes(StorePath());
+  BlockReplacement(StorePath());
+  platform.files.push_back(backup);
+  platform.answers.push_back(MsgAnswer::kYes);
+
+  RestoreData(ctx, names);
+
+  EXPECT_GBK_EQ(view.StatusText(), " 恢复数据失败！");
+  EXPECT_EQ(FileBytes(StorePath()), changed);
+  EXPECT_EQ(platform.messages.size(), 1u) << "no restart offered";
+  EXPECT_EQ(platform.restarts, 0);
+}
+
+TEST_F(Restore, TheRestoredStoreIsWhatTheNextReadSees) {
+  const fs::path backup = MakeBackupThenChange();
+  ASSERT_EQ(store.ReadStoreValue(sec::kData, "卡"), "03,04,05,");
+  platform.files.push_back(backup);
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};
+  RestoreData(ctx, names);
+  EXPECT_GBK_EQ(view.StatusText(), " 成功恢复数据，需重启软件！");
+  EXPECT_EQ(store.ReadStoreValue(sec::kData, "卡"), "01,02,");
+}
+
+TEST_F(Restore, TheDialogOffersTheNameOfItsLastUseOnly) {
+  platform.files.push_back(dir / "gone.bak");
+  RestoreData(ctx, names);
+  RestoreData(ctx, names);
+  BackupData(ctx, names);
+  ASSERT_EQ(platform.file_requests.size(), 3u);
+  EXPECT_EQ(platform.file_requests[1].file_name, "gone.bak");
+  EXPECT_EQ(platform.file_requests[2].file_name, "KWB.ini.bak") << "the backup dialog's own";
+}
+
+TEST_F(Backup, TheReminderSwitchFlipsAndStoresIt) {
+  view.SetChecked(kCmdBackupReminder, true);
+  ToggleBackupReminder(ctx);
+  EXPECT_FALSE(view.IsChecked(kCmdBackupReminder));
+  EXPECT_GBK_EQ(ConfigValue("备份提示"), "假");
+  ToggleBackupReminder(ctx);
+  EXPECT_TRUE(view.IsChecked(kCmdBackupReminder));
+  EXPECT_GBK_EQ(ConfigValue("备份提示"), "真");
+}
+
+}  // namespace
+}  // namespace tessaly
