@@ -58,7 +58,7 @@ std::optional<std::filesystem::path> EnvPath(const wchar_t* name);
 std::filesystem::path DriverDir();
 
 // A fresh folder <driver dir>/e2e-run/<Suite.Test>[-tag] holding a copy of Tessaly.exe, and
-// optionally a KWB.ini. The folder is left behind for inspection and cleared by the next run.
+// optionally a KWB.ini. The folder stays for a look after a failure; the next run clears it.
 class Sandbox {
  public:
   explicit Sandbox(std::string_view tag = {});
