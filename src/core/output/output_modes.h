@@ -10,4 +10,14 @@ void ArmWaitOutput(MainContext& ctx);
 // Puts the current cell's text on the clipboard when "复制到剪切板" is checked.
 void CopyCellToClipboard(MainContext& ctx);
 
+// The menu "输出(&O)": each switches its way on or off, with its check mark, caption, store value
+// and status text. A hotkey that cannot be registered leaves its way off behind a message box.
+void ToggleKeyOutput(MainContext& ctx);
+void ToggleDirectOutput(MainContext& ctx);
+void ToggleWaitOutput(MainContext& ctx);
+void ToggleCopyToClipboard(MainContext& ctx);
+// Every period of 时钟1: a pointer on the same pixel at two ticks running, with a data cell
+// current, starts one wait output and stops the timer.
+void WaitOutputTick(MainContext& ctx);
+
 }  // namespace tessaly

@@ -1,0 +1,47 @@
+#pragma once
+// The two ways of output that a hotkey starts, key output and direct output, described once for
+// the menu toggles, the start-up registration and the settings window.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/app/app_state.h"
+#include "core/app/store_keys.h"
+#include "core/output/output_routines.h"
+#include "core/ui/main_context.h"
+#include "core/ui/main_form.h"
+
+namespace tessaly {
+
+struct HotkeyWay {
+  int menu_cmd;
+  bool AppState::*on;
+  std::int32_t AppState::*code;
+  std::int32_t AppState::*id;
+  const char* on_key;    // [输出]
+  const char* code_key;  // [输出]
+  const char* toggled_caption;  // + the key's number, when switched on from the menu
+  const char* saved_caption;    // + the combo's text, after a save of the settings window
+  void (*routine)(MainContext&);
+};
+
+inline constexpr HotkeyWay kKeyWay{kCmdKeyOutput,        &AppState::KeyHotkeyOn,
+                                   &AppState::KeyHotkeyCode, &AppState::KeyHotkeyId,
+                                   key::kKeyHotkeyOn,    key::kKeyHotkeyCode,
+                                   "按键输出 F",         "按键输出 ",
+                                   KeyOutput};
+// "热键输出 " after a save is the caption the program has always written for this item.
+inline constexpr HotkeyWay kDirectWay{kCmdDirectOutput,        &AppState::DirectHotkeyOn,
+                                      &AppState::DirectHotkeyCode, &AppState::DirectHotkeyId,
+                                      key::kDirectHotkeyOn,    key::kDirectHotkeyCode,
+                                      "直接输出 F",            "热键输出 ",
+                                      DirectOutput};
+
+// The number shown for a hotkey code: 1 for F1 (112).
+inline std::string HotkeyNumber(std::int32_t code) { return std::to_string(code - 111); }
+
+inline std::function<void()> HotkeyHandler(MainContext& ctx, const HotkeyWay& way) {
+  return [&ctx, routine = way.routine] { routine(ctx); };
+}
+
+}  // namespace tessaly

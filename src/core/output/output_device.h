@@ -1,0 +1,68 @@
+#pragma once
+// What the output routines need of the operating system: the keyboard layout of the window that
+// receives typed keys, key injection, posted characters, the pointer, a wait that keeps the
+// thread's windows alive, and a thread for wait output.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/app/app_state.h"
+
+namespace tessaly {
+
+// Virtual-key codes the typing plan uses (the Windows values; the core stays portable).
+namespace vkey {
+inline constexpr std::uint16_t kShift = 0x10;
+inline constexpr std::uint16_t kControl = 0x11;
+inline constexpr std::uint16_t kMenu = 0x12;  // Alt
+inline constexpr std::uint16_t kCapital = 0x14;
+}  // namespace vkey
+
+class KeyboardLayout {
+ public:
+  virtual ~KeyboardLayout() = default;
+  // As VkKeyScanExW: low byte the virtual key, high byte the shift state (1 Shift, 2 Ctrl,
+  // 4 Alt); -1 when no key of the layout types the character.
+  virtual std::int16_t KeyScan(char16_t ch) const = 0;
+  virtual bool CapsLockOn() const = 0;
+  // GBK (code page 936) to UTF-16.
+  virtual std::u16string Utf16OfGbk(std::string_view gbk) const = 0;
+};
+
+struct TypingStep {
+  enum class Kind : std::uint8_t { kKey, kUnicode, kDelay };
+  Kind kind = Kind::kKey;
+  bool key_up = false;
+  std::uint16_t code = 0;  // virtual key, or UTF-16 unit for kUnicode
+  int delay_ms = 0;        // kDelay only
+  bool operator==(const TypingStep&) const = default;
+};
+
+// What a wait output sends, taken on the GUI thread when it starts, so the thread that sends it
+// never reads the grid or the settings.
+struct WaitOutputJob {
+  std::string text;    // GBK
+  std::string method;  // WaitOutputMethod
+  Point point;         // CurrentCursorPoint
+};
+
+enum class DelayUnit : int { kMilliseconds = 0, kMicroseconds, kSeconds, kMinutes, kHours, kDays };
+
+// Every operation may be called from the wait-output thread as well as from the GUI thread.
+class OutputDevice : public KeyboardLayout {
+ public:
+  virtual Point CursorScreenPoint() const = 0;
+  // 0 when no window lies there.
+  virtual std::uintptr_t WindowFromPoint(Point p) const = 0;
+  // One WM_CHAR, posted.
+  virtual void PostChar(std::uintptr_t window, char16_t unit) = 0;
+  // Injected as one batch, so the user's own keys cannot land between a modifier and its key.
+  virtual void SendKeys(std::span<const TypingStep> keys) = 0;
+  // Waits while serving the calling thread's window messages.
+  virtual void PumpingDelay(int amount, DelayUnit unit) = 0;
+  // Runs WaitOutput(job) on a new detached thread.
+  virtual void StartWaitOutput(WaitOutputJob job) = 0;
+};
+
+}  // namespace tessaly

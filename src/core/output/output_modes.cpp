@@ -1,0 +1,86 @@
+#include "core/output/output_modes.h"
+
+#include <string>
+
+#include "core/app/store_keys.h"
+#include "core/output/hotkey_service.h"
+#include "core/output/hotkey_ways.h"
+#include "core/store/card_store.h"
+
+namespace tessaly {
+
+namespace {
+
+void WriteOutput(MainContext& ctx, const char* key, std::string_view value) {
+  ctx.store.WriteStoreValue(sec::kOutput, key, value);
+}
+
+void ToggleHotkeyWay(MainContext& ctx, const HotkeyWay& way) {
+  AppState& s = ctx.state;
+  const std::string n = HotkeyNumber(s.*way.code);
+  const std::uintptr_t window = ctx.view.Handle();
+  if (ctx.view.IsChecked(way.menu_cmd)) {
+    ctx.view.SetChecked(way.menu_cmd, false);
+    s.*way.on = false;
+    ctx.hotkeys->RemoveHotkey(window, s.*way.id);
+    WriteOutput(ctx, way.on_key, kFalse);
+    SetStatus(ctx, " 已卸载热键F" + n + "！");
+    return;
+  }
+  s.*way.id = ctx.hotkeys->AddHotkey(window, 0, s.*way.code, HotkeyHandler(ctx, way));
+  if (s.*way.id == 0) {
+    AskWithTopSuspended(ctx, "注册热键F" + n + "失败！", MsgButtons::kOk, MsgIcon::kWarning);
+    return;
+  }
+  ctx.view.SetChecked(way.menu_cmd, true);
+  s.*way.on = true;
+  ctx.view.SetCaption(way.menu_cmd, way.toggled_caption + n);
+  WriteOutput(ctx, way.on_key, kTrue);
+  SetStatus(ctx, " 注册热键F" + n + "成功！");
+}
+
+}  // namespace
+
+void ToggleKeyOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kKeyWay); }
+
+void ToggleDirectOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kDirectWay); }
+
+// The timer is left alone both ways: the next move of the current cell arms it, and one that
+// already ticks still sends once.
+void ToggleWaitOutput(MainContext& ctx) {
+  AppState& s = ctx.state;
+  if (ctx.view.IsChecked(kCmdWaitOutput)) {
+    s.WaitOutputOn = false;
+    ctx.view.SetChecked(kCmdWaitOutput, false);
+    WriteOutput(ctx, key::kWaitOutputOn, kFalse);
+    SetStatus(ctx, " 已取消等待输出！");
+    return;
+  }
+  s.WaitOutputOn = true;
+  ctx.view.SetChecked(kCmdWaitOutput, true);
+  WriteOutput(ctx, key::kWaitOutputOn, kTrue);
+  ctx.view.SetCaption(kCmdWaitOutput, "等待输出 " + s.WaitTimeText);
+  SetStatus(ctx, " 更改等待输出成功！");
+}
+
+void ToggleCopyToClipboard(MainContext& ctx) {
+  const bool on = !ctx.view.IsChecked(kCmdCopyToClipboard);
+  ctx.state.CopyToClipboardOn = on;
+  ctx.view.SetChecked(kCmdCopyToClipboard, on);
+  WriteOutput(ctx, key::kCopyToClipboard, BoolText(on));
+  SetStatus(ctx, on ? " 更改复制到剪切板成功！" : " 已取消复制到剪切板！");
+}
+
+void WaitOutputTick(MainContext& ctx) {
+  AppState& s = ctx.state;
+  s.PreviousCursorPoint = s.CurrentCursorPoint;
+  s.CurrentCursorPoint = ctx.output->CursorScreenPoint();
+  const int row = ctx.grid.CursorRow();
+  const int col = ctx.grid.CursorColumn();
+  if (s.PreviousCursorPoint != s.CurrentCursorPoint || row <= 0 || col <= 0) return;
+  ctx.output->StartWaitOutput({ctx.grid.GetCellText(row, col), s.WaitOutputMethod,
+                               s.CurrentCursorPoint});
+  ctx.view.SetTimerPeriod(0);
+}
+
+}  // namespace tessaly

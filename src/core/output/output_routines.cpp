@@ -1,0 +1,122 @@
+#include "core/output/output_routines.h"
+
+#include <string>
+
+#include "core/text/gbk.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kShiftBit = 1, kCtrlBit = 2, kAltBit = 4;
+
+void Key(std::vector<TypingStep>& plan, std::uint16_t vk, bool up) {
+  plan.push_back({TypingStep::Kind::kKey, up, vk, 0});
+}
+
+void Tap(std::vector<TypingStep>& plan, std::uint16_t vk) {
+  Key(plan, vk, false);
+  Key(plan, vk, true);
+}
+
+void UnicodeTap(std::vector<TypingStep>& plan, char16_t unit) {
+  plan.push_back({TypingStep::Kind::kUnicode, false, static_cast<std::uint16_t>(unit), 0});
+  plan.push_back({TypingStep::Kind::kUnicode, true, static_cast<std::uint16_t>(unit), 0});
+}
+
+bool DataCellCurrent(const CardGrid& grid) {
+  return grid.CursorRow() > 0 && grid.CursorColumn() > 0;
+}
+
+std::string CurrentCellText(const CardGrid& grid) {
+  return grid.GetCellText(grid.CursorRow(), grid.CursorColumn());
+}
+
+}  // namespace
+
+void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
+                    const KeyboardLayout& layout) {
+  const std::u16string units = layout.Utf16OfGbk(gbk_char);
+  if (units.size() == 1) {
+    const std::int16_t scan = layout.KeyScan(units[0]);
+    const int vk = scan & 0xFF;
+    const int shifts = (scan >> 8) & 0xFF;
+    // Shift states beyond Shift, Ctrl and Alt (Hankaku, the reserved bits) cannot be pressed.
+    if (scan != -1 && vk != 0xFF && (shifts & ~(kShiftBit | kCtrlBit | kAltBit)) == 0) {
+      if (shifts & kShiftBit) Key(plan, vkey::kShift, false);
+      if (shifts & kCtrlBit) Key(plan, vkey::kControl, false);
+      if (shifts & kAltBit) Key(plan, vkey::kMenu, false);
+      Tap(plan, static_cast<std::uint16_t>(vk));
+      if (shifts & kAltBit) Key(plan, vkey::kMenu, true);
+      if (shifts & kCtrlBit) Key(plan, vkey::kControl, true);
+      if (shifts & kShiftBit) Key(plan, vkey::kShift, true);
+      return;
+    }
+  }
+  for (char16_t unit : units) UnicodeTap(plan, unit);
+}
+
+std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& layout) {
+  std::vector<TypingStep> plan;
+  if (gbk.empty()) return plan;
+  // With Caps Lock on, Shift+B would give "b": the typing runs with it off.
+  const bool caps = layout.CapsLockOn();
+  if (caps) Tap(plan, vkey::kCapital);
+  for (std::size_t pos = 0; pos < gbk.size();) {
+    const std::size_t n = CharLength(gbk, pos);
+    PressKeyOfChar(plan, gbk.substr(pos, n), layout);
+    pos += n;
+    if (caps && pos == gbk.size()) Tap(plan, vkey::kCapital);
+    plan.push_back({TypingStep::Kind::kDelay, false, 0, kKeyStepDelayMs * static_cast<int>(n)});
+  }
+  return plan;
+}
+
+void RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device) {
+  std::size_t batch_start = 0;
+  for (std::size_t i = 0; i <= plan.size(); ++i) {
+    if (i < plan.size() && plan[i].kind != TypingStep::Kind::kDelay) continue;
+    if (i > batch_start)
+      device.SendKeys(std::span<const TypingStep>(plan.data() + batch_start, i - batch_start));
+    if (i < plan.size()) device.PumpingDelay(plan[i].delay_ms, DelayUnit::kMilliseconds);
+    batch_start = i + 1;
+  }
+}
+
+void PostTextChars(OutputDevice& device, std::uintptr_t window, std::string_view gbk) {
+  // A post to no window would land in the posting thread's own queue.
+  if (window == 0) return;
+  for (char16_t unit : device.Utf16OfGbk(gbk)) device.PostChar(window, unit);
+}
+
+void KeyOutput(MainContext& ctx) {
+  if (ctx.grid.InPlaceEditing()) return;
+  if (!DataCellCurrent(ctx.grid)) {
+    ctx.platform.Beep();
+    SetStatus(ctx, " 没有选中数据。");
+    return;
+  }
+  // The text is taken once: a click on another cell during the typing does not splice the two.
+  RunTypingPlan(PlanTyping(CurrentCellText(ctx.grid), *ctx.output), *ctx.output);
+}
+
+void DirectOutput(MainContext& ctx) {
+  if (ctx.grid.InPlaceEditing()) return;
+  if (!DataCellCurrent(ctx.grid)) {
+    ctx.platform.Beep();
+    SetStatus(ctx, " 没有选中数据");
+    return;
+  }
+  const std::uintptr_t target = ctx.output->WindowFromPoint(ctx.output->CursorScreenPoint());
+  PostTextChars(*ctx.output, target, CurrentCellText(ctx.grid));
+}
+
+void WaitOutput(const WaitOutputJob& job, OutputDevice& device) {
+  if (job.method == kDirectWayMethod) {
+    PostTextChars(device, device.WindowFromPoint(job.point), job.text);
+  } else {
+    RunTypingPlan(PlanTyping(job.text, device), device);
+  }
+}
+
+}  // namespace tessaly

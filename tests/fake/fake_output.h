@@ -1,0 +1,152 @@
+#pragma once
+// In-memory stand-ins for the hotkey registrar and the output device: a system that refuses keys
+// other programs hold, a US keyboard layout with a few GBK characters, and a receiver that turns
+// injected key events back into the text a window would get.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/output/hotkey_service.h"
+#include "core/output/output_device.h"
+
+namespace tessaly::fake {
+
+class FakeRegistrar : public HotkeyRegistrar {
+ public:
+  std::set<int> held_elsewhere;  // virtual keys another program has registered
+
+  bool Register(std::uintptr_t window, int id, std::uint32_t modifiers, int vk) override {
+    registers.push_back(vk);
+    if (held_elsewhere.count(vk) != 0) return false;
+    // The system refuses a combination that is registered already, by anyone.
+    for (const auto& [live_id, live] : live_)
+      if (live.vk == vk && live.modifiers == modifiers) return false;
+    live_[id] = {window, modifiers, vk};
+    return true;
+  }
+  bool Unregister(std::uintptr_t window, int id) override {
+    unregisters.push_back(id);
+    auto it = live_.find(id);
+    if (it == live_.end() || it->second.window != window) return false;
+    live_.erase(it);
+    return true;
+  }
+  void Hook(std::uintptr_t window, std::function<void(int)> dispatch) override {
+    hooked = window;
+    ++hooks;
+    dispatch_ = std::move(dispatch);
+  }
+  void Unhook(std::uintptr_t window) override {
+    if (window == 0 || window != hooked) return;
+    hooked = 0;
+    ++unhooks;
+    dispatch_ = nullptr;
+  }
+
+  // The user presses the key: WM_HOTKEY reaches the service only through a hooked window.
+  void Press(int vk, std::uint32_t modifiers = 0) const {
+    for (const auto& [id, live] : live_)
+      if (live.vk == vk && live.modifiers == modifiers && live.window == hooked && dispatch_)
+        dispatch_(id);
+  }
+  // A WM_HOTKEY that was queued for this id (possibly before its release).
+  void Deliver(int id) const {
+    if (dispatch_) dispatch_(id);
+  }
+  bool IsLive(int id) const { return live_.count(id) != 0; }
+  // Live registrations as id -> virtual key.
+  std::map<int, int> Live() const {
+    std::map<int, int> out;
+    for (const auto& [id, live] : live_) out[id] = live.vk;
+    return out;
+  }
+
+  std::vector<int> registers;    // virtual keys asked for, in order
+  std::vector<int> unregisters;  // ids, in order
+  std::uintptr_t hooked = 0;
+  int hooks = 0;
+  int unhooks = 0;
+
+ private:
+  struct LiveKey {
+    std::uintptr_t window;
+    std::uint32_t modifiers;
+    int vk;
+  };
+  std::map<int, LiveKey> live_;
+  std::function<void(int)> dispatch_;
+};
+
+// A US layout; `overrides` changes single characters (an AltGr layout, a key that is missing).
+class FakeLayout : public KeyboardLayout {
+ public:
+  FakeLayout();
+  std::int16_t KeyScan(char16_t ch) const override;
+  bool CapsLockOn() const override { return caps_lock; }
+  // ASCII as itself, the GBK characters of the table, anything else one '?'.
+  std::u16string Utf16OfGbk(std::string_view gbk) const override;
+
+  bool caps_lock = false;
+  std::map<char16_t, std::int16_t> overrides;
+  std::map<std::string, std::u16string> gbk_chars;
+
+ private:
+  std::map<char16_t, std::int16_t> us_;
+};
+
+// What a window with the focus receives from the events, as the layout maps keys to characters:
+// modifier and Caps Lock state are followed, Unicode events give their unit.
+std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& events,
+                       bool caps_lock_at_start);
+
+class FakeOutputDevice : public OutputDevice {
+ public:
+  std::int16_t KeyScan(char16_t ch) const override { return layout.KeyScan(ch); }
+  bool CapsLockOn() const override { return layout.CapsLockOn(); }
+  std::u16string Utf16OfGbk(std::string_view gbk) const override {
+    return layout.Utf16OfGbk(gbk);
+  }
+
+  Point CursorScreenPoint() const override { return pointer; }
+  std::uintptr_t WindowFromPoint(Point p) const override {
+    auto it = windows.find({p.x, p.y});
+    return it == windows.end() ? 0 : it->second;
+  }
+  void PostChar(std::uintptr_t window, char16_t unit) override {
+    posts.push_back({window, unit});
+  }
+  void SendKeys(std::span<const TypingStep> keys) override {
+    batches.emplace_back(keys.begin(), keys.end());
+    sent.insert(sent.end(), keys.begin(), keys.end());
+  }
+  void PumpingDelay(int amount, DelayUnit unit) override {
+    delays.push_back(amount);
+    units.push_back(unit);
+    if (during_delay) during_delay();
+  }
+  void StartWaitOutput(WaitOutputJob job) override { jobs.push_back(std::move(job)); }
+
+  // The characters posted to one window, in order.
+  std::u16string PostedTo(std::uintptr_t window) const {
+    std::u16string out;
+    for (const auto& [w, unit] : posts)
+      if (w == window) out.push_back(unit);
+    return out;
+  }
+
+  FakeLayout layout;
+  Point pointer;
+  std::map<std::pair<int, int>, std::uintptr_t> windows;  // the window under each point
+  std::vector<std::pair<std::uintptr_t, char16_t>> posts;
+  std::vector<std::vector<TypingStep>> batches;
+  std::vector<TypingStep> sent;
+  std::vector<int> delays;
+  std::vector<DelayUnit> units;
+  std::vector<WaitOutputJob> jobs;
+  std::function<void()> during_delay;  // messages served while the delay waits
+};
+
+}  // namespace tessaly::fake
