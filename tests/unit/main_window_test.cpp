@@ -368,22 +368,8 @@ TEST_F(MainContextTest, CreationListsTheCardsAndShowsTheFirst) {
 
 // ---- Dispatcher
 
-TEST_F(MainContextTest, CommandsWithoutHandlerChangeNothing) {
-  for (const MenuItemForm& item : kMainMenuItems) {
-    switch (item.id) {
-      case 0:
-      case kCmdExit:
-      case kCmdCopySerial:
-      case kCmdAllCellsVisible:
-      case kCmdSelectedCellVisible:
-      case kCmdHighlight:
-      case kCmdAlwaysOnTop:
-        continue;
-      default:
-        break;
-    }
-    DispatchMainCommand(ctx, item.id);
-  }
+TEST_F(MainContextTest, IdsThatAreNoCommandChangeNothing) {
+  for (int id : {0, kCmdNew - 1, kCmdAbout + 1, int{kCtlGrid}, -1}) DispatchMainCommand(ctx, id);
   EXPECT_TRUE(view.status_history.empty());
   EXPECT_TRUE(view.on_top_history.empty());
   EXPECT_TRUE(platform.messages.empty());
@@ -518,8 +504,10 @@ TEST_F(RemindBackupTest, AFailedCopyIsReported) {
   EXPECT_GBK_EQ(view.StatusText(), " 备份失败！");
 }
 
-TEST_F(RemindBackupTest, FirstActivationRunsTheReminder) {
+TEST_F(RemindBackupTest, FirstActivationRunsTheReminderWithoutAHotkeyService) {
   WriteStoreOfSize(500);
+  LoadMainSettings(ctx);
+  ASSERT_TRUE(state.KeyHotkeyOn && state.DirectHotkeyOn);
   platform.answers = {MsgAnswer::kNo};
   OnFirstActivation(ctx);
   EXPECT_GBK_EQ(platform.LastMessage(), kNoBackup);

@@ -132,7 +132,8 @@ TopRowLayout LayoutTopRow(int outer_width) {
 
 void OnFirstActivation(MainContext& ctx) {
   RemindBackup(ctx);
-  RegisterStartupHotkeys(ctx);
+  // The shell wires the hotkey service only where it can register system hotkeys.
+  if (ctx.hotkeys) RegisterStartupHotkeys(ctx);
 }
 
 bool ConfirmQuit(MainContext& ctx) {

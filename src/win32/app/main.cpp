@@ -1,54 +1,117 @@
-// Temporary placeholder so the build, the Wine wrapper and the e2e driver have a real window to
-// work against until the application proper lands here.
+// Program entry: the global state, ExitRoutine, the start-up decision and the message loop.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+#include <memory>
+
+#include "core/app/app_state.h"
+#include "core/app/startup.h"
+#include "core/grid/card_grid.h"
+#include "core/store/card_store.h"
+#include "win32/app/auto_login_registry.h"
+#include "win32/app/input_box.h"
+#include "win32/app/login_window.h"
+#include "win32/app/main_window.h"
+#include "win32/app/modeless_windows.h"
+#include "win32/app/win_platform.h"
+
+namespace tessaly::win32 {
 namespace {
 
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_CREATE: {
-      HWND status = CreateWindowExW(0, STATUSCLASSNAMEW, L" 欢迎使用本软件！", WS_CHILD | WS_VISIBLE,
-                                    0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(1),
-                                    reinterpret_cast<CREATESTRUCTW*>(lp)->hInstance, nullptr);
-      return status ? 0 : -1;
-    }
-    case WM_SIZE:
-      SendMessageW(GetDlgItem(hwnd, 1), WM_SIZE, 0, 0);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+// Everything that lives for the whole run.
+struct Program {
+  explicit Program(HINSTANCE inst)
+      : instance(inst), store(OwnExecutablePath().parent_path() / L"KWB.ini"), platform(inst) {}
+
+  HINSTANCE instance;
+  AppState state;
+  CardStore store;
+  WinPlatform platform;
+  RegistryAutoLogin auto_login;
+  CardGrid grid;
+  Win32ModelessWindows windows;
+  std::unique_ptr<LoginWindow> login;
+  std::unique_ptr<MainWindow> main;
+};
+
+std::unique_ptr<Program> g_program;
+
+void WipeText(std::string& text) {
+  SecureZeroMemory(text.data(), text.size());
+  text.clear();
+  text.shrink_to_fit();
 }
 
-}  // namespace
+// Runs once when the program ends, whichever way: the password does not outlive the run in
+// freed memory.
+void ExitRoutine() {
+  if (!g_program) return;
+  WipeText(g_program->state.ActivePassword);
+  g_program.reset();
+}
 
-int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES};
-  InitCommonControlsEx(&icc);
+void OpenMainWindow() {
+  Program& p = *g_program;
+  p.main = std::make_unique<MainWindow>(p.instance, p.state, p.store, p.platform, p.auto_login,
+                                        p.grid, &p.windows);
+  if (!p.main->Create()) {
+    p.platform.ShowMessage("无法创建主窗口。", MsgButtons::kOk, MsgIcon::kError);
+    p.platform.EndProgram(1);
+    return;
+  }
+  p.platform.SetOwner(p.main->hwnd());
+  p.windows.SetOwner(p.main->hwnd());
+}
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = MainProc;
-  wc.hInstance = inst;
-  // IDC_ARROW is the narrow form without UNICODE defined.
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = L"TessalyMain";
-  if (!RegisterClassExW(&wc)) return 1;
+bool OpenLoginWindow() {
+  Program& p = *g_program;
+  p.login = std::make_unique<LoginWindow>(p.instance, p.state, p.store, p.auto_login, p.platform,
+                                          OpenMainWindow);
+  return p.login->Create();
+}
 
-  HWND hwnd = CreateWindowExW(0, L"TessalyMain", L"Tessaly V5.2", WS_OVERLAPPEDWINDOW, 50, 50, 380,
-                              311, nullptr, nullptr, inst, nullptr);
-  if (!hwnd) return 1;
-  ShowWindow(hwnd, show);
-  UpdateWindow(hwnd);
-
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+int RunMessageLoop() {
+  Program& p = *g_program;
+  MSG msg{};
+  BOOL got;
+  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+    if (p.main && p.main->PreTranslate(msg)) continue;
+    if (p.windows.PreTranslate(msg)) continue;
+    if (p.login && p.login->PreTranslate(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return static_cast<int>(msg.wParam);
+  return got == 0 ? static_cast<int>(msg.wParam) : 1;
+}
+
+int Run(HINSTANCE instance) {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  if (!LoginWindow::RegisterWindowClass(instance) || !MainWindow::RegisterWindowClass(instance))
+    return 1;
+
+  g_program = std::make_unique<Program>(instance);
+  std::atexit(ExitRoutine);
+
+  Program& p = *g_program;
+  const FirstWindow first = StartupRoutine(p.state, p.store, p.auto_login, p.platform);
+  if (first == FirstWindow::kMain) {
+    OpenMainWindow();
+  } else if (!OpenLoginWindow()) {
+    p.platform.ShowMessage("无法创建登录窗口。", MsgButtons::kOk, MsgIcon::kError);
+    return 1;
+  }
+  const int code = RunMessageLoop();
+  // The windows go before the state they point into.
+  p.login.reset();
+  p.main.reset();
+  return code;
+}
+
+}  // namespace
+}  // namespace tessaly::win32
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  return tessaly::win32::Run(instance);
 }

@@ -1,0 +1,128 @@
+#include "win32/app/auto_login_registry.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <optional>
+#include <vector>
+
+#include "win32/app/handles.h"
+
+namespace tessaly::win32 {
+
+namespace {
+
+// Binds the protected value to this purpose: another program's DPAPI blob of the same user does
+// not unprotect here.
+constexpr char kEntropy[] = "Tessaly automatic login";
+
+DATA_BLOB Blob(const void* data, std::size_t size) {
+  return {static_cast<DWORD>(size), static_cast<BYTE*>(const_cast<void*>(data))};
+}
+
+std::string ToHex(const BYTE* data, DWORD size) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(size * 2u);
+  for (DWORD i = 0; i < size; ++i) {
+    hex += kDigits[data[i] >> 4];
+    hex += kDigits[data[i] & 15];
+  }
+  return hex;
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::vector<BYTE>> FromHex(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::vector<BYTE> bytes(hex.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int hi = HexDigit(hex[2 * i]), lo = HexDigit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes[i] = static_cast<BYTE>(hi * 16 + lo);
+  }
+  return bytes;
+}
+
+std::optional<std::wstring> ReadDefaultValue() {
+  unique_hkey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kKowabKeyPath, 0, KEY_QUERY_VALUE, key.put()) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  DWORD type = 0, bytes = 0;
+  if (RegQueryValueExW(key.get(), nullptr, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::nullopt;
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                       &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  text.resize(wcsnlen(text.c_str(), bytes / sizeof(wchar_t)));
+  return text;
+}
+
+}  // namespace
+
+std::string ProtectForUser(std::string_view plain) {
+  DATA_BLOB in = Blob(plain.data(), plain.size());
+  DATA_BLOB entropy = Blob(kEntropy, sizeof(kEntropy) - 1);
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, L"Tessaly", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                        &out))
+    return {};
+  unique_hlocal owned(out.pbData);
+  return ToHex(out.pbData, out.cbData);
+}
+
+std::optional<std::string> UnprotectForUser(std::string_view hex) {
+  std::optional<std::vector<BYTE>> bytes = FromHex(hex);
+  if (!bytes) return std::nullopt;
+  DATA_BLOB in = Blob(bytes->data(), bytes->size());
+  DATA_BLOB entropy = Blob(kEntropy, sizeof(kEntropy) - 1);
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &out))
+    return std::nullopt;
+  unique_hlocal owned(out.pbData);
+  return std::string(reinterpret_cast<const char*>(out.pbData), out.cbData);
+}
+
+std::string RegistryAutoLogin::Read() {
+  const std::optional<std::wstring> stored = ReadDefaultValue();
+  if (!stored) return {};
+  // Hex digits only, so the narrowing keeps every character that matters.
+  std::string hex;
+  hex.reserve(stored->size());
+  for (wchar_t c : *stored) hex += c < 0x80 ? static_cast<char>(c) : '?';
+  return UnprotectForUser(hex).value_or(std::string());
+}
+
+bool RegistryAutoLogin::Write(std::string_view value) {
+  const std::string hex = ProtectForUser(value);
+  if (hex.empty()) return false;
+  const std::wstring text(hex.begin(), hex.end());
+  unique_hkey key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKowabKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      key.put(), nullptr) != ERROR_SUCCESS)
+    return false;
+  return RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool RegistryAutoLogin::Delete() {
+  unique_hkey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kKowabKeyPath, 0, KEY_SET_VALUE, key.put()) ==
+      ERROR_SUCCESS) {
+    if (RegDeleteValueW(key.get(), nullptr) == ERROR_SUCCESS) return true;
+  }
+  // No value to delete: the key itself goes, as the profile rules say.
+  return RegDeleteKeyW(HKEY_CURRENT_USER, kKowabKeyPath) == ERROR_SUCCESS;
+}
+
+}  // namespace tessaly::win32

@@ -1,0 +1,76 @@
+#pragma once
+// Move-only owners of Win32 handles, named after wil's.
+#include <windows.h>
+
+#include <utility>
+
+namespace tessaly::win32 {
+
+template <class T, auto Close, T Invalid = T{}>
+class unique_any {
+ public:
+  unique_any() = default;
+  explicit unique_any(T h) : h_(h) {}
+  ~unique_any() { reset(); }
+  unique_any(const unique_any&) = delete;
+  unique_any& operator=(const unique_any&) = delete;
+  unique_any(unique_any&& o) noexcept : h_(std::exchange(o.h_, Invalid)) {}
+  unique_any& operator=(unique_any&& o) noexcept {
+    if (this != &o) reset(std::exchange(o.h_, Invalid));
+    return *this;
+  }
+  T get() const { return h_; }
+  T* put() {
+    reset();
+    return &h_;
+  }
+  T release() { return std::exchange(h_, Invalid); }
+  void reset(T h = Invalid) {
+    if (h_ != Invalid) Close(h_);
+    h_ = h;
+  }
+  explicit operator bool() const { return h_ != Invalid; }
+
+ private:
+  T h_ = Invalid;
+};
+
+inline void CloseHandleIgnoringResult(HANDLE h) { CloseHandle(h); }
+inline void RegCloseKeyIgnoringResult(HKEY h) { RegCloseKey(h); }
+inline void LocalFreeIgnoringResult(HLOCAL h) { LocalFree(h); }
+inline void GlobalFreeIgnoringResult(HGLOBAL h) { GlobalFree(h); }
+inline void DeleteObjectIgnoringResult(HGDIOBJ h) { DeleteObject(h); }
+inline void DestroyAcceleratorTableIgnoringResult(HACCEL h) { DestroyAcceleratorTable(h); }
+inline void DestroyMenuIgnoringResult(HMENU h) { DestroyMenu(h); }
+inline void DestroyWindowIgnoringResult(HWND h) { DestroyWindow(h); }
+
+using unique_handle = unique_any<HANDLE, CloseHandleIgnoringResult>;
+using unique_hkey = unique_any<HKEY, RegCloseKeyIgnoringResult>;
+using unique_hlocal = unique_any<HLOCAL, LocalFreeIgnoringResult>;
+using unique_hglobal = unique_any<HGLOBAL, GlobalFreeIgnoringResult>;
+using unique_hfont = unique_any<HFONT, DeleteObjectIgnoringResult>;
+using unique_haccel = unique_any<HACCEL, DestroyAcceleratorTableIgnoringResult>;
+using unique_hmenu = unique_any<HMENU, DestroyMenuIgnoringResult>;
+using unique_hwnd = unique_any<HWND, DestroyWindowIgnoringResult>;
+
+// The clipboard, open while this lives. Retries for a while: another program may hold it.
+class unique_clipboard {
+ public:
+  explicit unique_clipboard(HWND owner) {
+    for (int attempt = 0; attempt < 20 && !open_; ++attempt) {
+      open_ = OpenClipboard(owner) != FALSE;
+      if (!open_) Sleep(10);
+    }
+  }
+  ~unique_clipboard() {
+    if (open_) CloseClipboard();
+  }
+  unique_clipboard(const unique_clipboard&) = delete;
+  unique_clipboard& operator=(const unique_clipboard&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace tessaly::win32

@@ -1,0 +1,159 @@
+#include "win32/app/input_box.h"
+
+#include <vector>
+
+#include "core/ui/form.h"
+#include "win32/app/form_builder.h"
+#include "win32/app/wide_text.h"
+
+namespace tessaly::win32 {
+
+namespace {
+
+enum InputCtrl : int { kCtlInputPrompt = 101, kCtlInputEdit = 102 };
+
+constexpr int kInputWidth = 350, kInputHeight = 158;
+
+constexpr ControlForm kInputControls[] = {
+    {kCtlInputPrompt, 12, 12, 316, 36, nullptr, ControlKind::kLabel},
+    {kCtlInputEdit, 12, 52, 316, 22, nullptr, ControlKind::kEdit},
+    {IDOK, 166, 86, 76, 24, "确定", ControlKind::kDefaultButton},
+    {IDCANCEL, 252, 86, 76, 24, "取消", ControlKind::kButton},
+};
+
+struct InputBox {
+  HWND hwnd = nullptr;
+  bool password = false;
+  std::wstring prompt, initial;
+  bool done = false;
+  std::optional<std::string> result;
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  bool OnCreate();
+  void OnCommand(int id);
+  void Finish(std::optional<std::string> value) {
+    result = std::move(value);
+    done = true;
+  }
+};
+
+LRESULT CALLBACK InputBox::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<InputBox*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<InputBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    return self->Handle(msg, wp, lp);
+  } catch (...) {
+    self->Finish(std::nullopt);
+    return 0;
+  }
+}
+
+LRESULT InputBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: return OnCreate() ? 0 : -1;
+    case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
+    case WM_CLOSE: Finish(std::nullopt); return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+bool InputBox::OnCreate() {
+  std::vector<ControlForm> form(std::begin(kInputControls), std::end(kInputControls));
+  for (ControlForm& c : form)
+    if (c.id == kCtlInputEdit && password) c.kind = ControlKind::kPasswordEdit;
+  if (!CreateFormControls(hwnd, form)) return false;
+  SetDlgItemTextW(hwnd, kCtlInputPrompt, prompt.c_str());
+  HWND edit = GetDlgItem(hwnd, kCtlInputEdit);
+  SetWindowTextW(edit, initial.c_str());
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  return true;
+}
+
+void InputBox::OnCommand(int id) {
+  if (id == IDOK) {
+    HWND edit = GetDlgItem(hwnd, kCtlInputEdit);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(),
+                                                        static_cast<int>(text.size()))));
+    Finish(Gbk(text));
+  } else if (id == IDCANCEL) {
+    Finish(std::nullopt);
+  }
+}
+
+bool RegisterInputBoxClass(HINSTANCE instance) {
+  static const bool registered = [instance] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = InputBox::Proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kInputBoxClassName;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  return registered;
+}
+
+BOOL CALLBACK DisableEnabledWindow(HWND hwnd, LPARAM lp) {
+  auto* disabled = reinterpret_cast<std::vector<HWND>*>(lp);
+  if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    disabled->push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<std::string> RunInputBox(HINSTANCE instance, std::string_view prompt,
+                                       std::string_view title, std::string_view initial,
+                                       bool password) {
+  if (!RegisterInputBoxClass(instance)) return std::nullopt;
+  InputBox box;
+  box.password = password;
+  box.prompt = Wide(prompt);
+  box.initial = Wide(initial);
+  const std::wstring caption = title.empty() ? std::wstring(L"请输入：") : Wide(title);
+
+  HWND previously_active = GetActiveWindow();
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), DisableEnabledWindow,
+                    reinterpret_cast<LPARAM>(&disabled));
+
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - kInputWidth) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - kInputHeight) / 2;
+  HWND hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kInputBoxClassName, caption.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, kInputWidth, kInputHeight,
+                              nullptr, nullptr, instance, &box);
+  if (hwnd) {
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    SetFocus(GetDlgItem(hwnd, kCtlInputEdit));
+    MSG msg;
+    while (!box.done) {
+      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got <= 0) {
+        // The program is ending: let the outer loop see the quit as well.
+        if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+        box.result.reset();
+        break;
+      }
+      if (IsDialogMessageW(hwnd, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  for (HWND w : disabled) EnableWindow(w, TRUE);
+  if (hwnd) DestroyWindow(hwnd);
+  if (previously_active && IsWindow(previously_active)) SetActiveWindow(previously_active);
+  return box.result;
+}
+
+}  // namespace tessaly::win32

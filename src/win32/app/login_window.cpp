@@ -1,0 +1,129 @@
+#include "win32/app/login_window.h"
+
+#include "build_config.h"
+#include "win32/app/form_builder.h"
+#include "win32/app/wide_text.h"
+
+namespace tessaly::win32 {
+
+LoginWindow::LoginWindow(HINSTANCE instance, AppState& state, CardStore& store,
+                         AutoLoginValueStore& auto_login, Platform& platform,
+                         std::function<void()> open_main)
+    : instance_(instance),
+      platform_(platform),
+      ctx_{state, store, auto_login, platform, *this},
+      open_main_(std::move(open_main)) {}
+
+LoginWindow::~LoginWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+bool LoginWindow::RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kLoginClassName;
+  return RegisterClassExW(&wc) != 0;
+}
+
+bool LoginWindow::Create() {
+  const std::wstring title = Wide(config::kProgramTitle);
+  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kLoginClassName, title.c_str(),
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                              kLoginLeft, kLoginTop, kLoginWidth, kLoginHeight, nullptr, nullptr,
+                              instance_, this);
+  if (!hwnd) return false;
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  FocusPassword();
+  return true;
+}
+
+LRESULT CALLBACK LoginWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<LoginWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<LoginWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  try {
+    return self->Handle(msg, wp, lp);
+  } catch (const std::exception&) {
+    self->platform_.ShowMessage("程序内部错误。", MsgButtons::kOk, MsgIcon::kError);
+    return 0;
+  }
+}
+
+LRESULT LoginWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: return OnCreate() ? 0 : -1;
+    case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
+    case WM_CLOSE: OnExit(); return 0;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+bool LoginWindow::OnCreate() {
+  if (!CreateFormControls(hwnd_, kLoginControls)) return false;
+  password_ = GetDlgItem(hwnd_, kCtlPasswordBox);
+  auto_login_ = GetDlgItem(hwnd_, kCtlAutoLoginCheck);
+  return true;
+}
+
+void LoginWindow::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kCtlLoginButton: LoginCheck(ctx_); break;
+    case kCtlLoginExit: OnExit(); break;
+    default: break;
+  }
+}
+
+// The focus goes back to the password box whenever the window comes back, after a message box
+// too.
+void LoginWindow::OnActivate(bool active) {
+  if (active) FocusPassword();
+}
+
+void LoginWindow::OnExit() { platform_.EndProgram(0); }
+
+bool LoginWindow::PreTranslate(MSG& msg) {
+  return hwnd_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
+         IsDialogMessageW(hwnd_, &msg);
+}
+
+std::string LoginWindow::PasswordText() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(password_)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(password_, text.data(), static_cast<int>(text.size()))));
+  return Gbk(text);
+}
+
+void LoginWindow::ClearPassword() { SetWindowTextW(password_, L""); }
+
+void LoginWindow::FocusPassword() {
+  if (password_) SetFocus(password_);
+}
+
+bool LoginWindow::AutoLoginTicked() const {
+  return SendMessageW(auto_login_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void LoginWindow::OpenMainAndClose() {
+  ShowWindow(hwnd_, SW_HIDE);
+  if (open_main_) open_main_();
+  DestroyWindow(hwnd_);
+}
+
+}  // namespace tessaly::win32

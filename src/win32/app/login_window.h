@@ -1,0 +1,53 @@
+#pragma once
+// LoginWindow: the password box, the automatic-login tick and 登陆/退出, over core/app/login.
+#include <windows.h>
+
+#include <functional>
+
+#include "core/app/login.h"
+
+namespace tessaly::win32 {
+
+inline constexpr wchar_t kLoginClassName[] = L"TessalyLogin";
+
+class LoginWindow : public LoginView {
+ public:
+  // open_main runs after a successful login, while this window is hidden and before it is
+  // destroyed.
+  LoginWindow(HINSTANCE instance, AppState& state, CardStore& store,
+              AutoLoginValueStore& auto_login, Platform& platform,
+              std::function<void()> open_main);
+  ~LoginWindow() override;
+  LoginWindow(const LoginWindow&) = delete;
+  LoginWindow& operator=(const LoginWindow&) = delete;
+
+  static bool RegisterWindowClass(HINSTANCE instance);
+  bool Create();
+  HWND hwnd() const { return hwnd_; }
+  // Tab between the controls and Enter for 登陆; true when the message was handled.
+  bool PreTranslate(MSG& msg);
+
+  std::string PasswordText() const override;
+  void ClearPassword() override;
+  void FocusPassword() override;
+  bool AutoLoginTicked() const override;
+  void OpenMainAndClose() override;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  bool OnCreate();
+  void OnCommand(int id, int code);
+  void OnActivate(bool active);
+  void OnExit();
+
+  HINSTANCE instance_;
+  Platform& platform_;
+  LoginContext ctx_;
+  std::function<void()> open_main_;
+  HWND hwnd_ = nullptr;
+  HWND password_ = nullptr;
+  HWND auto_login_ = nullptr;
+};
+
+}  // namespace tessaly::win32

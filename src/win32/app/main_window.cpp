@@ -1,0 +1,417 @@
+#include "win32/app/main_window.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "build_config.h"
+#include "core/ui/main_commands.h"
+#include "core/ui/main_form.h"
+#include "core/ui/main_window.h"
+#include "win32/app/form_builder.h"
+#include "win32/app/wide_text.h"
+
+namespace tessaly::win32 {
+
+namespace {
+
+// Posted at the first activation, so the reminder's question comes after the window is visible.
+constexpr UINT kMsgFirstActivation = WM_APP + 16;
+
+const MenuItemForm* FindMenuItem(int cmd) {
+  for (const MenuItemForm& item : kMainMenuItems)
+    if (item.id != 0 && item.id == cmd) return &item;
+  return nullptr;
+}
+
+std::wstring MenuText(const MenuItemForm& item, std::string_view caption) {
+  std::wstring text = Wide(caption);
+  if (item.shortcut_text) text += L'\t' + Wide(item.shortcut_text);
+  return text;
+}
+
+HMENU BuildMenuBar() {
+  HMENU bar = CreateMenu();
+  if (!bar) return nullptr;
+  for (int m = 0; m < static_cast<int>(std::size(kMainMenus)); ++m) {
+    HMENU popup = CreatePopupMenu();
+    if (!popup) {
+      DestroyMenu(bar);
+      return nullptr;
+    }
+    for (const MenuItemForm& item : kMainMenuItems) {
+      if (item.menu != m) continue;
+      if (item.id == 0) {
+        AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+        continue;
+      }
+      UINT flags = MF_STRING;
+      if (item.checked) flags |= MF_CHECKED;
+      if (item.disabled) flags |= MF_GRAYED;
+      AppendMenuW(popup, flags, static_cast<UINT_PTR>(item.id),
+                  MenuText(item, item.caption).c_str());
+    }
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Wide(kMainMenus[m]).c_str());
+  }
+  return bar;
+}
+
+HACCEL BuildAccelerators() {
+  std::vector<ACCEL> table;
+  for (const MenuItemForm& item : kMainMenuItems) {
+    if (item.id == 0 || item.key == 0) continue;
+    BYTE virt = FVIRTKEY;
+    if (item.modifiers & kModCtrl) virt |= FCONTROL;
+    if (item.modifiers & kModShift) virt |= FSHIFT;
+    if (item.modifiers & kModAlt) virt |= FALT;
+    table.push_back({virt, item.key, static_cast<WORD>(item.id)});
+  }
+  return CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
+}
+
+bool IsEditBox(HWND hwnd) {
+  wchar_t cls[16] = {};
+  return hwnd && GetClassNameW(hwnd, cls, 16) && lstrcmpiW(cls, WC_EDITW) == 0;
+}
+
+std::wstring WindowTextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, AppState& state, CardStore& store, Platform& platform,
+                       AutoLoginValueStore& auto_login, CardGrid& grid, ModelessWindows* windows)
+    : instance_(instance), ctx_{state, store, *this, platform, auto_login, grid} {
+  ctx_.windows = windows;
+}
+
+MainWindow::~MainWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+bool MainWindow::RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kMainClassName;
+  return RegisterClassExW(&wc) != 0;
+}
+
+bool MainWindow::Create() {
+  menu_ = BuildMenuBar();
+  accelerators_.reset(BuildAccelerators());
+  if (!menu_ || !accelerators_) return false;
+  const std::wstring title = Wide(config::kProgramTitle);
+  HWND hwnd = CreateWindowExW(0, kMainClassName, title.c_str(),
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                  WS_CLIPCHILDREN,
+                              kMainLeft, kMainTop, kMainWidth, kMainHeight, nullptr, menu_,
+                              instance_, this);
+  if (!hwnd) {
+    DestroyMenu(menu_);
+    menu_ = nullptr;
+    return false;
+  }
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  return true;
+}
+
+LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    self->menu_ = nullptr;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  try {
+    return self->Handle(msg, wp, lp);
+  } catch (const std::exception&) {
+    self->ctx_.platform.ShowMessage("程序内部错误，操作未完成。", MsgButtons::kOk,
+                                    MsgIcon::kError);
+    return 0;
+  }
+}
+
+LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: return OnCreate() ? 0 : -1;
+    case WM_SIZE: OnSize(); return 0;
+    case WM_MOVE: OnMove(); return 0;
+    case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
+    case kMsgFirstActivation: OnFirstActivation(); return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));
+    case kMsgTestSetInPlaceEditing: return OnTestSetInPlaceEditing(wp != 0);
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+bool MainWindow::OnCreate() {
+  if (!CreateFormControls(hwnd_, kMainControls)) return false;
+  serial_button_ = GetDlgItem(hwnd_, kCtlSerialButton);
+  serial_ = GetDlgItem(hwnd_, kCtlSerialBox);
+  card_list_ = GetDlgItem(hwnd_, kCtlCardList);
+  status_ = GetDlgItem(hwnd_, kCtlStatusBar);
+  rule_ = GetDlgItem(hwnd_, kCtlRule);
+  CreateGridChild();
+  if (!grid_) return false;
+  RunCreationSequence(ctx_);
+  return true;
+}
+
+// A plain stand-in of the grid's size until the grid control takes this place.
+void MainWindow::CreateGridChild() {
+  for (const ControlForm& c : kMainControls) {
+    if (c.id != kCtlGrid) continue;
+    grid_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_WHITERECT,
+                            c.x, c.y, c.w, c.h, hwnd_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_,
+                            nullptr);
+  }
+}
+
+void MainWindow::OnSize() {
+  if (status_) SendMessageW(status_, WM_SIZE, 0, 0);
+  if (!serial_ || !card_list_) return;
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  const TopRowLayout l = LayoutTopRow(r.right - r.left);
+  RECT serial;
+  GetWindowRect(serial_, &serial);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&serial), 2);
+  SetWindowPos(serial_, nullptr, 0, 0, l.serial_width, serial.bottom - serial.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // A drop-down list's height includes its open part, which its window rectangle leaves out.
+  RECT list, dropped;
+  GetWindowRect(card_list_, &list);
+  SendMessageW(card_list_, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  const int list_height = dropped.bottom - list.top;
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&list), 2);
+  SetWindowPos(card_list_, nullptr, l.list_left, list.top, l.list_width, list_height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT rule;
+  GetWindowRect(rule_, &rule);
+  SetWindowPos(rule_, nullptr, 0, 0, l.rule_width, rule.bottom - rule.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::OnMove() {
+  // A minimised window sits at -32000: that is no place to come back to.
+  if (IsIconic(hwnd_)) return;
+  SaveWindowPosition(ctx_);
+}
+
+void MainWindow::OnActivate(bool active) {
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus)) last_focus_ = focus;
+    return;
+  }
+  SetFocus(last_focus_ && IsWindow(last_focus_) ? last_focus_ : grid_);
+  if (!activated_once_) {
+    activated_once_ = true;
+    PostMessageW(hwnd_, kMsgFirstActivation, 0, 0);
+  }
+}
+
+void MainWindow::OnFirstActivation() { tessaly::OnFirstActivation(ctx_); }
+
+void MainWindow::OnCommand(int id, int code, HWND control) {
+  if (!control) {
+    DispatchMainCommand(ctx_, id);
+    return;
+  }
+  if (id == kCtlSerialButton && code == BN_CLICKED) {
+    DispatchMainControlEvent(ctx_, id, ControlEvent::kClicked);
+  } else if (id == kCtlCardList && code == CBN_SELCHANGE) {
+    DispatchMainControlEvent(ctx_, id, ControlEvent::kSelectionChanged);
+  } else if (id == kCtlSerialBox && code == EN_SETFOCUS) {
+    DispatchMainControlEvent(ctx_, id, ControlEvent::kFocusGained);
+  } else if (id == kCtlSerialBox && code == EN_KILLFOCUS) {
+    DispatchMainControlEvent(ctx_, id, ControlEvent::kFocusLost);
+  }
+}
+
+void MainWindow::OnClose() {
+  if (ConfirmQuit(ctx_)) DestroyWindow(hwnd_);
+}
+
+void MainWindow::OnDestroy() {
+  if (timer_period_ > 0) KillTimer(hwnd_, kWaitTimerId);
+  timer_period_ = 0;
+  PostQuitMessage(0);
+}
+
+LRESULT MainWindow::OnQueryMenuState(int cmd) const {
+  if (!FindMenuItem(cmd)) return 0;
+  return kMenuExists | (IsChecked(cmd) ? kMenuChecked : 0) | (IsEnabled(cmd) ? kMenuEnabled : 0);
+}
+
+LRESULT MainWindow::OnTestSetInPlaceEditing(bool on) {
+  ctx_.grid.SetInPlaceEditing(on);
+  GridChanged();
+  return 1;
+}
+
+bool MainWindow::PreTranslate(MSG& msg) {
+  if (!hwnd_ || !accelerators_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  // Del deletes a card only when no edit box has the focus: there it deletes text. Ctrl+C stays
+  // the serial copy everywhere, as the menu says.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_DELETE && IsEditBox(GetFocus())) return false;
+  return TranslateAcceleratorW(hwnd_, accelerators_.get(), &msg) != 0;
+}
+
+bool MainWindow::IsChecked(int cmd) const {
+  const UINT state = GetMenuState(menu_, static_cast<UINT>(cmd), MF_BYCOMMAND);
+  return state != static_cast<UINT>(-1) && (state & MF_CHECKED);
+}
+
+void MainWindow::SetChecked(int cmd, bool checked) {
+  CheckMenuItem(menu_, static_cast<UINT>(cmd), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool MainWindow::IsEnabled(int cmd) const {
+  const UINT state = GetMenuState(menu_, static_cast<UINT>(cmd), MF_BYCOMMAND);
+  return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+void MainWindow::SetEnabled(int cmd, bool enabled) {
+  EnableMenuItem(menu_, static_cast<UINT>(cmd), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+std::string MainWindow::Caption(int cmd) const {
+  wchar_t buf[256] = {};
+  const int n = GetMenuStringW(menu_, static_cast<UINT>(cmd), buf, 256, MF_BYCOMMAND);
+  std::wstring text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return Gbk(text.substr(0, text.find(L'\t')));
+}
+
+void MainWindow::SetCaption(int cmd, const std::string& caption) {
+  const MenuItemForm* item = FindMenuItem(cmd);
+  if (!item) return;
+  std::wstring text = MenuText(*item, caption);
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_STRING;
+  info.dwTypeData = text.data();
+  SetMenuItemInfoW(menu_, static_cast<UINT>(cmd), FALSE, &info);
+}
+
+std::string MainWindow::StatusText() const {
+  const LRESULT len = SendMessageW(status_, SB_GETTEXTLENGTHW, 0, 0);
+  std::wstring text(static_cast<std::size_t>(LOWORD(len)) + 1, L'\0');
+  SendMessageW(status_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(LOWORD(len));
+  return Gbk(text);
+}
+
+void MainWindow::SetStatusText(const std::string& text) {
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+std::string MainWindow::SerialText() const { return Gbk(WindowTextOf(serial_)); }
+
+void MainWindow::SetSerialText(const std::string& text) {
+  SetWindowTextW(serial_, Wide(text).c_str());
+}
+
+bool MainWindow::SerialMasked() const { return SendMessageW(serial_, EM_GETPASSWORDCHAR, 0, 0) != 0; }
+
+void MainWindow::SetSerialMasked(bool masked) {
+  SendMessageW(serial_, EM_SETPASSWORDCHAR, masked ? L'*' : 0, 0);
+  InvalidateRect(serial_, nullptr, TRUE);
+}
+
+void MainWindow::SelectAllSerial() { SendMessageW(serial_, EM_SETSEL, 0, -1); }
+
+int MainWindow::CardCount() const {
+  const LRESULT n = SendMessageW(card_list_, CB_GETCOUNT, 0, 0);
+  return n == CB_ERR ? 0 : static_cast<int>(n);
+}
+
+std::string MainWindow::CardAt(int index) const {
+  const LRESULT len = SendMessageW(card_list_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (len == CB_ERR) return {};
+  std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
+  SendMessageW(card_list_, CB_GETLBTEXT, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(len));
+  return Gbk(text);
+}
+
+int MainWindow::CardIndex() const {
+  const LRESULT i = SendMessageW(card_list_, CB_GETCURSEL, 0, 0);
+  return i == CB_ERR ? -1 : static_cast<int>(i);
+}
+
+void MainWindow::SelectCard(int index) {
+  SendMessageW(card_list_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void MainWindow::AppendCard(const std::string& name) {
+  SendMessageW(card_list_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+}
+
+void MainWindow::ClearCards() { SendMessageW(card_list_, CB_RESETCONTENT, 0, 0); }
+
+void MainWindow::EnableCardList(bool enabled) { EnableWindow(card_list_, enabled ? TRUE : FALSE); }
+
+bool MainWindow::CardListEnabled() const { return IsWindowEnabled(card_list_) != FALSE; }
+
+bool MainWindow::IsAlwaysOnTop() const {
+  return (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void MainWindow::SetAlwaysOnTop(bool on) {
+  SetWindowPos(hwnd_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+Rect MainWindow::WindowRect() const {
+  RECT r{};
+  GetWindowRect(hwnd_, &r);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void MainWindow::MoveWindowTo(int left, int top) {
+  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::ResizeWindow(int width, int height) {
+  SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::GridChanged() {
+  SetWindowPos(grid_, nullptr, 0, 0, ctx_.grid.Width(), ctx_.grid.Height(),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(grid_, nullptr, TRUE);
+}
+
+void MainWindow::SetTimerPeriod(int ms) {
+  if (ms <= 0) {
+    if (timer_period_ > 0) KillTimer(hwnd_, kWaitTimerId);
+    timer_period_ = 0;
+  } else if (ms != timer_period_) {
+    timer_period_ = SetTimer(hwnd_, kWaitTimerId, static_cast<UINT>(ms), nullptr) ? ms : 0;
+  }
+}
+
+}  // namespace tessaly::win32

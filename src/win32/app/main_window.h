@@ -1,0 +1,92 @@
+#pragma once
+// MainWindow: the form, the menu bar and its shortcuts, and the routing of its messages to the
+// handlers of core/ui over MainContext. It is the MainView of those handlers.
+#include <windows.h>
+
+#include "core/ui/main_context.h"
+#include "core/ui/main_view.h"
+#include "win32/app/handles.h"
+
+namespace tessaly::win32 {
+
+inline constexpr wchar_t kMainClassName[] = L"TessalyMain";
+
+class MainWindow : public MainView {
+ public:
+  MainWindow(HINSTANCE instance, AppState& state, CardStore& store, Platform& platform,
+             AutoLoginValueStore& auto_login, CardGrid& grid, ModelessWindows* windows);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  static bool RegisterWindowClass(HINSTANCE instance);
+  // Creates the window (running the creation sequence) and shows it.
+  bool Create();
+  HWND hwnd() const { return hwnd_; }
+  MainContext& context() { return ctx_; }
+  // The menu shortcuts, while the focus is in this window; true when the message was handled.
+  bool PreTranslate(MSG& msg);
+
+  bool IsChecked(int cmd) const override;
+  void SetChecked(int cmd, bool checked) override;
+  bool IsEnabled(int cmd) const override;
+  void SetEnabled(int cmd, bool enabled) override;
+  std::string Caption(int cmd) const override;
+  void SetCaption(int cmd, const std::string& caption) override;
+  std::string StatusText() const override;
+  void SetStatusText(const std::string& text) override;
+  std::string SerialText() const override;
+  void SetSerialText(const std::string& text) override;
+  bool SerialMasked() const override;
+  void SetSerialMasked(bool masked) override;
+  void SelectAllSerial() override;
+  int CardCount() const override;
+  std::string CardAt(int index) const override;
+  int CardIndex() const override;
+  void SelectCard(int index) override;
+  void AppendCard(const std::string& name) override;
+  void ClearCards() override;
+  void EnableCardList(bool enabled) override;
+  bool CardListEnabled() const override;
+  bool IsAlwaysOnTop() const override;
+  void SetAlwaysOnTop(bool on) override;
+  Rect WindowRect() const override;
+  void MoveWindowTo(int left, int top) override;
+  void ResizeWindow(int width, int height) override;
+  void GridChanged() override;
+  int TimerPeriod() const override { return timer_period_; }
+  void SetTimerPeriod(int ms) override;
+  std::uintptr_t Handle() const override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  bool OnCreate();
+  void CreateGridChild();
+  void OnSize();
+  void OnMove();
+  void OnActivate(bool active);
+  void OnFirstActivation();
+  void OnCommand(int id, int code, HWND control);
+  void OnClose();
+  void OnDestroy();
+  LRESULT OnQueryMenuState(int cmd) const;
+  LRESULT OnTestSetInPlaceEditing(bool on);
+
+  HINSTANCE instance_;
+  MainContext ctx_;
+  HWND hwnd_ = nullptr;
+  HWND serial_button_ = nullptr;
+  HWND serial_ = nullptr;
+  HWND card_list_ = nullptr;
+  HWND grid_ = nullptr;
+  HWND status_ = nullptr;
+  HWND rule_ = nullptr;
+  HMENU menu_ = nullptr;  // owned by the window once attached
+  unique_haccel accelerators_;
+  HWND last_focus_ = nullptr;
+  bool activated_once_ = false;
+  int timer_period_ = 0;
+};
+
+}  // namespace tessaly::win32
