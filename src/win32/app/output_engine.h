@@ -1,0 +1,59 @@
+#pragma once
+// The output engine's operating-system side: global hotkeys with the window procedure that
+// routes WM_HOTKEY, key injection, posted characters, the pumping wait and the wait-output
+// thread. One instance for the whole run.
+#include <windows.h>
+
+#include <functional>
+
+#include "core/output/hotkey_service.h"
+#include "core/output/output_device.h"
+#include "core/ui/main_context.h"
+
+namespace tessaly::win32 {
+
+class Win32HotkeyRegistrar : public HotkeyRegistrar {
+ public:
+  bool Register(std::uintptr_t window, int id, std::uint32_t modifiers, int virtual_key) override;
+  bool Unregister(std::uintptr_t window, int id) override;
+  // Replaces the window's procedure; the replaced one gets every message but WM_HOTKEY.
+  void Hook(std::uintptr_t window, std::function<void(int id)> dispatch) override;
+  void Unhook(std::uintptr_t window) override;
+
+ private:
+  static LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  HWND hooked_ = nullptr;
+  WNDPROC previous_ = nullptr;
+  std::function<void(int)> dispatch_;
+};
+
+// Stateless apart from the Win32 calls, so the wait-output thread makes its own.
+class Win32OutputDevice : public OutputDevice {
+ public:
+  // The layout of the thread that owns the foreground window: that thread turns the injected
+  // keys into characters.
+  std::int16_t KeyScan(char16_t ch) const override;
+  bool CapsLockOn() const override;
+  std::u16string Utf16OfGbk(std::string_view gbk) const override;
+  Point CursorScreenPoint() const override;
+  std::uintptr_t WindowFromPoint(Point p) const override;
+  void PostChar(std::uintptr_t window, char16_t unit) override;
+  void SendKeys(std::span<const TypingStep> keys) override;
+  void PumpingDelay(int amount, DelayUnit unit) override;
+  void StartWaitOutput(WaitOutputJob job) override;
+};
+
+struct OutputEngine {
+  Win32HotkeyRegistrar registrar;
+  HotkeyService hotkeys{registrar};
+  Win32OutputDevice device;
+  MainContext* main = nullptr;  // the main window's context, once attached
+};
+
+// The engine lives until the process ends: at exit nothing is released and the window
+// procedure is not put back, the system drops the hotkeys with the window.
+OutputEngine& TheOutputEngine();
+// Wires the engine into the main window's context.
+void AttachOutputEngine(MainContext& ctx);
+
+}  // namespace tessaly::win32
