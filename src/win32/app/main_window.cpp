@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/ui/grid_messages.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
+#include "core/ui/selection.h"
+#include "win32/app/card_grid_control.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
 
@@ -17,6 +20,13 @@ namespace {
 
 // Posted at the first activation, so the reminder's question comes after the window is visible.
 constexpr UINT kMsgFirstActivation = WM_APP + 16;
+
+void RouteGridNotify(MainContext& ctx, const NMHDR& hdr) {
+  if (hdr.idFrom != static_cast<UINT_PTR>(kCtlGrid)) return;
+  const auto& cell = reinterpret_cast<const NMGRIDCELL&>(hdr);
+  if (hdr.code == gridmsg::kCursorMoved) OnCursorMoved(ctx);
+  else if (hdr.code == gridmsg::kHeaderDoubleClicked) EditHeaderCell(ctx, cell.row, cell.col);
+}
 
 const MenuItemForm* FindMenuItem(int cmd) {
   for (const MenuItemForm& item : kMainMenuItems)
@@ -156,6 +166,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case kMsgFirstActivation: OnFirstActivation(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
+    case WM_NOTIFY: RouteGridNotify(ctx_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));
@@ -177,14 +188,11 @@ bool MainWindow::OnCreate() {
   return true;
 }
 
-// A plain stand-in of the grid's size until the grid control takes this place.
 void MainWindow::CreateGridChild() {
   for (const ControlForm& c : kMainControls) {
     if (c.id != kCtlGrid) continue;
-    grid_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_WHITERECT,
-                            c.x, c.y, c.w, c.h, hwnd_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_,
-                            nullptr);
+    grid_ = CreateCardGridControl(hwnd_, c.id, c.x, c.y, &ctx_.grid, instance_);
+    if (grid_) SendMessageW(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
   }
 }
 
@@ -399,11 +407,7 @@ void MainWindow::ResizeWindow(int width, int height) {
   SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindow::GridChanged() {
-  SetWindowPos(grid_, nullptr, 0, 0, ctx_.grid.Width(), ctx_.grid.Height(),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(grid_, nullptr, TRUE);
-}
+void MainWindow::GridChanged() { RefreshCardGrid(grid_); }
 
 void MainWindow::SetTimerPeriod(int ms) {
   if (ms <= 0) {
