@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/app/login.h"
+#include "core/ui/main_form.h"
+#include "e2e/driver.h"
+#include "e2e/grid_client.h"
+
+namespace e2e {
+namespace {
+
+using tessaly::kCmdAllCellsVisible;
+using tessaly::kCmdCopySerial;
+using tessaly::kCmdCopyToClipboard;
+using tessaly::kCmdHighlight;
+using tessaly::kCmdSelectedCellVisible;
+
+constexpr COLORREF kHighlight = RGB(236, 236, 236);
+constexpr COLORREF kHeaderBack = RGB(236, 233, 216);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// The demo store: password "demo"; 工行 10 x 8 with rows A-J and columns 1-8, serial
+// "6222 0200 1234"; 邮箱帐号 8 x 2 with rows 1-8, columns 帐号 and 密码, cells user0.. and Pw!0..
+class CardView : public ::testing::Test {
+ protected:
+  void StartAndLogIn(Sandbox box) {
+    box_ = std::move(box);
+    app_ = App::Start(*box_);
+    HWND login = app_->WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    HWND password = App::Child(login, tessaly::kCtlPasswordBox);
+    ASSERT_NE(password, nullptr);
+    App::SetEditText(password, L"demo");
+    App::Click(App::Child(login, tessaly::kCtlLoginButton));
+    main_ = app_->WaitMainWindow();
+    ASSERT_NE(main_, nullptr);
+    // The demo store has no backup, so the first activation asks for one.
+    std::optional<MsgBox> reminder = app_->WaitMessageBox();
+    ASSERT_TRUE(reminder.has_value());
+    app_->Press(*reminder, IDNO);
+    grid_ = grid::Find(main_);
+    ASSERT_NE(grid_, nullptr) << "no TessalyGrid in the main window";
+  }
+
+  bool WaitStatus(const AnyText& expected) {
+    std::wstring seen;
+    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
+      return true;
+    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
+    return false;
+  }
+
+  void PickCard(int index, const char* name) {
+    HWND list = App::Child(main_, tessaly::kCtlCardList);
+    ASSERT_NE(list, nullptr);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(tessaly::kCtlCardList, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    WaitStatus(std::string(" 当前密保卡：") + name);
+  }
+
+  void ClickCell(int row, int col, const char* coordinate) {
+    grid::Click(grid_, row, col);
+    WaitStatus(std::string(" 当前选中坐标：") + coordinate);
+    EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{row, col}));
+  }
+
+  // Waits until KWB.ini on disk holds the value.
+  bool WaitStored(const char* section, const char* key, const char* value) {
+    std::string seen;
+    if (WaitUntil([&] { return (seen = box_->StoreValue(section, key)) == value; }, 5000))
+      return true;
+    ADD_FAILURE() << "[" << Utf8FromGbk(section) << "] " << Utf8FromGbk(key) << " = "
+                  << Utf8FromGbk(seen) << " instead of " << Utf8FromGbk(value);
+    return false;
+  }
+  bool WaitConfig(const char* key, const char* value) { return WaitStored("配置", key, value); }
+
+  // Every data cell of the shown card drawn as its text or as one star per GBK byte.
+  void ExpectDataCells(bool masked, grid::CellPos except = {}) {
+    const int rows = grid::RowCount(grid_), cols = grid::ColCount(grid_);
+    for (int r = 1; r < rows; ++r) {
+      for (int c = 1; c < cols; ++c) {
+        const std::wstring text = grid::CellText(grid_, r, c);
+        const bool cell_masked = masked != (except == grid::CellPos{r, c});
+        const std::wstring drawn =
+            cell_masked ? std::wstring(Gbk(text).size(), L'*') : text;
+        EXPECT_TEXT_EQ(grid::DisplayText(grid_, r, c), drawn) << r << "," << c;
+        EXPECT_EQ(grid::Masked(grid_, r, c), cell_masked) << r << "," << c;
+      }
+    }
+  }
+
+  std::optional<Sandbox> box_;
+  std::optional<App> app_;
+  HWND main_ = nullptr;
+  HWND grid_ = nullptr;
+};
+
+RECT WindowBox(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+bool ClipboardHasFormat(const wchar_t* name) {
+  const UINT format = RegisterClipboardFormatW(name);
+  bool found = false;
+  WaitUntil([&] {
+    if (!OpenClipboard(nullptr)) return false;
+    found = IsClipboardFormatAvailable(format) != 0;
+    CloseClipboard();
+    return true;
+  }, 2000);
+  return found;
+}
+
+TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(Sandbox::WithFixture("KWB-demo.ini")));
+
+  // The first card is shown at start, masked: the options' defaults are all-visible off,
+  // selected-visible and highlight on.
+  EXPECT_EQ(grid::RowCount(grid_), 11);
+  EXPECT_EQ(grid::ColCount(grid_), 9);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 0), L"C");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 0, 8), L"8");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 10, 0), L"J");
+  ExpectDataCells(true);
+
+  PickCard(1, "邮箱帐号");
+  EXPECT_EQ(grid::RowCount(grid_), 9);
+  EXPECT_EQ(grid::ColCount(grid_), 3);
+  const RECT g = WindowBox(grid_), w = WindowBox(main_);
+  EXPECT_EQ(g.right - g.left, 2 * 40 + 44);
+  EXPECT_EQ(g.bottom - g.top, 8 * 18 + 22);
+  EXPECT_EQ(w.right - w.left, 2 * 40 + 44 + 16);
+  EXPECT_EQ(w.bottom - w.top, 8 * 18 + 22 + 112);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"帐号");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"Pw!2");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"****");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 0, 2), L"密码");
+
+  ClickCell(3, 2, "密码3");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"Pw!2");
+  ExpectDataCells(true, {3, 2});
+  EXPECT_EQ(grid::BackColour(grid_, 3, 1), kWhite) << "two data columns are too few to highlight";
+
+  // The arrow keys move within the data cells; clicking a header does not move at all.
+  grid::PressKey(grid_, VK_DOWN);
+  WaitStatus(" 当前选中坐标：密码4");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 4, 2), L"Pw!3");
+  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"****");
+  grid::PressKey(grid_, VK_RIGHT);
+  grid::Click(grid_, 0, 1);
+  grid::Click(grid_, 6, 0);
+  Pause(300);
+  EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{4, 2}));
+
+  PickCard(0, "工行");
+  EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{-1, -1}));
+  ExpectDataCells(true);
+  ClickCell(3, 2, "C2");
+  ExpectDataCells(true, {3, 2});
+  EXPECT_EQ(grid::BackColour(grid_, 3, 8), kHighlight);
+  EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHighlight);
+  EXPECT_EQ(grid::BackColour(grid_, 3, 0), kHighlight);
+  EXPECT_EQ(grid::BackColour(grid_, 5, 5), kWhite);
+  EXPECT_EQ(grid::BackColour(grid_, 0, 5), kHeaderBack);
+  const std::wstring c2 = grid::CellText(grid_, 3, 2);
+  const std::filesystem::path shot = Screenshot("card_view");
+  EXPECT_FALSE(shot.empty());
+
+  app_->PostCommand(main_, kCmdAllCellsVisible);
+  ASSERT_TRUE(WaitConfig("全部单元格可视", "真"));
+  ExpectDataCells(false);
+  app_->PostCommand(main_, kCmdAllCellsVisible);
+  ASSERT_TRUE(WaitConfig("全部单元格可视", "假"));
+  ExpectDataCells(true);
+
+  app_->PostCommand(main_, kCmdSelectedCellVisible);
+  ASSERT_TRUE(WaitConfig("选中单元格可视", "假"));
+  ExpectDataCells(true);
+  app_->PostCommand(main_, kCmdSelectedCellVisible);
+  ASSERT_TRUE(WaitConfig("选中单元格可视", "真"));
+  ExpectDataCells(true, {3, 2});
+
+  app_->PostCommand(main_, kCmdHighlight);
+  ASSERT_TRUE(WaitConfig("高亮选中单元格", "假"));
+  EXPECT_EQ(grid::BackColour(grid_, 3, 8), kWhite);
+  EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHeaderBack);
+  ClickCell(4, 4, "D4");
+  EXPECT_EQ(grid::BackColour(grid_, 4, 1), kWhite);
+  app_->PostCommand(main_, kCmdHighlight);
+  ASSERT_TRUE(WaitConfig("高亮选中单元格", "真"));
+  EXPECT_EQ(grid::BackColour(grid_, 4, 1), kHighlight);
+  EXPECT_EQ(grid::BackColour(grid_, 9, 4), kHighlight);
+
+  // The serial, by the menu's command and by the button, without its spaces.
+  ClearClipboard();
+  app_->PostCommand(main_, kCmdCopySerial);
+  ASSERT_TRUE(WaitStatus(" 已复制序列号到剪切板！"));
+  EXPECT_TEXT_EQ(ClipboardUnicode(), L"622202001234");
+  EXPECT_EQ(ClipboardAnsi(), "622202001234");
+  EXPECT_TRUE(ClipboardHasFormat(L"ExcludeClipboardContentFromMonitorProcessing"));
+  EXPECT_TRUE(ClipboardHasFormat(L"CanIncludeInClipboardHistory"));
+  EXPECT_TRUE(ClipboardHasFormat(L"CanUploadToCloudClipboard"));
+  HWND serial = App::Child(main_, tessaly::kCtlSerialBox);
+  EXPECT_TEXT_EQ(App::WindowText(serial), L"6222 0200 1234");
+
+  ClearClipboard();
+  App::Click(App::Child(main_, tessaly::kCtlSerialButton));
+  EXPECT_TRUE(WaitUntil([] { return ClipboardUnicode() == L"622202001234"; }, 5000))
+      << "the button 序列号 did not copy the serial";
+
+  // The clipboard way of output copies every cell the user moves onto.
+  app_->PostCommand(main_, kCmdCopyToClipboard);
+  ASSERT_TRUE(WaitStored("输出", "是否复制到剪切板", "真"));
+  ClickCell(3, 2, "C2");
+  EXPECT_TEXT_EQ(ClipboardUnicode(), c2);
+  EXPECT_EQ(ClipboardAnsi(), Gbk(c2));
+}
+
+}  // namespace
+}  // namespace e2e
