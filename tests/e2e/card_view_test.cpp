@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/app/login.h"
+#include "core/store/cipher.h"
 #include "core/ui/main_form.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
@@ -16,7 +17,9 @@ namespace {
 using tessaly::kCmdAllCellsVisible;
 using tessaly::kCmdCopySerial;
 using tessaly::kCmdCopyToClipboard;
+using tessaly::kCmdDirectEdit;
 using tessaly::kCmdHighlight;
+using tessaly::kCmdSave;
 using tessaly::kCmdSelectedCellVisible;
 
 constexpr COLORREF kHighlight = RGB(236, 236, 236);
@@ -54,12 +57,17 @@ class CardView : public ::testing::Test {
     return false;
   }
 
-  void PickCard(int index, const char* name) {
+  // As the user's choice in the card list: the selection, then the notification.
+  void SelectCard(int index) {
     HWND list = App::Child(main_, tessaly::kCtlCardList);
     ASSERT_NE(list, nullptr);
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     PostMessageW(main_, WM_COMMAND, MAKEWPARAM(tessaly::kCtlCardList, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
+  }
+
+  void PickCard(int index, const char* name) {
+    SelectCard(index);
     WaitStatus(std::string(" 当前密保卡：") + name);
   }
 
@@ -223,6 +231,92 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   ClickCell(3, 2, "C2");
   EXPECT_TEXT_EQ(ClipboardUnicode(), c2);
   EXPECT_EQ(ClipboardAnsi(), Gbk(c2));
+}
+
+HWND InPlaceEdit(HWND grid) { return FindWindowExW(grid, nullptr, L"Edit", nullptr); }
+
+void TypeInto(HWND window, const std::wstring& text) {
+  for (wchar_t ch : text) PostMessageW(window, WM_CHAR, ch, 1);
+}
+
+TEST_F(CardView, TypingIntoCellsAndRelabellingAHeaderWhileEditingInPlace) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(Sandbox::WithFixture("KWB-demo.ini")));
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  ASSERT_TRUE(grid::Editing(grid_));
+  ExpectDataCells(false);
+
+  // Typing starts an edit box over the current cell; Enter keeps what was typed.
+  ClickCell(2, 3, "B3");
+  const std::wstring before = grid::CellText(grid_, 2, 3);
+  TypeInto(grid_, L"x");
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (edit = InPlaceEdit(grid_)) != nullptr; }, 3000));
+  TypeInto(edit, L"y中");
+  ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, 2, 3) == L"xy中"; }, 3000))
+      << Utf8(grid::CellText(grid_, 2, 3));
+  grid::PressKey(edit, VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return InPlaceEdit(grid_) == nullptr; }, 3000));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), L"xy中");
+  EXPECT_NE(before, L"xy中");
+
+  // F2 edits the cell's text; Esc puts the old text back.
+  grid::PressKey(grid_, VK_RIGHT);
+  WaitStatus(" 当前选中坐标：B4");
+  const std::wstring b4 = grid::CellText(grid_, 2, 4);
+  grid::PressKey(grid_, VK_F2);
+  ASSERT_TRUE(WaitUntil([&] { return (edit = InPlaceEdit(grid_)) != nullptr; }, 3000));
+  EXPECT_TEXT_EQ(App::WindowText(edit), b4);
+  App::SetEditText(edit, L"gone");
+  ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, 2, 4) == L"gone"; }, 3000));
+  grid::PressKey(edit, VK_ESCAPE);
+  ASSERT_TRUE(WaitUntil([&] { return InPlaceEdit(grid_) == nullptr; }, 3000));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 4), b4);
+
+  // A double-click on a column label asks for the new label.
+  grid::DoubleClick(grid_, 0, 5);
+  HWND input = app_->WaitTopWindow(L"请输入：", L"TessalyInput");
+  ASSERT_NE(input, nullptr);
+  App::SetEditText(App::Child(input, 102), L"K");
+  App::Click(App::Child(input, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, 0, 5) == L"K"; }, 3000));
+  ClickCell(4, 5, "DK");
+
+  app_->PostCommand(main_, kCmdSave);
+  ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+  EXPECT_FALSE(grid::Editing(grid_));
+  const std::string plain =
+      tessaly::DecipherText(box_->StoreValue("数据", "工行"), "demo");
+  EXPECT_NE(plain.find(",K,"), std::string::npos) << Utf8FromGbk(plain);
+  EXPECT_NE(plain.find(",xy中,"), std::string::npos) << Utf8FromGbk(plain);
+  EXPECT_EQ(plain.find("gone"), std::string::npos) << Utf8FromGbk(plain);
+}
+
+TEST_F(CardView, ACardWhoseCellsDoNotFitReportsDataError) {
+  Sandbox box = Sandbox::WithFixture("KWB-demo.ini");
+  std::string bytes = box.ReadStoreBytes();
+  // The last entry of [数据], so that the first card shown at start is still a good one.
+  const std::size_t at = bytes.find("[分隔符]");
+  ASSERT_NE(at, std::string::npos);
+  bytes.insert(at, "坏卡=" + tessaly::EncipherText("a,b,c,", "demo") + "\r\n");
+  box.WriteStoreBytes(bytes);
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(std::move(box)));
+
+  SelectCard(2);
+  std::optional<MsgBox> error = app_->WaitMessageBox();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TEXT_EQ(error->text, "数据错误！");
+  EXPECT_EQ(error->buttons, std::vector<int>{IDOK});
+  app_->Press(*error, IDOK);
+  WaitStatus(" 当前密保卡：坏卡");
+  EXPECT_EQ(grid::RowCount(grid_), 11);
+  EXPECT_EQ(grid::ColCount(grid_), 9);
+  for (int r = 0; r < 11; ++r)
+    for (int c = 0; c < 9; ++c) EXPECT_TEXT_EQ(grid::CellText(grid_, r, c), L"") << r << "," << c;
+
+  PickCard(0, "工行");
+  EXPECT_TRUE(app_->NoMessageBoxFor(500));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
 }
 
 }  // namespace
