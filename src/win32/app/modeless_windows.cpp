@@ -1,5 +1,8 @@
 #include "win32/app/modeless_windows.h"
 
+#include "win32/app/editor_window.h"
+#include "win32/app/main_window.h"
+
 namespace tessaly::win32 {
 
 void Win32ModelessWindows::OpenOutputSettings() {}
@@ -10,7 +13,10 @@ void Win32ModelessWindows::OpenOrderWindow() {}
 
 void Win32ModelessWindows::OpenAboutWindow() {}
 
-void Win32ModelessWindows::OpenEditor(bool) {}
+void Win32ModelessWindows::OpenEditor(bool new_mode) {
+  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+    OpenEditorWindow(main->context(), owner_, new_mode);
+}
 
 bool Win32ModelessWindows::PreTranslate(MSG&) { return false; }
 
