@@ -1,17 +1,29 @@
 #include "win32/app/modeless_windows.h"
 
+#include "win32/app/about_window.h"
 #include "win32/app/editor_window.h"
 #include "win32/app/main_window.h"
+#include "win32/app/order_window.h"
+#include "win32/app/password_window.h"
 
 namespace tessaly::win32 {
 
 void Win32ModelessWindows::OpenOutputSettings() {}
 
-void Win32ModelessWindows::OpenPasswordWindow() {}
+void Win32ModelessWindows::OpenPasswordWindow() {
+  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+    win32::OpenPasswordWindow(main->context(), owner_);
+}
 
-void Win32ModelessWindows::OpenOrderWindow() {}
+void Win32ModelessWindows::OpenOrderWindow() {
+  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+    win32::OpenOrderWindow(main->context(), owner_);
+}
 
-void Win32ModelessWindows::OpenAboutWindow() {}
+void Win32ModelessWindows::OpenAboutWindow() {
+  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+    win32::OpenAboutWindow(main->context().platform, owner_);
+}
 
 void Win32ModelessWindows::OpenEditor(bool new_mode) {
   if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))

@@ -1,0 +1,15 @@
+#pragma once
+// AboutWindow: the about box of "关于" as a modeless window owned by the main window. Its texts
+// and link targets come from core/ui/about.h.
+#include <windows.h>
+
+#include "core/platform/platform.h"
+
+namespace tessaly::win32 {
+
+inline constexpr wchar_t kAboutClassName[] = L"TessalyAbout";
+
+// Opens the box, or brings the open one to the front (restored first when minimised).
+void OpenAboutWindow(Platform& platform, HWND owner);
+
+}  // namespace tessaly::win32
