@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app/login.h"
+#include "core/ui/main_form.h"
+#include "core/ui/management_forms.h"
+#include "e2e/driver.h"
+#include "e2e/grid_client.h"
+
+namespace e2e {
+namespace {
+
+using namespace tessaly;
+
+struct WindowsOfClass {
+  DWORD pid;
+  const wchar_t* cls;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOfClass(HWND w, LPARAM p) {
+  auto* q = reinterpret_cast<WindowsOfClass*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if ((q->pid == 0 || pid == q->pid) && IsWindowVisible(w) && App::ClassName(w) == q->cls)
+    q->found.push_back(w);
+  return TRUE;
+}
+
+// Visible top-level windows of the class, of one process or (pid 0) of any.
+std::vector<HWND> TopWindowsOfClass(DWORD pid, const wchar_t* cls) {
+  WindowsOfClass q{pid, cls, {}};
+  EnumWindows(&CollectOfClass, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+BOOL CALLBACK FindFileNameEdit(HWND w, LPARAM p) {
+  auto* found = reinterpret_cast<HWND*>(p);
+  if (App::ClassName(w) != L"Edit" || !IsWindowVisible(w)) return TRUE;
+  // The file-name box: an Edit inside the combo box 0x47C, or the edit 0x480 of older dialogs.
+  HWND parent = GetParent(w);
+  if (GetDlgCtrlID(w) == 0x480 || GetDlgCtrlID(w) == 0x47C ||
+      (parent && GetDlgCtrlID(parent) == 0x47C) ||
+      (parent && GetParent(parent) && GetDlgCtrlID(GetParent(parent)) == 0x47C)) {
+    *found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::string bytes;
+  if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    fclose(f);
+  }
+  return bytes;
+}
+
+std::wstring Lines(const std::vector<std::wstring>& items) {
+  std::wstring s;
+  for (const std::wstring& item : items) s += item + L"|";
+  return s;
+}
+
+// The demo store: password "demo"; 工行 10 x 8 (rows A-J down the side, serial "6222 0200 1234")
+// and 邮箱帐号 8 x 2, listed in this order.
+class Management : public ::testing::Test {
+ protected:
+  ~Management() override {
+    for (DWORD pid : strays_) {
+      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        TerminateProcess(h, 1);
+        WaitForSingleObject(h, 5000);
+        CloseHandle(h);
+      }
+    }
+  }
+
+  void StartAndLogIn(const wchar_t* password = L"demo") {
+    if (!box_) box_ = Sandbox::WithFixture("KWB-demo.ini");
+    app_.reset();
+    app_ = App::Start(*box_);
+    HWND login = app_->WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    App::SetEditText(App::Child(login, kCtlPasswordBox), password);
+    App::Click(App::Child(login, kCtlLoginButton));
+    main_ = app_->WaitMainWindow();
+    ASSERT_NE(main_, nullptr);
+    grid_ = grid::Find(main_);
+    ASSERT_NE(grid_, nullptr);
+    // The backup reminder asks first while no backup of the store's size exists.
+    std::optional<MsgBox> box;
+    WaitUntil([&] { return (box = app_->FindMessageBox()).has_value(); }, 1500);
+    if (box) app_->Press(*box, IDNO);
+  }
+
+  void Quit() {
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    ASSERT_EQ(app_->WaitExit(10000), 0);
+  }
+
+  bool WaitStatus(const AnyText& expected) {
+    std::wstring seen;
+    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
+      return true;
+    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
+    return false;
+  }
+
+  // Answers the message box that should be open now, after checking its text and buttons.
+  void Answer(const AnyText& text, std::vector<int> buttons, int press) {
+    std::optional<MsgBox> box = app_->WaitMessageBox();
+    ASSERT_TRUE(box.has_value()) << "no message box " << Utf8(text.w);
+    EXPECT_TEXT_EQ(box->text, text.w);
+    for (int id : buttons) EXPECT_TRUE(box->HasButton(id)) << id;
+    app_->Press(*box, press);
+  }
+
+  // Types into the open input box of this title and confirms it.
+  void EnterInInputBox(const wchar_t* title, const std::wstring& text) {
+    HWND input = app_->WaitTopWindow(title, L"TessalyInput");
+    ASSERT_NE(input, nullptr);
+    HWND edit = FindWindowExW(input, nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    App::SetEditText(edit, text);
+    App::Click(App::Child(input, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(input); }, 5000));
+  }
+
+  // Picks this file in the open or save dialog that the command opens.
+  void ChooseFile(const std::filesystem::path& file) {
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (HWND w : TopWindowsOfClass(app_->pid(), L"#32770"))
+            if (App::WindowText(w) != L"信息：") dialog = w;
+          return dialog != nullptr;
+        },
+        10000))
+        << "no file dialog";
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          EnumChildWindows(dialog, &FindFileNameEdit, reinterpret_cast<LPARAM>(&edit));
+          return edit != nullptr;
+        },
+        5000))
+        << "no file-name box in the dialog";
+    App::SetEditText(edit, file.wstring());
+    App::Click(App::Child(dialog, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stays open";
+  }
+
+  std::vector<std::wstring> CardList() const {
+    HWND list = App::Child(main_, kCtlCardList);
+    std::vector<std::wstring> names;
+    const int n = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      const int len = static_cast<int>(SendMessageW(list, CB_GETLBTEXTLEN, i, 0));
+      std::wstring name(static_cast<size_t>(len > 0 ? len : 0) + 1, L'\0');
+      SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name.data()));
+      name.resize(static_cast<size_t>(len > 0 ? len : 0));
+      names.push_back(name);
+    }
+    return names;
+  }
+  std::wstring ShownCard() const { return App::WindowText(App::Child(main_, kCtlCardList)); }
+
+  std::vector<std::wstring> StoreNames() const {
+    std::vector<std::wstring> names;
+    for (const std::string& n : box_->StoreCardNames()) names.push_back(Wide(n));
+    return names;
+  }
+
+  std::optional<Sandbox> box_;
+  std::optional<App> app_;
+  HWND main_ = nullptr;
+  HWND grid_ = nullptr;
+  std::vector<DWORD> strays_;
+};
+
+TEST_F(Management, ChangedPasswordOpensTheCardsAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string data_before = box_->StoreValue("数据", "工行");
+
+  app_->PostCommand(main_, kCmdChangePassword);
+  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+  ASSERT_NE(pw, nullptr);
+  App::SetEditText(App::Child(pw, forms::kPwdOld), L"demo");
+  App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
+  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码2");
+  App::Click(App::Child(pw, forms::kPwdOk));
+  Answer("两次密码不一致！", {IDOK}, IDOK);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(pw, forms::kPwdNew)), L"");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(pw, forms::kPwdRepeat)), L"");
+
+  App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
+  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码1");
+  App::Click(App::Child(pw, forms::kPwdOk));
+  Answer("修改密码成功！", {IDOK}, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+  EXPECT_NE(box_->StoreValue("数据", "工行"), data_before);
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
+TEST_F(Management, RenamedAndReorderedCardsShowInTheList) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+
+  app_->PostCommand(main_, kCmdRename);
+  ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"请输入新名称", L"  建行 "));
+  ASSERT_TRUE(WaitUntil([&] { return ShownCard() == L"建行"; }, 5000)) << Utf8(ShownCard());
+  EXPECT_EQ(Lines(CardList()), L"建行|邮箱帐号|");
+  EXPECT_EQ(Lines(StoreNames()), L"建行|邮箱帐号|");
+  EXPECT_TEXT_EQ(box_->StoreValue("序列号", "建行"), "6222 0200 1234");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+
+  app_->PostCommand(main_, kCmdOrder);
+  HWND order = app_->WaitTopWindow(L"调整顺序", L"TessalyOrder");
+  ASSERT_NE(order, nullptr);
+  HWND list = App::Child(order, forms::kOrdList);
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  App::Click(App::Child(order, forms::kOrdUp));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }, 5000))
+      << "上移 on the top name puts it at the bottom";
+  App::Click(App::Child(order, forms::kOrdOk));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(order); }, 5000)) << "确定 closes the window";
+
+  EXPECT_EQ(Lines(CardList()), L"邮箱帐号|建行|");
+  EXPECT_EQ(Lines(StoreNames()), L"邮箱帐号|建行|");
+  EXPECT_TEXT_EQ(ShownCard(), "邮箱帐号");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"帐号");
+
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  EXPECT_EQ(Lines(CardList()), L"邮箱帐号|建行|");
+}
+
+TEST_F(Management, RestoredBackupBringsTheOldCardBackAfterTheRestart) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::filesystem::path backup = box_->path() / L"KWB.ini.bak";
+
+  app_->PostCommand(main_, kCmdBackup);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
+  WaitStatus(" 备份成功！");
+  EXPECT_EQ(FileBytes(backup), box_->ReadStoreBytes());
+
+  app_->PostCommand(main_, kCmdRename);
+  ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"请输入新名称", L"建行"));
+  ASSERT_TRUE(WaitUntil([&] { return ShownCard() == L"建行"; }, 5000));
+
+  app_->PostCommand(main_, kCmdRestore);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
+  Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
+  Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDYES);
+  EXPECT_EQ(app_->WaitExit(10000), 0);
+  EXPECT_EQ(Lines(StoreNames()), L"工行|邮箱帐号|");
+
+  std::vector<HWND> logins;
+  ASSERT_TRUE(WaitUntil([&] { return !(logins = TopWindowsOfClass(0, L"TessalyLogin")).empty(); },
+                        10000))
+      << "no new instance";
+  DWORD restarted = 0;
+  GetWindowThreadProcessId(logins.front(), &restarted);
+  strays_.push_back(restarted);
+  PostMessageW(logins.front(), WM_CLOSE, 0, 0);
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  EXPECT_EQ(Lines(CardList()), L"工行|邮箱帐号|");
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+}
+
+TEST_F(Management, ExportWritesTheShownCardInClear) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::filesystem::path target = box_->path() / L"工行导出.txt";
+
+  app_->PostCommand(main_, kCmdExport);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(target));
+  WaitStatus(" 导出成功！");
+
+  std::wstring expected = L"序列号：622202001234    名称：工行\r\n";
+  const int rows = grid::RowCount(grid_);
+  const int cols = grid::ColCount(grid_);
+  ASSERT_EQ(rows, 11);
+  ASSERT_EQ(cols, 9);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) expected += grid::CellText(grid_, r, c) + L"   ";
+    expected += L"\r\n";
+  }
+  const std::string bytes = FileBytes(target);
+  EXPECT_TEXT_EQ(bytes, expected);
+  EXPECT_EQ(bytes, Gbk(expected)) << "GBK bytes, no byte-order mark";
+}
+
+TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+
+  app_->PostCommand(main_, kCmdAbout);
+  HWND about = app_->WaitTopWindow(L"关于", L"TessalyAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutName)), L"Tessaly V5.2");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutDate)), L"发布日期：2010-05-18");
+
+  ShowWindow(about, SW_MINIMIZE);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(about) != FALSE; }, 5000));
+  app_->PostCommand(main_, kCmdAbout);
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(about) == FALSE; }, 5000)) << "not restored";
+  Pause(300);
+  EXPECT_EQ(TopWindowsOfClass(app_->pid(), L"TessalyAbout").size(), 1u);
+
+  App::Click(App::Child(about, forms::kAboutOk));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
+  EXPECT_TRUE(IsWindow(main_));
+}
+
+}  // namespace
+}  // namespace e2e
