@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -17,9 +18,30 @@ namespace {
 class AboutWindow;
 AboutWindow* g_open = nullptr;
 
+// The address and the page are build settings: a link wider than its place in the form takes
+// the room it needs, up to the window's edge, rather than showing a cut address.
 void SetLinkText(HWND hwnd, int id, const std::string& gbk) {
-  const std::wstring text = L"<a>" + Wide(gbk) + L"</a>";
-  SetDlgItemTextW(hwnd, id, text.c_str());
+  const std::wstring shown = Wide(gbk);
+  const std::wstring text = L"<a>" + shown + L"</a>";
+  HWND link = GetDlgItem(hwnd, id);
+  SetWindowTextW(link, text.c_str());
+
+  RECT place{};
+  GetWindowRect(link, &place);
+  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&place), 2);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  SIZE needed{};
+  if (HDC dc = GetDC(link)) {
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &needed);
+    SelectObject(dc, old);
+    ReleaseDC(link, dc);
+  }
+  const LONG width = std::min<LONG>(needed.cx + 4, client.right - place.left - 4);
+  if (width > place.right - place.left)
+    SetWindowPos(link, nullptr, 0, 0, width, place.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 class AboutWindow {
