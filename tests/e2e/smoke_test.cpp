@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/app/login.h"
 #include "e2e/driver.h"
 
 namespace e2e {
@@ -8,6 +9,10 @@ namespace {
 TEST(Smoke, MainWindowShowsWelcomeAndClosesCleanly) {
   Sandbox box;
   App app = App::Start(box);
+  // A first start logs in with the empty password.
+  HWND login = app.WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  App::Click(App::Child(login, tessaly::kCtlLoginButton));
   HWND main = app.WaitMainWindow();
   ASSERT_NE(main, nullptr);
   EXPECT_TEXT_EQ(App::WindowText(main), L"Tessaly V5.2");

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/app/store_keys.h"
+#include "core/store/card_store.h"
+#include "e2e/driver.h"
+#include "e2e/main_client.h"
+
+namespace e2e {
+namespace {
+
+using namespace tessaly;
+using shell::IsTopmost;
+using shell::MenuChecked;
+
+constexpr int kCentredLeft = (1024 - kMainWidth) / 2;
+constexpr int kCentredTop = 228;
+
+std::string Config(const std::string& lines) { return "[配置]\r\n" + lines; }
+
+// Stores without a password: the empty password logs in.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  // Starts the program on the sandbox and logs in; the main window is then in main_.
+  void StartAndLogIn(const Sandbox& box) {
+    app_.reset();
+    app_ = App::Start(box);
+    HWND login = app_->WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    shell::SubmitLogin(login, L"");
+    main_ = app_->WaitMainWindow();
+    ASSERT_NE(main_, nullptr);
+  }
+
+  bool WaitStatus(const AnyText& expected) {
+    std::wstring seen;
+    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
+      return true;
+    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
+    return false;
+  }
+
+  bool WaitTopmost(bool on) {
+    if (WaitUntil([&] { return IsTopmost(main_) == on; }, 3000)) return true;
+    ADD_FAILURE() << "the main window is " << (on ? "not " : "") << "always on top";
+    return false;
+  }
+
+  // The box that should be open now, with its text and buttons checked.
+  std::optional<MsgBox> ExpectBox(const AnyText& text, int button1, int button2) {
+    std::optional<MsgBox> box = app_->WaitMessageBox(kDefaultTimeoutMs);
+    if (!box) {
+      ADD_FAILURE() << "no message box " << Utf8(text.w);
+      return box;
+    }
+    EXPECT_TEXT_EQ(box->text, text.w);
+    EXPECT_TRUE(box->HasButton(button1)) << button1;
+    EXPECT_TRUE(box->HasButton(button2)) << button2;
+    return box;
+  }
+
+  CleanKowab clean_;
+  std::optional<App> app_;
+  HWND main_ = nullptr;
+};
+
+TEST_F(MainWindowTest, StoredSettingsAreInForceAndChangesAreStored) {
+  Sandbox box = Sandbox::WithStore(
+      Config("是否总在最前=假\r\n窗口顶边=100\r\n窗口左边=150\r\n全部单元格可视=真\r\n"
+             "高亮选中单元格=假\r\n备份提示=假\r\n") +
+      "[输出]\r\n是否注册直接输出热键=假\r\n是否复制到剪切板=真\r\n");
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+
+  RECT r = shell::WindowRectOf(main_);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_FALSE(IsTopmost(main_));
+  EXPECT_FALSE(MenuChecked(main_, kCmdAlwaysOnTop));
+  EXPECT_TRUE(MenuChecked(main_, kCmdAllCellsVisible));
+  EXPECT_TRUE(MenuChecked(main_, kCmdSelectedCellVisible));
+  EXPECT_FALSE(MenuChecked(main_, kCmdHighlight));
+  EXPECT_FALSE(MenuChecked(main_, kCmdDirectOutput));
+  EXPECT_TRUE(MenuChecked(main_, kCmdKeyOutput));
+  EXPECT_TRUE(MenuChecked(main_, kCmdCopyToClipboard));
+  EXPECT_TRUE(app_->NoMessageBoxFor(1500)) << "the reminder is switched off";
+  EXPECT_FALSE(MenuChecked(main_, kCmdBackupReminder));
+
+  app_->PostCommand(main_, kCmdAlwaysOnTop);
+  WaitTopmost(true);
+  EXPECT_TRUE(MenuChecked(main_, kCmdAlwaysOnTop));
+  shell::WaitStoreValue(box, sec::kConfig, key::kAlwaysOnTop, "真");
+
+  SetWindowPos(main_, nullptr, 200, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  shell::WaitStoreValue(box, sec::kConfig, key::kWindowTop, "120");
+  shell::WaitStoreValue(box, sec::kConfig, key::kWindowLeft, "200");
+
+  app_->PostCommand(main_, kCmdExit);
+  ASSERT_EQ(app_->WaitExit(5000), 0);
+
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  r = shell::WindowRectOf(main_);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_TRUE(IsTopmost(main_));
+  app_->Kill();
+}
+
+// The virtual desktop is one 1024 x 768 monitor: a place beyond it, or left of it, is on no
+// monitor and the window comes back centred rather than out of reach.
+TEST_F(MainWindowTest, APlaceThatNoMonitorShowsIsCentred) {
+  struct Place {
+    const char* tag;
+    const char* lines;
+  };
+  for (const Place& place : {Place{"below", "窗口顶边=5000\r\n窗口左边=100\r\n"},
+                             Place{"left", "窗口顶边=100\r\n窗口左边=-900\r\n"}}) {
+    SCOPED_TRACE(place.tag);
+    Sandbox box = Sandbox::WithStore(Config(std::string(place.lines) + "备份提示=假\r\n"), place.tag);
+    StartAndLogIn(box);
+    ASSERT_NE(main_, nullptr);
+    const RECT r = shell::WindowRectOf(main_);
+    EXPECT_EQ(r.left, kCentredLeft);
+    EXPECT_EQ(r.top, kCentredTop);
+    shell::WaitStoreValue(box, sec::kConfig, key::kWindowTop, std::to_string(kCentredTop));
+    app_->Kill();
+  }
+}
+
+struct ReminderCase {
+  const char* name;
+  int backup_size;  // -1: no backup
+  const char* question;
+  int answer;
+  const char* status;
+};
+
+class RemindBackupAtFirstActivation : public MainWindowTest,
+                                      public ::testing::WithParamInterface<ReminderCase> {};
+
+// The question is asked with always-on-top suspended; the window is on top again after the answer.
+TEST_P(RemindBackupAtFirstActivation, AsksAndActsOnTheAnswer) {
+  const ReminderCase& c = GetParam();
+  Sandbox box = Sandbox::WithStore(Config("窗口顶边=40\r\n窗口左边=40\r\n"));
+  const std::filesystem::path backup = box.path() / L"KWB.ini.bak";
+  const std::string old_backup(c.backup_size > 0 ? static_cast<std::size_t>(c.backup_size) : 0, 'b');
+  if (c.backup_size >= 0) {
+    ASSERT_TRUE(shell::WriteFileBytes(backup, old_backup));
+  }
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+
+  std::optional<MsgBox> question = ExpectBox(c.question, IDYES, IDNO);
+  ASSERT_TRUE(question.has_value());
+  EXPECT_FALSE(IsTopmost(main_)) << "the box could hide behind the main window";
+  Screenshot(std::string("reminder-") + c.name);
+  app_->Press(*question, c.answer);
+
+  WaitStatus(c.status);
+  WaitTopmost(true);
+  EXPECT_TRUE(MenuChecked(main_, kCmdBackupReminder));
+  if (c.answer == IDYES) {
+    EXPECT_EQ(shell::ReadFileBytes(backup), box.ReadStoreBytes());
+  } else if (c.backup_size >= 0) {
+    EXPECT_EQ(shell::ReadFileBytes(backup), old_backup);
+  } else {
+    EXPECT_FALSE(shell::ReadFileBytes(backup).has_value());
+  }
+  app_->Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemindBackupAtFirstActivation,
+    ::testing::Values(
+        ReminderCase{"NoBackupYes", -1, "软件检测到您没有备份数据，是否现在备份一份？", IDYES,
+                     " 备份成功！"},
+        ReminderCase{"NoBackupNo", -1, "软件检测到您没有备份数据，是否现在备份一份？", IDNO,
+                     " 您选择了不备份！"},
+        ReminderCase{"FarOffBackupNo", 200,
+                     "软件检测到您备份的数据与当前数据相差较大，是否需要重新备份一次？", IDNO,
+                     " 您选择了不备份！"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainWindowTest, QuittingAsksOnlyWhileACardIsEditedInPlace) {
+  Sandbox box = Sandbox::WithStore(Config("备份提示=假\r\n"));
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  ASSERT_TRUE(IsTopmost(main_));
+
+  ASSERT_EQ(SendMessageW(main_, kMsgTestSetInPlaceEditing, 1, 0), 1);
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  std::optional<MsgBox> ask = ExpectBox("还未保存，真的要退出？", IDOK, IDCANCEL);
+  ASSERT_TRUE(ask.has_value());
+  EXPECT_FALSE(IsTopmost(main_));
+  app_->Press(*ask, IDCANCEL);
+  WaitTopmost(true);
+  EXPECT_TRUE(app_->Running());
+
+  app_->PostCommand(main_, kCmdExit);
+  ask = ExpectBox("还未保存，真的要退出？", IDOK, IDCANCEL);
+  ASSERT_TRUE(ask.has_value());
+  app_->Press(*ask, IDCANCEL);
+  WaitTopmost(true);
+  EXPECT_TRUE(app_->Running());
+
+  app_->PostCommand(main_, kCmdExit);
+  ask = ExpectBox("还未保存，真的要退出？", IDOK, IDCANCEL);
+  ASSERT_TRUE(ask.has_value());
+  app_->Press(*ask, IDOK);
+  EXPECT_EQ(app_->WaitExit(5000), 0);
+
+  // Viewing: both ways out end at once.
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  app_->PostCommand(main_, kCmdExit);
+  EXPECT_EQ(app_->WaitExit(5000), 0);
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app_->WaitExit(5000), 0);
+}
+
+// Closed from outside while the reminder's question is open (the user cannot reach the disabled
+// window, the system can): the program ends normally and copies nothing.
+TEST_F(MainWindowTest, ClosingWhileTheReminderAsksEndsCleanly) {
+  Sandbox box = Sandbox::WithStore(Config("窗口顶边=40\r\n窗口左边=40\r\n"));
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  std::optional<MsgBox> question =
+      ExpectBox("软件检测到您没有备份数据，是否现在备份一份？", IDYES, IDNO);
+  ASSERT_TRUE(question.has_value());
+  const std::string store = box.ReadStoreBytes();
+
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app_->WaitExit(5000), 0);
+  EXPECT_EQ(box.ReadStoreBytes(), store);
+  EXPECT_FALSE(shell::ReadFileBytes(box.path() / L"KWB.ini.bak").has_value());
+}
+
+}  // namespace
+}  // namespace e2e

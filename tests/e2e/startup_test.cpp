@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "build_config.h"
+#include "core/app/store_keys.h"
+#include "core/store/card_store.h"
+#include "core/store/cipher.h"
+#include "e2e/driver.h"
+#include "e2e/main_client.h"
+
+namespace e2e {
+namespace {
+
+using namespace tessaly;
+using shell::MenuChecked;
+using shell::MenuEnabled;
+
+// A backup beside the store keeps the first activation's reminder quiet.
+Sandbox WithQuietReminder(Sandbox box) {
+  CopyFileW(box.StorePath().c_str(), (box.path() / L"KWB.ini.bak").c_str(), FALSE);
+  return box;
+}
+
+constexpr int kCentredLeft = (1024 - kMainWidth) / 2;  // 322
+constexpr int kCentredTop = 228;                        // 384 - 155.5, cut toward zero
+
+TEST(Startup, FirstStartLogsInWithTheEmptyPasswordToACentredWelcome) {
+  CleanKowab clean;
+  Sandbox box;
+  App app = App::Start(box);
+  HWND login = app.WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(login), L"Tessaly V5.2");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(login, kCtlLoginLabel2)),
+                 L"温馨提示：初次登录密码为空，请登陆后修改。");
+  EXPECT_FALSE(App::IsChecked(App::Child(login, kCtlAutoLoginCheck)));
+  const RECT lr = shell::WindowRectOf(login);
+  EXPECT_EQ(lr.left, kLoginLeft);
+  EXPECT_EQ(lr.top, kLoginTop);
+
+  App::Click(App::Child(login, kCtlLoginButton));
+  HWND main = app.WaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return !app.FindTopWindow(nullptr, L"TessalyLogin"); }, 3000))
+      << "the login window is still shown";
+  EXPECT_TEXT_EQ(app.StatusText(main), L" 欢迎使用本软件！");
+  EXPECT_TRUE(app.NoMessageBoxFor(1500)) << "a first start has no backup to remind of";
+  Screenshot("startup-first-main");
+
+  const RECT r = shell::WindowRectOf(main);
+  EXPECT_EQ(r.left, kCentredLeft);
+  EXPECT_EQ(r.top, kCentredTop);
+  EXPECT_EQ(r.right - r.left, kMainWidth);
+  EXPECT_EQ(r.bottom - r.top, kMainHeight);
+  EXPECT_TRUE(shell::IsTopmost(main));
+
+  EXPECT_EQ(shell::MenuState(main, kCmdBackupReminder), kMenuExists | kMenuEnabled);
+  EXPECT_TRUE(MenuChecked(main, kCmdAlwaysOnTop));
+  EXPECT_FALSE(MenuChecked(main, kCmdAutoLogin));
+  EXPECT_TRUE(MenuChecked(main, kCmdKeyOutput));
+  EXPECT_TRUE(MenuChecked(main, kCmdDirectOutput));
+  EXPECT_FALSE(MenuChecked(main, kCmdAllCellsVisible));
+  EXPECT_TRUE(MenuChecked(main, kCmdSelectedCellVisible));
+  EXPECT_FALSE(MenuEnabled(main, kCmdSave));
+  EXPECT_FALSE(MenuEnabled(main, kCmdDiscard));
+  EXPECT_EQ(shell::MenuState(main, 4242), 0);
+
+  // The position is the only thing the first run writes; automatic login stays off.
+  shell::WaitStoreValue(box, sec::kConfig, key::kWindowTop, std::to_string(kCentredTop));
+  shell::WaitStoreValue(box, sec::kConfig, key::kWindowLeft, std::to_string(kCentredLeft));
+  EXPECT_FALSE(box.StoreHasKey(sec::kConfig, key::kAutoLogin));
+  EXPECT_FALSE(ReadKowabValue().has_value());
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.WaitExit(5000), 0);
+}
+
+TEST(Startup, WrongPasswordIsRefusedByButtonAndByEnter) {
+  CleanKowab clean;
+  Sandbox box = Sandbox::WithFixture("KWB-demo.ini");
+  const std::string before = box.ReadStoreBytes();
+  App app = App::Start(box);
+  HWND login = app.WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  HWND password = App::Child(login, kCtlPasswordBox);
+
+  shell::SubmitLogin(login, L"Demo");
+  std::optional<MsgBox> refusal = app.WaitMessageBox();
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_TEXT_EQ(refusal->text, L"密码错误！");
+  EXPECT_TRUE(refusal->HasButton(IDOK));
+  EXPECT_FALSE(refusal->HasButton(IDCANCEL));
+  app.Press(*refusal, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return shell::TextLength(password) == 0; }, 2000))
+      << "the password box was not emptied";
+
+  App::SetEditText(password, L"dem");
+  ASSERT_EQ(shell::TextLength(password), 3);
+  PostMessageW(password, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(password, WM_KEYUP, VK_RETURN, 0);
+  refusal = app.WaitMessageBox();
+  ASSERT_TRUE(refusal.has_value()) << "Enter in the password box did not try to log in";
+  EXPECT_TEXT_EQ(refusal->text, L"密码错误！");
+  app.Press(*refusal, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return shell::TextLength(password) == 0; }, 2000));
+  EXPECT_EQ(app.FindTopWindow(nullptr, L"TessalyMain"), nullptr);
+  EXPECT_EQ(box.ReadStoreBytes(), before) << "a refused login changed the store";
+
+  App::SetEditText(password, L"demo");
+  PostMessageW(password, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(password, WM_KEYUP, VK_RETURN, 0);
+  HWND main = app.WaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(MenuChecked(main, kCmdAutoLogin));
+  EXPECT_FALSE(ReadKowabValue().has_value());
+  EXPECT_FALSE(box.StoreHasKey(sec::kConfig, key::kAutoLogin));
+
+  app.Kill();
+}
+
+// Automatic login ticked at the login is honoured at the next start; the registry holds the
+// value protected for this user, never the cipher text that the store's fixed key would open.
+TEST(Startup, AutomaticLoginFromTheLoginWindowIsHonouredAtTheNextStart) {
+  CleanKowab clean;
+  Sandbox box = WithQuietReminder(Sandbox::WithFixture("KWB-demo.ini"));
+  {
+    App app = App::Start(box);
+    HWND login = app.WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    shell::SubmitLogin(login, L"demo", /*tick_auto_login=*/true);
+    HWND main = app.WaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(MenuChecked(main, kCmdAutoLogin));
+    shell::WaitStoreValue(box, sec::kConfig, key::kAutoLogin, "真");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(app.WaitExit(5000), 0);
+  }
+
+  const std::optional<std::wstring> stored = ReadKowabValue();
+  ASSERT_TRUE(stored.has_value()) << "no automatic-login value in HKCU\\Software\\Kowab";
+  const std::wstring plain_cipher = Wide(EncipherText("demo", config::kFixedKey));
+  EXPECT_EQ(stored->find(plain_cipher), std::wstring::npos) << Utf8(*stored);
+  EXPECT_EQ(stored->find(L','), std::wstring::npos) << Utf8(*stored);
+  EXPECT_GT(stored->size(), 2 * plain_cipher.size());
+
+  App again = App::Start(box);
+  HWND main = again.WaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(again.FindTopWindow(nullptr, L"TessalyLogin"), nullptr);
+  EXPECT_TRUE(MenuChecked(main, kCmdAutoLogin));
+  EXPECT_TRUE(again.NoMessageBoxFor(1000));
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kAutoLogin), "真");
+  Screenshot("startup-auto-login");
+  again.Kill();
+}
+
+struct RefusedValue {
+  const char* name;
+  std::wstring (*make)(const std::wstring& protected_value);
+};
+
+class StartupRefusesAutoLogin : public ::testing::TestWithParam<RefusedValue> {};
+
+// A value that does not unprotect reads as empty, which is not the password "demo": the start-up
+// says "密码错误", switches automatic login off and asks for the password.
+TEST_P(StartupRefusesAutoLogin, WhenTheRegistryValueDoesNotUnprotect) {
+  CleanKowab clean;
+  Sandbox box = WithQuietReminder(Sandbox::WithFixture("KWB-demo.ini"));
+  {
+    App app = App::Start(box);
+    HWND login = app.WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    shell::SubmitLogin(login, L"demo", /*tick_auto_login=*/true);
+    ASSERT_NE(app.WaitMainWindow(), nullptr);
+    shell::WaitStoreValue(box, sec::kConfig, key::kAutoLogin, "真");
+    app.Kill();
+  }
+  const std::optional<std::wstring> good = ReadKowabValue();
+  ASSERT_TRUE(good.has_value());
+  WriteKowabValue(GetParam().make(*good));
+
+  App app = App::Start(box);
+  std::optional<MsgBox> refusal = app.WaitMessageBox(kDefaultTimeoutMs);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_TEXT_EQ(refusal->text, L"密码错误");
+  EXPECT_TRUE(refusal->HasButton(IDOK));
+  EXPECT_FALSE(refusal->HasButton(IDCANCEL));
+  app.Press(*refusal, IDOK);
+  HWND login = app.WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kAutoLogin), "假");
+  EXPECT_EQ(app.FindTopWindow(nullptr, L"TessalyMain"), nullptr);
+
+  shell::SubmitLogin(login, L"demo");
+  HWND main = app.WaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(MenuChecked(main, kCmdAutoLogin)) << "the tick was left off this time";
+  app.Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StartupRefusesAutoLogin,
+    ::testing::Values(
+        // A digit of the signature at the blob's end: Wine, unlike Windows, ignores changes to
+        // the blob's header (which leave the plain text as it was).
+        RefusedValue{"OneDigitChanged",
+                     [](const std::wstring& v) {
+                       std::wstring changed = v;
+                       wchar_t& digit = changed[changed.size() - 10];
+                       digit = digit == L'0' ? L'1' : L'0';
+                       return changed;
+                     }},
+        RefusedValue{"PlainCipherTextOfThePassword",
+                     [](const std::wstring&) {
+                       return Wide(tessaly::EncipherText("demo", tessaly::config::kFixedKey));
+                     }},
+        RefusedValue{"Cut",
+                     [](const std::wstring& v) { return v.substr(0, v.size() - 8); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace e2e
