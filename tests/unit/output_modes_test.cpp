@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app/store_keys.h"
+#include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "output_fixture.h"
@@ -233,6 +234,20 @@ TEST_F(OutputContextTest, TurningWaitOutputOffDoesNotStopATickingTimer) {
   WaitOutputTick(ctx);
   ASSERT_EQ(device.jobs.size(), 1u);
   EXPECT_GBK_EQ(device.jobs[0].text, "late");
+}
+
+TEST_F(OutputContextTest, TheOutputMenuItemsReachTheirToggles) {
+  fake::FakeWindows windows;
+  ctx.windows = &windows;
+  state.KeyHotkeyCode = 112;
+  state.DirectHotkeyCode = 113;
+  for (int cmd : {kCmdKeyOutput, kCmdDirectOutput, kCmdWaitOutput, kCmdCopyToClipboard}) {
+    DispatchMainCommand(ctx, cmd);
+    EXPECT_TRUE(view.IsChecked(cmd)) << cmd;
+  }
+  EXPECT_EQ(system.Live(), (std::map<int, int>{{1, 112}, {2, 113}}));
+  DispatchMainCommand(ctx, kCmdOutputSettings);
+  EXPECT_EQ(windows.opened, std::vector<std::string>{"settings"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/ui/main_commands.h"
 
 #include "core/app/auto_login_toggle.h"
+#include "core/output/output_modes.h"
 #include "core/ui/about.h"
 #include "core/ui/backup.h"
 #include "core/ui/card_view.h"
@@ -46,6 +47,13 @@ void DispatchMainCommand(MainContext& ctx, int id) {
     case kCmdHomePage: OpenHomePage(ctx); break;
     case kCmdNewVersion: OpenNewVersionPage(ctx); break;
     case kCmdAbout: OpenAboutWindow(ctx); break;
+    case kCmdKeyOutput: ToggleKeyOutput(ctx); break;
+    case kCmdDirectOutput: ToggleDirectOutput(ctx); break;
+    case kCmdWaitOutput: ToggleWaitOutput(ctx); break;
+    case kCmdCopyToClipboard: ToggleCopyToClipboard(ctx); break;
+    case kCmdOutputSettings:
+      if (ctx.windows) ctx.windows->OpenOutputSettings();
+      break;
     default: break;
   }
 }
