@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/output/output_modes.h"
 #include "core/ui/grid_messages.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
@@ -12,6 +13,7 @@
 #include "core/ui/selection.h"
 #include "win32/app/card_grid_control.h"
 #include "win32/app/form_builder.h"
+#include "win32/app/output_engine.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -97,6 +99,7 @@ MainWindow::MainWindow(HINSTANCE instance, AppState& state, CardStore& store, Pl
                        AutoLoginValueStore& auto_login, CardGrid& grid, ModelessWindows* windows)
     : instance_(instance), ctx_{state, store, *this, platform, auto_login, grid} {
   ctx_.windows = windows;
+  AttachOutputEngine(ctx_);
 }
 
 MainWindow::~MainWindow() {
@@ -167,6 +170,9 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgFirstActivation: OnFirstActivation(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
     case WM_NOTIFY: RouteGridNotify(ctx_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
+    case WM_TIMER:
+      if (wp == kWaitTimerId) WaitOutputTick(ctx_);
+      return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));

@@ -4,11 +4,15 @@
 #include "win32/app/editor_window.h"
 #include "win32/app/main_window.h"
 #include "win32/app/order_window.h"
+#include "win32/app/output_settings_window.h"
 #include "win32/app/password_window.h"
 
 namespace tessaly::win32 {
 
-void Win32ModelessWindows::OpenOutputSettings() {}
+void Win32ModelessWindows::OpenOutputSettings() {
+  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+    win32::OpenOutputSettingsWindow(main->context(), owner_);
+}
 
 void Win32ModelessWindows::OpenPasswordWindow() {
   if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))

@@ -47,7 +47,6 @@ struct OutputEngine {
   Win32HotkeyRegistrar registrar;
   HotkeyService hotkeys{registrar};
   Win32OutputDevice device;
-  MainContext* main = nullptr;  // the main window's context, once attached
 };
 
 // The engine lives until the process ends: at exit nothing is released and the window
