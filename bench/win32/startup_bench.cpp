@@ -1,0 +1,129 @@
+// Start-up time under Wine: from CreateProcess until the first window of a given class is visible
+// (for Tessaly's main window: with its status bar, as the e2e driver waits for it). Prints the
+// median of several runs of each program and their ratio. Measures only; asserts nothing.
+//
+//   startup_bench.exe RUNS  EXE CLASS [NEEDS_STATUS_BAR]  EXE CLASS [NEEDS_STATUS_BAR] ...
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Target {
+  std::wstring exe;
+  std::wstring cls;
+  bool needs_status_bar;
+};
+
+struct Search {
+  DWORD pid;
+  const Target* target;
+  bool found;
+};
+
+BOOL CALLBACK Match(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t cls[64] = {};
+  if (pid != s->pid || !IsWindowVisible(w) || !GetClassNameW(w, cls, 64) ||
+      s->target->cls != cls)
+    return TRUE;
+  if (s->target->needs_status_bar && !FindWindowExW(w, nullptr, STATUSCLASSNAMEW, nullptr))
+    return TRUE;
+  s->found = true;
+  return FALSE;
+}
+
+double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEGER& freq) {
+  return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+// Milliseconds until the window shows, or a negative number when it did not within 20 s.
+double RunOnce(const Target& t) {
+  LARGE_INTEGER freq, start, now;
+  QueryPerformanceFrequency(&freq);
+  std::wstring cmd = L"\"" + t.exe + L"\"";
+  const std::wstring dir = t.exe.substr(0, t.exe.find_last_of(L"\\/"));
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  QueryPerformanceCounter(&start);
+  if (!CreateProcessW(t.exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.c_str(), &si, &pi))
+    return -1;
+  Search s{pi.dwProcessId, &t, false};
+  double ms = -1;
+  for (;;) {
+    EnumWindows(Match, reinterpret_cast<LPARAM>(&s));
+    QueryPerformanceCounter(&now);
+    if (s.found) {
+      ms = Seconds(start, now, freq) * 1000.0;
+      break;
+    }
+    if (Seconds(start, now, freq) > 20.0) break;
+    Sleep(1);
+  }
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return ms;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    std::fwprintf(stderr, L"usage: %ls RUNS EXE CLASS [NEEDS_STATUS_BAR] ...\n", argv[0]);
+    return 2;
+  }
+  const int runs = std::max(1, _wtoi(argv[1]));
+  std::vector<Target> targets;
+  for (int i = 2; i + 2 < argc + 1;) {
+    Target t{argv[i], argv[i + 1], false};
+    i += 2;
+    if (i < argc && (std::wcscmp(argv[i], L"1") == 0 || std::wcscmp(argv[i], L"0") == 0)) {
+      t.needs_status_bar = argv[i][0] == L'1';
+      ++i;
+    }
+    targets.push_back(t);
+  }
+  // Warm-up: the first start of an exe pays for loading it into Wine's caches. Then the targets
+  // take turns, so a change of the machine's load touches all of them alike.
+  for (const Target& t : targets) RunOnce(t);
+  std::vector<std::vector<double>> times(targets.size());
+  for (int r = 0; r < runs; ++r) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      const double ms = RunOnce(targets[i]);
+      if (ms >= 0) times[i].push_back(ms);
+    }
+  }
+  std::vector<double> medians;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    const std::vector<double>& v = times[i];
+    const double m = v.empty() ? -1 : Median(v);
+    medians.push_back(m);
+    std::wprintf(L"%-16ls %-14ls median %7.1f ms  (min %.1f, max %.1f, %zu runs)\n",
+                 t.exe.substr(t.exe.find_last_of(L"\\/") + 1).c_str(), t.cls.c_str(), m,
+                 v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()),
+                 v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()), v.size());
+  }
+  for (std::size_t i = 1; i < medians.size(); ++i)
+    if (medians[0] > 0)
+      std::wprintf(L"ratio %ls / %ls: %.2f\n", targets[i].cls.c_str(), targets[0].cls.c_str(),
+                   medians[i] / medians[0]);
+  return 0;
+}
