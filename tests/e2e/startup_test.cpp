@@ -120,6 +120,26 @@ TEST(Startup, WrongPasswordIsRefusedByButtonAndByEnter) {
   app.Kill();
 }
 
+TEST(Startup, ExitOnTheLoginWindowEndsWithCodeZeroAndWritesNothing) {
+  CleanKowab clean;
+  Sandbox box = Sandbox::WithFixture("KWB-demo.ini");
+  const std::string before = box.ReadStoreBytes();
+  for (bool by_close_box : {false, true}) {
+    App app = App::Start(box);
+    HWND login = app.WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    App::SetEditText(App::Child(login, kCtlPasswordBox), L"demo");
+    if (by_close_box) {
+      PostMessageW(login, WM_CLOSE, 0, 0);
+    } else {
+      App::Click(App::Child(login, kCtlLoginExit));
+    }
+    EXPECT_EQ(app.WaitExit(5000), 0) << (by_close_box ? "close box" : "退出");
+  }
+  EXPECT_EQ(box.ReadStoreBytes(), before);
+  EXPECT_FALSE(ReadKowabValue().has_value());
+}
+
 // Automatic login ticked at the login is honoured at the next start; the registry holds the
 // value protected for this user, never the cipher text that the store's fixed key would open.
 TEST(Startup, AutomaticLoginFromTheLoginWindowIsHonouredAtTheNextStart) {
