@@ -106,7 +106,10 @@ struct GridControl {
   bool CanEdit() const;
   void BeginEdit(const std::wstring* initial);
   void EditChanged();
-  void EndEdit(bool commit);
+  // kKeep leaves the typed text in the cell, kRestore puts the old text back, kDrop touches no
+  // cell because the model has been loaded anew beneath the box.
+  enum class EditEnd { kKeep, kRestore, kDrop };
+  void EndEdit(EditEnd how);
 
   LRESULT CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const;
   LRESULT CellState(WPARAM wp) const;
@@ -220,7 +223,7 @@ bool GridControl::MoveCursorTo(int row, int col) {
 }
 
 void GridControl::OnLButtonDown(LPARAM lp) {
-  if (edit) EndEdit(true);
+  if (edit) EndEdit(EditEnd::kKeep);
   SetFocus(hwnd);
   int row = 0, col = 0;
   if (model->HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) MoveCursorTo(row, col);
@@ -322,7 +325,7 @@ void GridControl::EditChanged() {
   model->SetCellText(edit_row, edit_col, GbkFromWide(text));
 }
 
-void GridControl::EndEdit(bool commit) {
+void GridControl::EndEdit(EditEnd how) {
   if (!edit) return;
   HWND box = edit;
   // Cleared first: destroying the box moves the focus and would end the edit a second time.
@@ -330,14 +333,14 @@ void GridControl::EndEdit(bool commit) {
   const int row = edit_row;
   const int col = edit_col;
   const bool changed = model->GetCellText(row, col) != edit_original;
-  if (!commit) model->SetCellText(row, col, edit_original);
+  if (how == EditEnd::kRestore) model->SetCellText(row, col, edit_original);
   const bool had_focus = GetFocus() == box;
   SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc));
   RemovePropW(box, kEditOwnerProp);
   DestroyWindow(box);
   if (had_focus) SetFocus(hwnd);
   InvalidateCell(row, col);
-  if (commit && changed) Notify(gridmsg::kCellEdited, row, col);
+  if (how == EditEnd::kKeep && changed) Notify(gridmsg::kCellEdited, row, col);
 }
 
 LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -350,7 +353,7 @@ LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         return CallWindowProcW(base, hwnd, msg, wp, lp) | DLGC_WANTALLKEYS;
       case WM_KEYDOWN:
         if (wp == VK_RETURN || wp == VK_ESCAPE) {
-          self->EndEdit(wp == VK_RETURN);
+          self->EndEdit(wp == VK_RETURN ? EditEnd::kKeep : EditEnd::kRestore);
           return 0;
         }
         break;
@@ -360,7 +363,7 @@ LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       case WM_KILLFOCUS:
         if (self->edit == hwnd) {
           LRESULT r = CallWindowProcW(base, hwnd, msg, wp, lp);
-          self->EndEdit(true);
+          self->EndEdit(EditEnd::kKeep);
           return r;
         }
         break;
@@ -439,7 +442,7 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return MAKELONG(static_cast<WORD>(model->CursorRow()),
                       static_cast<WORD>(model->CursorColumn()));
     case gridmsg::kSetCursor:
-      if (edit) EndEdit(true);
+      if (edit) EndEdit(EditEnd::kKeep);
       return MoveCursorTo(static_cast<int>(wp), static_cast<int>(lp)) ? 1 : 0;
     case gridmsg::kGetCellText:
       return CopyText(wp, lp, false);
@@ -515,10 +518,9 @@ HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
 void RefreshCardGrid(HWND grid) {
   auto* self = reinterpret_cast<GridControl*>(GetWindowLongPtrW(grid, GWLP_USERDATA));
   if (!self || !self->model) return;
-  if (self->edit && !self->CanEdit()) self->EndEdit(false);
-  if (self->edit && (self->edit_row != self->model->CursorRow() ||
+  if (self->edit && (!self->CanEdit() || self->edit_row != self->model->CursorRow() ||
                      self->edit_col != self->model->CursorColumn()))
-    self->EndEdit(false);
+    self->EndEdit(GridControl::EditEnd::kDrop);
   SetWindowPos(grid, nullptr, 0, 0, self->model->Width(), self->model->Height(),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(grid, nullptr, FALSE);
