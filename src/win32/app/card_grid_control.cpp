@@ -113,10 +113,9 @@ struct GridControl {
 
   LRESULT CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const;
   LRESULT CellState(WPARAM wp) const;
-  static bool CellOf(WPARAM wp, int& row, int& col) {
+  static void CellOf(WPARAM wp, int& row, int& col) {
     row = static_cast<short>(LOWORD(wp));
     col = static_cast<short>(HIWORD(wp));
-    return true;
   }
 };
 
