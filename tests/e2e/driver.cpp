@@ -89,11 +89,19 @@ void InstallExitGuard() {
   });
 }
 
-void TrackLive(HANDLE h) {
+// Kept out of line: inlined into TrackLive, GCC 12 wrongly reports the out-parameter as a
+// dangling pointer once the handle is pushed into the vector.
+[[gnu::noinline]] HANDLE DuplicateProcessHandle(HANDLE h) {
   HANDLE dup = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0, FALSE,
                        DUPLICATE_SAME_ACCESS))
-    return;
+    return nullptr;
+  return dup;
+}
+
+void TrackLive(HANDLE h) {
+  HANDLE dup = DuplicateProcessHandle(h);
+  if (!dup) return;
   std::lock_guard lock(g_live_mutex);
   g_live.push_back(dup);
 }
