@@ -36,17 +36,14 @@ class Links : public MainContextTest {
 
 struct LinkCase {
   int cmd;
-  std::string opened;
+  std::string (*opened)(const std::filesystem::path& dir);
 };
 
 class LinkCommands : public Links, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(LinkCommands, HandTheirTargetToTheShell) {
   DispatchMainCommand(ctx, GetParam().cmd);
-  std::string expected = GetParam().opened;
-  const std::string dir_text = dir.string();
-  if (auto at = expected.find("<dir>"); at != std::string::npos) expected.replace(at, 5, dir_text);
-  EXPECT_EQ(platform.opened, std::vector<std::string>{expected});
+  EXPECT_EQ(platform.opened, std::vector<std::string>{GetParam().opened(dir)});
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_TRUE(store.SectionEntries(sec::kConfig).empty()) << "nothing is written";
 }
@@ -54,10 +51,20 @@ TEST_P(LinkCommands, HandTheirTargetToTheShell) {
 INSTANTIATE_TEST_SUITE_P(
     Menu, LinkCommands,
     ::testing::Values(
-        LinkCase{kCmdHomePage, std::string("url:") + config::kHomePageUrl},
-        LinkCase{kCmdNewVersion, std::string("url:") + config::kHomePageUrl + "7.html"},
-        LinkCase{kCmdOpenStoreFile, "file:<dir>/KWB.ini"},
-        LinkCase{kCmdOpenStoreFolder, "folder:<dir>"}));
+        LinkCase{kCmdHomePage,
+                 [](const std::filesystem::path&) {
+                   return std::string("url:") + config::kHomePageUrl;
+                 }},
+        LinkCase{kCmdNewVersion,
+                 [](const std::filesystem::path&) {
+                   return std::string("url:") + config::kHomePageUrl + "7.html";
+                 }},
+        LinkCase{kCmdOpenStoreFile,
+                 [](const std::filesystem::path& dir) {
+                   return "file:" + (dir / "KWB.ini").string();
+                 }},
+        LinkCase{kCmdOpenStoreFolder,
+                 [](const std::filesystem::path& dir) { return "folder:" + dir.string(); }}));
 
 TEST_F(Links, TheAboutCommandOpensTheBoxThroughTheWindows) {
   DispatchMainCommand(ctx, kCmdAbout);

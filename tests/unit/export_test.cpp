@@ -100,7 +100,7 @@ TEST_F(Export, WritesTheGridAsItIsAndLeavesTheStoreAlone) {
   ASSERT_TRUE(store.WriteStoreValue(sec::kSerial, "邮箱", "stored"));
   const std::string store_before = FileBytes(store.StoreFilePath());
   grid.SetCellText(1, 1, "edited");
-  const fs::path target = platform.desktop / "邮箱.txt";
+  const fs::path target = platform.desktop / "card.txt";
   ASSERT_TRUE(fileio::ReplaceAtomically(target, std::string(5000, 'o')));
   platform.files.push_back(target);
 
