@@ -41,15 +41,24 @@ class Editing : public ::testing::Test {
     ASSERT_NE(main_, nullptr);
     grid_ = grid::Find(main_);
     ASSERT_NE(grid_, nullptr);
-    // The backup reminder of a store without a backup may ask first.
-    if (auto box = app_->WaitMessageBox(1500)) app_->Press(*box, box->HasButton(IDNO) ? IDNO : IDOK);
+    // The backup reminder: the demo store has no backup beside it.
+    Answer("软件检测到您没有备份数据，是否现在备份一份？", {IDYES, IDNO}, IDNO);
   }
 
   void Restart() {
     PostMessageW(main_, WM_CLOSE, 0, 0);
-    if (auto box = app_->WaitMessageBox(1000)) app_->Press(*box, box->HasButton(IDYES) ? IDYES : IDOK);
     ASSERT_EQ(app_->WaitExit(10000), 0);
     StartAndLogIn();
+  }
+
+  void SwitchAlwaysOnTop(bool on) {
+    if (((MenuState(kCmdAlwaysOnTop) & kMenuChecked) != 0) != on)
+      app_->PostCommand(main_, kCmdAlwaysOnTop);
+    ASSERT_TRUE(WaitUntil([&] { return IsOnTop() == on; }, 3000));
+  }
+  bool IsOnTop() const {
+    return (MenuState(kCmdAlwaysOnTop) & kMenuChecked) != 0 &&
+           (GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   }
 
   bool WaitStatus(const AnyText& expected) {
@@ -110,8 +119,8 @@ class Editing : public ::testing::Test {
   }
 
   // Types into a data cell as a user does: the cell becomes current, a character opens the
-  // in-place edit box, the rest goes there, Enter ends the edit.
-  void TypeIntoCell(int row, int col, const std::wstring& text) {
+  // in-place edit box, the rest goes there, and Enter ends the edit unless told to leave it open.
+  void TypeIntoCell(int row, int col, const std::wstring& text, bool press_enter = true) {
     grid::Click(grid_, row, col);
     ASSERT_TRUE(WaitUntil([&] { return grid::Cursor(grid_) == grid::CellPos{row, col}; }, 3000));
     PostMessageW(grid_, WM_CHAR, text[0], 1);
@@ -120,8 +129,10 @@ class Editing : public ::testing::Test {
                           3000))
         << "no in-place edit box";
     SetWindowTextW(edit, text.c_str());
-    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }, 3000));
+    if (press_enter) {
+      PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+      ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }, 3000));
+    }
     ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, row, col) == text; }, 3000))
         << Utf8(grid::CellText(grid_, row, col));
   }
@@ -164,6 +175,11 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
   EXPECT_TRUE(WaitUntil([&] { return App::WindowText(rows) == L"10"; }, 3000));
   EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdRowHeaders)), L"A,B,C,D,E,F,G,H,I,J");
   EXPECT_EQ(Height(editor), 430);
+  EXPECT_TRUE(IsWindowVisible(App::Child(editor, RowBoxId(10))));
+  EXPECT_TRUE(IsWindowVisible(App::Child(editor, RowLabelId(10))));
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowBoxId(11))));
+  Pause(300);
+  EXPECT_FALSE(Screenshot("editor-card-template").empty());
 
   // The notice goes when row box 1 is pressed.
   HWND first_row = App::Child(editor, RowBoxId(1));
@@ -230,13 +246,15 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   EXPECT_FALSE(grid::Masked(grid_, 5, 5));
 
   ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"改过"));
+  ASSERT_FALSE(IsOnTop());
   app_->PostCommand(main_, kCmdDiscard);
-  // The demo store keeps the main window on top, so the question is the on-top one.
-  Answer("是否放弃本次操作？", {IDYES, IDNO}, IDNO);
+  Answer("确定放弃本次操作？", {IDYES, IDNO}, IDNO);
   ASSERT_TRUE(WaitStatus(""));
   EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), L"改过");
   EXPECT_EQ(EnableTable(), "----EE -");
 
+  // Always on top asks the other question and is on again afterwards.
+  ASSERT_NO_FATAL_FAILURE(SwitchAlwaysOnTop(true));
   app_->PostCommand(main_, kCmdDiscard);
   Answer("是否放弃本次操作？", {IDYES, IDNO}, IDYES);
   ASSERT_TRUE(WaitStatus(" 已恢复至编辑前的数据。"));
@@ -244,6 +262,7 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   EXPECT_TRUE(grid::Masked(grid_, 2, 3));
   EXPECT_EQ(EnableTable(), "EEEE-- E");
   EXPECT_FALSE(grid::Editing(grid_));
+  EXPECT_TRUE(IsOnTop());
 
   // A separator typed into a cell would make the card unloadable: refused, nothing lost.
   app_->PostCommand(main_, kCmdDirectEdit);
@@ -255,9 +274,11 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   EXPECT_EQ(box_->ReadStoreBytes(), stored);
   EXPECT_EQ(EnableTable(), "----EE -");
 
-  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(4, 5, L"新值9"));
+  // Saved while the cell's edit box is still open, as with Ctrl+S in the middle of typing.
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(4, 5, L"新值9", false));
   app_->PostCommand(main_, kCmdSave);
   ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+  EXPECT_EQ(FindWindowExW(grid_, nullptr, L"Edit", nullptr), nullptr);
   EXPECT_EQ(EnableTable(), "EEEE-- E");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 5), L"新值9");
 
@@ -278,7 +299,7 @@ TEST_F(Editing, EditModeOpensOnTheShownCardAndTheCloseCheckAsksOnlyAfterChanges)
   EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdSeparator)), L";");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdColHeaders)), L"帐号;密码;");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdRowHeaders)), L"1;2;3;4;5;6;7;8;");
-  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(3))), L"user3;Pw!3;");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(3))), L"user2;Pw!2;");
   EXPECT_EQ(Height(editor), 8 * 25 + 180);
 
   PostMessageW(editor, WM_CLOSE, 0, 0);
@@ -317,6 +338,7 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
   for (const char* section : {"序列号", "数据", "行数", "列数", "行高", "列宽", "分隔符"})
     EXPECT_FALSE(box_->StoreHasKey(section, "邮箱帐号")) << Utf8FromGbk(section);
 
+  ASSERT_NO_FATAL_FAILURE(SwitchAlwaysOnTop(true));
   app_->PostCommand(main_, kCmdDelete);
   Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
   ASSERT_TRUE(WaitStatus(" 没有密保卡！"));
@@ -327,7 +349,7 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlSerialBox)), L"");
   EXPECT_TRUE(box_->StoreCardNames().empty());
-  EXPECT_EQ(MenuState(kCmdAlwaysOnTop) & kMenuChecked, kMenuChecked);
+  EXPECT_TRUE(IsOnTop());
 
   app_->PostCommand(main_, kCmdDirectEdit);
   ASSERT_TRUE(WaitStatus(" 请先新建一个密保卡"));

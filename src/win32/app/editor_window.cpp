@@ -24,6 +24,23 @@ struct CreateParams {
   std::unique_ptr<EditorWindow> window;
 };
 
+// The form's labels are narrower than their text in some fonts ("名称：" in 32 pixels): they
+// clip instead of wrapping, so no text drops below into the next line.
+HWND CreateLabel(HWND parent, const ControlForm& c) {
+  HWND label = CreateWindowExW(0, WC_STATICW, Wide(c.text ? c.text : "").c_str(),
+                               WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, c.x, c.y,
+                               c.w, c.h, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
+                               nullptr);
+  if (label) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+  return label;
+}
+
+HWND CreateControl(HWND parent, const ControlForm& c) {
+  return c.kind == ControlKind::kLabel ? CreateLabel(parent, c) : CreateFormControl(parent, c);
+}
+
 ControlForm AtWindowPlace(const EditorControlForm& c) {
   ControlForm f = c.form;
   if (c.parent == kEdGroup) {
@@ -144,14 +161,14 @@ bool EditorWindow::OnCreate() {
       all = all && group;
       continue;
     }
-    all = all && CreateFormControl(hwnd_, f);
+    all = all && CreateControl(hwnd_, f);
   }
   for (int k = 1; k <= kEditorRowLineCount; ++k) {
     const EditorRowLineForm& line = kEditorRowLineForms[k - 1];
-    all = all && CreateFormControl(hwnd_, {RowLabelId(k), kEditorRowLabelX, line.label_y,
-                                           line.label_w, line.label_h, line.label_text,
-                                           ControlKind::kLabel});
-    all = all && CreateFormControl(hwnd_, {RowBoxId(k), kEditorRowBoxX, line.box_y,
+    all = all && CreateControl(hwnd_, {RowLabelId(k), kEditorRowLabelX, line.label_y,
+                                       line.label_w, line.label_h, line.label_text,
+                                       ControlKind::kLabel});
+    all = all && CreateControl(hwnd_, {RowBoxId(k), kEditorRowBoxX, line.box_y,
                                            kEditorRowBoxW, kEditorRowBoxH, RowBoxInitialText(k),
                                            ControlKind::kEdit});
   }
@@ -282,5 +299,11 @@ void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode) {
 }
 
 HWND OpenEditorHandle() { return g_open ? g_open->hwnd() : nullptr; }
+
+bool EditorPreTranslate(MSG& msg) {
+  HWND editor = OpenEditorHandle();
+  if (!editor || (msg.hwnd != editor && !IsChild(editor, msg.hwnd))) return false;
+  return IsDialogMessageW(editor, &msg) != FALSE;
+}
 
 }  // namespace tessaly::win32

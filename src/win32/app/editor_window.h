@@ -17,4 +17,8 @@ void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode);
 // The open editor, or nullptr.
 HWND OpenEditorHandle();
 
+// Tab and Shift+Tab between the editor's boxes and buttons, for the message loop to call before
+// dispatching; true when the message was the editor's and is handled.
+bool EditorPreTranslate(MSG& msg);
+
 }  // namespace tessaly::win32
