@@ -1,0 +1,145 @@
+#include "core/text/gbk.h"
+
+#include <climits>
+
+namespace tessaly {
+
+namespace {
+
+constexpr unsigned char kFullWidthLead = 0xA3;  // row of the full-width ASCII forms
+constexpr unsigned char kSymbolLead = 0xA1;     // row that holds the full-width space
+
+bool IsFullWidthSpace(std::string_view text, std::size_t pos) {
+  return pos + 1 < text.size() && static_cast<unsigned char>(text[pos]) == kSymbolLead &&
+         static_cast<unsigned char>(text[pos + 1]) == kSymbolLead;
+}
+
+// Folds the full-width forms (A3A1..A3FE stand for ASCII 21..7E) and the full-width space to
+// their ASCII forms, so that numbers typed with an input method read like ASCII ones.
+std::string FoldFullWidth(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    if (n == 2) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (lead == kFullWidthLead && trail >= 0xA1 && trail <= 0xFE) {
+        out.push_back(static_cast<char>(trail - 0x80));
+      } else if (lead == kSymbolLead && trail == kSymbolLead) {
+        out.push_back(' ');
+      } else {
+        out.append(text.substr(i, 2));
+      }
+    } else {
+      out.push_back(text[i]);
+    }
+    i += n;
+  }
+  return out;
+}
+
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+std::size_t CharLength(std::string_view text, std::size_t pos) {
+  if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
+  return 1;
+}
+
+std::string TrimSpaces(std::string_view text) {
+  // The end can only be found walking forward: A1 A1 at the end may be the trail byte of one
+  // character followed by a lone A1, which is no space.
+  std::size_t begin = 0;
+  bool leading = true;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    const bool space = text[i] == ' ' || IsFullWidthSpace(text, i);
+    if (!space) {
+      if (leading) {
+        begin = i;
+        leading = false;
+      }
+      end = i + n;
+    }
+    i += n;
+  }
+  if (leading) return {};
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string RemoveSpaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    if (text[i] != ' ' && !IsFullWidthSpace(text, i)) out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+std::int32_t TextToInt(std::string_view text) {
+  const std::string folded = FoldFullWidth(text);
+  std::size_t i = 0;
+  while (i < folded.size() && IsCSpace(folded[i])) ++i;
+  bool negative = false;
+  if (i < folded.size() && (folded[i] == '+' || folded[i] == '-')) {
+    negative = folded[i] == '-';
+    ++i;
+  }
+  // Accumulate the magnitude in 64 bits and stop growing once it is past every 32-bit value.
+  constexpr std::int64_t kCap = static_cast<std::int64_t>(INT32_MAX) + 2;
+  std::int64_t magnitude = 0;
+  for (; i < folded.size() && folded[i] >= '0' && folded[i] <= '9'; ++i) {
+    if (magnitude < kCap) magnitude = magnitude * 10 + (folded[i] - '0');
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  if (sep.empty()) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, sep.size(), sep) == 0) {
+      pieces.emplace_back(text.substr(start, i - start));
+      i += sep.size();
+      start = i;
+    } else {
+      i += CharLength(text, i);
+    }
+  }
+  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t n = CharLength(out, i);
+    if (n == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    i += n;
+  }
+  return out;
+}
+
+bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return AsciiUpper(a) == AsciiUpper(b);
+}
+
+}  // namespace tessaly

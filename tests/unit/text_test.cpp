@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "core/text/gbk.h"
+
+namespace tessaly {
+namespace {
+
+// Byte pairs that catch byte-wise scanning: B0 61 is one character whose trail byte is 'a';
+// B0 A1 is a character whose trail byte is the first half of a full-width space (A1 A1).
+constexpr char kTrailA[] = "\xB0\x61";
+constexpr char kTrailA1[] = "\xB0\xA1";
+
+TEST(GbkText, CharacterBoundaries) {
+  EXPECT_FALSE(IsLeadByte(0x80));
+  EXPECT_TRUE(IsLeadByte(0x81));
+  EXPECT_TRUE(IsLeadByte(0xFE));
+  EXPECT_FALSE(IsLeadByte(0xFF));
+  EXPECT_EQ(CharLength("\x81\x40", 0), 2u);
+  EXPECT_EQ(CharLength("a\x81", 1), 1u) << "a lead byte at the very end stands alone";
+  EXPECT_EQ(CharLength("\xFF\x40", 0), 1u);
+}
+
+struct TextCase {
+  std::string input;
+  std::string expected;
+};
+
+TEST(GbkText, TrimSpacesRemovesAsciiAndFullWidthSpacesAtBothEnds) {
+  const TextCase cases[] = {
+      {"  工行  ", "工行"},
+      {"　工行　", "工行"},
+      {" 　a b　 ", "a b"},
+      {"\t工行\t", "\t工行\t"},
+      {std::string(kTrailA1) + "\xA1", std::string(kTrailA1) + "\xA1"},
+      {std::string(kTrailA1) + "\xA1\xA1", kTrailA1},
+      {" 　 ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrimSpaces(c.input), c.expected) << c.input;
+}
+
+TEST(GbkText, RemoveSpacesRemovesEverySpaceAndKeepsOtherCharactersWhole) {
+  const TextCase cases[] = {
+      {"6222 0200　1234", "622202001234"},
+      {std::string(kTrailA1) + "\xA1\xA1 x", std::string(kTrailA1) + "x"},
+      {std::string(kTrailA1) + "\xA1", std::string(kTrailA1) + "\xA1"},
+      {"　", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemoveSpaces(c.input), c.expected) << c.input;
+}
+
+TEST(GbkText, TextToIntReadsLikeStrtolAfterFoldingFullWidthForms) {
+  const struct {
+    std::string input;
+    std::int32_t expected;
+  } cases[] = {
+      {"123", 123},
+      {" \t-12x", -12},
+      {"+7", 7},
+      {"0009", 9},
+      {"１２３", 123},
+      {"－４５", -45},
+      {"＋８ｐｘ", 8},
+      {"　１２", 12},
+      {"1２3", 123},
+      {"- 5", 0},
+      {"+-5", 0},
+      {"abc", 0},
+      {"", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToInt(c.input), c.expected) << c.input;
+}
+
+TEST(GbkText, SplitBySeparatorCutsOnlyAtCharacterBoundaries) {
+  const struct {
+    std::string text, sep;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"1,2,3,", ",", {"1", "2", "3"}},
+      {"1,2,3", ",", {"1", "2", "3"}},
+      {",1", ",", {"", "1"}},
+      {"1,,3", ",", {"1", "", "3"}},
+      {",", ",", {""}},
+      {"", ",", {}},
+      {"a;;b;;", ";;", {"a", "b"}},
+      {"aabx", "ab", {"a", "x"}},
+      {"x", "", {"x"}},
+      {"甲；乙；", "；", {"甲", "乙"}},
+      {std::string(kTrailA) + "ab", "a", {kTrailA, "b"}},
+      {"\xB0\xA3\xBB\xA1", "\xA3\xBB", {"\xB0\xA3\xBB\xA1"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitBySeparator(c.text, c.sep), c.pieces) << c.text << " / " << c.sep;
+  }
+}
+
+TEST(GbkText, AsciiCaseFoldingLeavesDoubleByteCharactersAlone) {
+  EXPECT_EQ(AsciiUpper("abc工行xyz"), "ABC工行XYZ");
+  EXPECT_EQ(AsciiUpper(kTrailA), kTrailA);
+  EXPECT_EQ(AsciiUpper("ａ"), "ａ");
+
+  EXPECT_TRUE(SameNameIgnoringAsciiCase("Card abc", "CARD ABC"));
+  EXPECT_FALSE(SameNameIgnoringAsciiCase("ａｂｃ", "ABC"));
+  EXPECT_FALSE(SameNameIgnoringAsciiCase(kTrailA, "\xB0\x41"));
+  EXPECT_FALSE(SameNameIgnoringAsciiCase("abc", "abcd"));
+}
+
+}  // namespace
+}  // namespace tessaly
