@@ -7,18 +7,26 @@
 
 namespace tessaly::fileio {
 
+// Times are nanoseconds since 1970-01-01 UTC.
 struct Stamp {
   std::uint64_t size = 0;
   std::int64_t mtime_ns = 0;
+  // Time of the last change to the file's contents or metadata, which no tool can set back (a
+  // copy that keeps the old modification time still moves it); 0 where the platform has none.
+  std::int64_t change_ns = 0;
   bool operator==(const Stamp&) const = default;
 };
 
 std::optional<Stamp> GetStamp(const std::filesystem::path& path);
+// The wall clock that stamps are taken from, in the same unit and epoch.
+std::int64_t NowNs();
 // The whole file as bytes; nullopt when it cannot be read (missing included).
 std::optional<std::string> ReadAll(const std::filesystem::path& path);
 // Writes a temporary file in the same folder, flushes it to disk and renames it over path.
 // On failure the old file is left as it was and the temporary file is removed.
 bool ReplaceAtomically(const std::filesystem::path& path, const std::string& bytes);
+// The temporary file ReplaceAtomically uses for path in this process.
+std::filesystem::path TempPathFor(const std::filesystem::path& path);
 // Byte copy with replacement; true only when the destination now equals the source.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -1,0 +1,136 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "core/store/file_io.h"
+
+namespace tessaly::fileio {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// FILETIME counts 100 ns steps from 1601-01-01; the stamps count nanoseconds from 1970.
+constexpr std::int64_t kFileTimeToUnixEpoch = 116444736000000000LL;
+
+std::int64_t Nanoseconds(LARGE_INTEGER t) {
+  return (t.QuadPart - kFileTimeToUnixEpoch) * 100;
+}
+
+class unique_handle {
+ public:
+  explicit unique_handle(HANDLE h) : h_(h) {}
+  ~unique_handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  unique_handle(const unique_handle&) = delete;
+  unique_handle& operator=(const unique_handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  bool Close() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteFully(HANDLE h, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Stamp> GetStamp(const fs::path& path) {
+  // Opened for attributes only and shared every way, so it never stands in another writer's way.
+  unique_handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return std::nullopt;
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard) ||
+      standard.Directory) {
+    return std::nullopt;
+  }
+  return Stamp{static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
+               Nanoseconds(basic.LastWriteTime), Nanoseconds(basic.ChangeTime)};
+}
+
+std::int64_t NowNs() {
+  FILETIME now{};
+  ::GetSystemTimePreciseAsFileTime(&now);
+  LARGE_INTEGER t{};
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = static_cast<LONG>(now.dwHighDateTime);
+  return Nanoseconds(t);
+}
+
+std::optional<std::string> ReadAll(const fs::path& path) {
+  unique_handle h(::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.get(), &size)) return std::nullopt;
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(bytes.size() - filled);
+    if (!::ReadFile(h.get(), bytes.data() + filled, want, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+fs::path TempPathFor(const fs::path& path) {
+  fs::path temp = path;
+  temp += L".~" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+  return temp;
+}
+
+bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
+  const fs::path temp = TempPathFor(path);
+  bool ok = false;
+  {
+    unique_handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) return false;
+    ok = WriteFully(h.get(), bytes.data(), bytes.size());
+    ok = ok && ::FlushFileBuffers(h.get());
+    ok = h.Close() && ok;
+  }
+  // A virus scanner or indexer may hold the store open for a moment without sharing delete.
+  for (int attempt = 1; ok; ++attempt) {
+    if (::MoveFileExW(temp.c_str(), path.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    ok = attempt < 5 && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
+    if (ok) ::Sleep(static_cast<DWORD>(20 * attempt));
+  }
+  if (!ok) {
+    ::DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tessaly::fileio
