@@ -72,13 +72,18 @@ class CardStore {
   // Empty section or key gives "" (the default is not used).
   std::string ReadStoreValue(std::string_view section, std::string_view key,
                              std::string_view default_value = "") const;
-  // Each returns whether the file was really replaced; the old file stays intact on failure.
+  // The stored value, or nullopt where ReadStoreValue would give its default.
+  std::optional<std::string> FindStoreValue(std::string_view section, std::string_view key) const;
+  // Each returns whether the store now holds the change: false when the file could not be
+  // replaced (the old file stays intact) or a name cannot be stored (empty, a line break, "="
+  // in a key, "]" in a section). A change that leaves the bytes as they are writes nothing.
   bool WriteStoreValue(std::string_view section, std::string_view key, std::string_view value);
   bool DeleteStoreKey(std::string_view section, std::string_view key);
   bool Apply(const StoreBatch& batch);
   // Every entry of [数据], in file order, names trimmed (TrimSpaces).
   std::vector<std::string> ListCardNames() const;
-  // Raw [key, value] entries of a section, in file order (values read whole).
+  // Every entry of a section, in file order: key as written (blanks and tabs trimmed) and value
+  // as ReadStoreValue reads it, whole.
   std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;
 
  private:

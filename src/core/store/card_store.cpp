@@ -1,0 +1,184 @@
+#include "core/store/card_store.h"
+
+#include <algorithm>
+
+#include "core/store/file_io.h"
+#include "core/store/profile.h"
+
+namespace tessaly {
+
+StoreBatch& StoreBatch::Write(std::string section, std::string key, std::string value) {
+  ops_.push_back({Op::kWrite, std::move(section), std::move(key), std::move(value), {}});
+  return *this;
+}
+
+StoreBatch& StoreBatch::Delete(std::string section, std::string key) {
+  ops_.push_back({Op::kDelete, std::move(section), std::move(key), {}, {}});
+  return *this;
+}
+
+StoreBatch& StoreBatch::RenameKey(std::string section, std::string old_key, std::string new_key) {
+  ops_.push_back({Op::kRename, std::move(section), std::move(old_key), std::move(new_key), {}});
+  return *this;
+}
+
+StoreBatch& StoreBatch::ReplaceSectionEntries(
+    std::string section, std::vector<std::pair<std::string, std::string>> entries) {
+  ops_.push_back({Op::kReplaceSection, std::move(section), {}, {}, std::move(entries)});
+  return *this;
+}
+
+namespace {
+
+// A file can change again without its stamp changing while the file system clock has not yet
+// moved on. Stamps with sub-second digits come from file systems whose clock ticks within a few
+// milliseconds; whole seconds suggest one that keeps only seconds (or FAT's two).
+bool IsSettled(const fileio::Stamp& stamp) {
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  const bool fine = stamp.mtime_ns % kSecond != 0;
+  const std::int64_t window = fine ? kSecond / 10 : 3 * kSecond;
+  const std::int64_t newest = std::max(stamp.mtime_ns, stamp.change_ns);
+  return fileio::NowNs() - newest >= window;
+}
+
+bool IsValid(const StoreBatch::Op& op) {
+  using Op = StoreBatch::Op;
+  if (!ProfileDocument::IsWritableSection(op.section)) return false;
+  switch (op.kind) {
+    case Op::kWrite:
+      return ProfileDocument::IsWritableKey(op.key) && ProfileDocument::IsWritableValue(op.value);
+    case Op::kDelete:
+      return ProfileDocument::IsWritableKey(op.key);
+    case Op::kRename:
+      return ProfileDocument::IsWritableKey(op.key) && ProfileDocument::IsWritableKey(op.value);
+    case Op::kReplaceSection:
+      for (const auto& [key, value] : op.entries) {
+        if (!ProfileDocument::IsWritableKey(key) || !ProfileDocument::IsWritableValue(value)) {
+          return false;
+        }
+      }
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct CardStore::Cache {
+  std::unique_ptr<ProfileDocument> doc;
+  fileio::Stamp stamp;
+  bool settled = false;
+};
+
+CardStore::CardStore(std::filesystem::path path) : path_(std::move(path)) {}
+CardStore::~CardStore() = default;
+
+bool CardStore::Exists() const { return fileio::GetStamp(path_).has_value(); }
+
+const ProfileDocument* CardStore::Load() const {
+  // The stamp is taken before the bytes are read: a change in between leaves the cache with
+  // newer bytes than its stamp, which the next look at the stamp corrects.
+  const std::optional<fileio::Stamp> stamp = fileio::GetStamp(path_);
+  if (!stamp) {
+    cache_.reset();
+    return nullptr;
+  }
+  if (cache_ && cache_->stamp == *stamp && cache_->settled) return cache_->doc.get();
+  std::optional<std::string> bytes = fileio::ReadAll(path_);
+  if (!bytes) {
+    cache_.reset();
+    return nullptr;
+  }
+  if (cache_ && cache_->stamp == *stamp && *bytes == cache_->doc->bytes()) {
+    cache_->settled = IsSettled(*stamp);
+    return cache_->doc.get();
+  }
+  auto doc = std::make_unique<ProfileDocument>(std::move(*bytes));
+  cache_ = std::make_unique<Cache>(Cache{std::move(doc), *stamp, IsSettled(*stamp)});
+  return cache_->doc.get();
+}
+
+std::optional<std::string> CardStore::FindStoreValue(std::string_view section,
+                                                     std::string_view key) const {
+  if (section.empty() || key.empty()) return std::nullopt;
+  const ProfileDocument* doc = Load();
+  if (!doc) return std::nullopt;
+  return doc->Find(section, key);
+}
+
+std::string CardStore::ReadStoreValue(std::string_view section, std::string_view key,
+                                      std::string_view default_value) const {
+  if (section.empty() || key.empty()) return {};
+  std::optional<std::string> value = FindStoreValue(section, key);
+  return value ? std::move(*value) : std::string(default_value);
+}
+
+bool CardStore::WriteStoreValue(std::string_view section, std::string_view key,
+                                std::string_view value) {
+  return Apply(StoreBatch().Write(std::string(section), std::string(key), std::string(value)));
+}
+
+bool CardStore::DeleteStoreKey(std::string_view section, std::string_view key) {
+  return Apply(StoreBatch().Delete(std::string(section), std::string(key)));
+}
+
+bool CardStore::Apply(const StoreBatch& batch) {
+  for (const StoreBatch::Op& op : batch.ops()) {
+    if (!IsValid(op)) return false;
+  }
+  const bool existed = Exists();
+  const ProfileDocument* loaded = Load();
+  // A store that exists but cannot be read must not be replaced by what little is known.
+  if (existed && !loaded) return false;
+  if (!loaded) cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false});
+  ProfileDocument& doc = *cache_->doc;
+
+  for (const StoreBatch::Op& op : batch.ops()) {
+    switch (op.kind) {
+      case StoreBatch::Op::kWrite:
+        doc.Write(op.section, op.key, op.value);
+        break;
+      case StoreBatch::Op::kDelete:
+        doc.Delete(op.section, op.key);
+        break;
+      case StoreBatch::Op::kRename:
+        doc.RenameKey(op.section, op.key, op.value);
+        break;
+      case StoreBatch::Op::kReplaceSection:
+        doc.ReplaceEntries(op.section, op.entries);
+        break;
+    }
+  }
+
+  std::string text = doc.Serialize();
+  if (loaded && text == doc.bytes()) return true;
+  if (!loaded && text.empty()) {
+    cache_.reset();
+    return true;
+  }
+  if (!fileio::ReplaceAtomically(path_, text)) {
+    cache_.reset();  // the document holds changes the file does not
+    return false;
+  }
+  doc.Adopt(std::move(text));
+  if (const std::optional<fileio::Stamp> stamp = fileio::GetStamp(path_)) {
+    cache_->stamp = *stamp;
+    cache_->settled = false;
+  } else {
+    cache_.reset();
+  }
+  return true;
+}
+
+std::vector<std::string> CardStore::ListCardNames() const {
+  const ProfileDocument* doc = Load();
+  return doc ? doc->EntryNames(sec::kData) : std::vector<std::string>{};
+}
+
+std::vector<std::pair<std::string, std::string>> CardStore::SectionEntries(
+    std::string_view section) const {
+  const ProfileDocument* doc = Load();
+  return doc ? doc->Entries(section) : std::vector<std::pair<std::string, std::string>>{};
+}
+
+}  // namespace tessaly

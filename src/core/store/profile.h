@@ -1,0 +1,103 @@
+#pragma once
+// The store file as a document of lines. It keeps the file's bytes and, per line, where the line
+// stands and what it means, so a change re-emits every byte it does not touch verbatim, and it
+// indexes sections and keys by their ASCII-upper-cased names, so a lookup costs the same in a
+// store of ten cards and one of ten thousand.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tessaly {
+
+class ProfileDocument {
+ public:
+  ProfileDocument() = default;
+  explicit ProfileDocument(std::string bytes);
+
+  // The bytes the document was read from or last adopted.
+  const std::string& bytes() const { return base_; }
+
+  // The value of the first entry of key in the section (duplicate sections count as one, in
+  // file order): blanks and tabs trimmed, one pair of enclosing quotes removed. nullopt when the
+  // section or key is missing, or the entry's line has no "=".
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  // Every entry line of the section in file order: key (blanks and tabs trimmed) and value as
+  // Find reads it ("" for a line without "=").
+  std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+  // The keys of Entries, each also stripped of ASCII and full-width spaces at both ends.
+  std::vector<std::string> EntryNames(std::string_view section) const;
+
+  // Whether text can be written as a section name, a key or a value without changing the
+  // meaning of other lines.
+  static bool IsWritableSection(std::string_view section);
+  static bool IsWritableKey(std::string_view key);
+  static bool IsWritableValue(std::string_view value);
+
+  // Changes; callers check the names with the IsWritable functions first.
+  void Write(std::string_view section, std::string_view key, std::string_view value);
+  void Delete(std::string_view section, std::string_view key);
+  void RenameKey(std::string_view section, std::string_view old_key, std::string_view new_key);
+  void ReplaceEntries(std::string_view section,
+                      const std::vector<std::pair<std::string, std::string>>& entries);
+
+  // The file's bytes with every change made so far.
+  std::string Serialize() const;
+  // Makes text, which must be what Serialize just returned, the document's bytes.
+  void Adopt(std::string text);
+
+ private:
+  enum class Kind : std::uint8_t { kOther, kHeader, kEntry };
+  enum class Term : std::uint8_t { kNone, kLf, kCrLf, kCr };
+  static constexpr std::int32_t kNil = -1;
+  static constexpr std::int32_t kUnknown = -2;
+
+  struct Line {
+    std::uint32_t offset = 0;  // of the line's text, in base_ or (owned) in pool_
+    std::uint32_t length = 0;  // of the text without its terminator
+    std::uint32_t key_offset = 0, key_length = 0, value_offset = 0;  // within the text
+    std::int32_t prev = kNil, next = kNil;
+    std::int32_t dup_next = kNil;  // next entry of the same section and key, in file order
+    std::int32_t section = kNil;
+    Kind kind = Kind::kOther;
+    Term term = Term::kNone;
+    bool owned = false;
+    bool has_equals = false;
+  };
+
+  struct Section {
+    std::vector<std::int32_t> headers;  // in file order
+    std::unordered_map<std::string, std::int32_t> keys;  // upper-cased key -> first entry
+    std::int32_t last_entry = kNil;  // kUnknown after it was deleted
+  };
+
+  void Parse();
+  std::string_view Text(const Line& line) const;
+  std::string_view Key(const Line& line) const;
+  std::string ReadValue(const Line& line) const;
+  std::int32_t FindSection(std::string_view name) const;
+  std::int32_t FindEntry(std::int32_t section, std::string_view key) const;
+  std::int32_t AddSection(std::string_view name, std::int32_t header);
+  void IndexEntry(std::int32_t section, std::int32_t id);
+  void ReindexSection(std::int32_t section);
+  std::vector<std::int32_t> SectionLines(std::int32_t section, Kind kind) const;
+  std::int32_t InsertionPoint(std::int32_t section);
+  std::int32_t NewLine(std::string_view text, Kind kind, std::int32_t section);
+  void SetEntryText(std::int32_t id, std::string_view key, std::string_view rest, bool has_equals);
+  void LinkAfter(std::int32_t anchor, std::int32_t id);
+  void Unlink(std::int32_t id);
+  std::int32_t AppendSection(std::string_view name);
+
+  std::string base_;
+  std::string pool_;  // texts of changed and new lines until the next Adopt
+  std::vector<Line> lines_;
+  std::int32_t head_ = kNil, tail_ = kNil;
+  std::size_t unlinked_ = 0;
+  std::vector<Section> sections_;
+  std::unordered_map<std::string, std::int32_t> section_ids_;  // upper-cased name -> section
+};
+
+}  // namespace tessaly

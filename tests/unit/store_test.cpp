@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include "build_config.h"
+#include "core/store/card_store.h"
+#include "core/store/cipher.h"
+#include "core/store/file_io.h"
+#include "core/text/gbk.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::temp_directory_path() / "tessaly-store-test" /
+                       (std::string(info->test_suite_name()) + "." + info->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::optional<std::string> ReadBytes(const fs::path& path) { return fileio::ReadAll(path); }
+
+// One profile operation on a file holding `before` (no file when nullopt). Reads compare the
+// value; writes and deletes compare the whole file afterwards.
+struct ProfileCase {
+  const char* name;
+  std::optional<std::string> before;
+  enum { kRead, kWrite, kDelete } op;
+  std::string section, key, value;  // value: the default of a read, the text of a write
+  std::string expected;             // the value read, or the file's bytes afterwards
+};
+
+const ProfileCase kProfileCases[] = {
+    {"blanks and tabs around key and value are trimmed", "[S]\r\n \tk = \t v w \t\r\n",
+     ProfileCase::kRead, "S", "k", "d", "v w"},
+    {"section and key match ignoring ASCII case", "[Sec]\r\nKey=v\r\n", ProfileCase::kRead,
+     "sEC", "kEY", "d", "v"},
+    {"double quotes are stripped", "[S]\r\nk=\"a b\"\r\n", ProfileCase::kRead, "S", "k", "",
+     "a b"},
+    {"single quotes are stripped after trimming", "[S]\r\nk= 'x' \r\n", ProfileCase::kRead, "S",
+     "k", "", "x"},
+    {"unmatched quotes stay", "[S]\r\nk=\"x'\r\n", ProfileCase::kRead, "S", "k", "", "\"x'"},
+    {"only one pair of quotes is stripped", "[S]\r\nk=\"\"x\"\"\r\n", ProfileCase::kRead, "S",
+     "k", "", "\"x\""},
+    {"the first matching entry wins", "[S]\r\nk=1\r\nK=2\r\n", ProfileCase::kRead, "S", "k", "",
+     "1"},
+    {"a duplicate section continues the first", "[S]\r\na=1\r\n[T]\r\nb=2\r\n[S]\r\nb=3\r\n",
+     ProfileCase::kRead, "S", "b", "", "3"},
+    {"a comment line is no entry", "[S]\r\n;k=1\r\n  ;k=2\r\nk=3\r\n", ProfileCase::kRead, "S",
+     "k", "", "3"},
+    {"LF-only lines and no final line break", "[S]\nk=1\nj=2", ProfileCase::kRead, "S", "j", "",
+     "2"},
+    {"a missing key gives the default", "[S]\r\nk=1\r\n", ProfileCase::kRead, "S", "x", "d", "d"},
+    {"a missing section gives the default", "[S]\r\nk=1\r\n", ProfileCase::kRead, "T", "k", "d",
+     "d"},
+    {"a missing file gives the default", std::nullopt, ProfileCase::kRead, "S", "k", "d", "d"},
+    {"an empty key gives empty text, not the default", "[S]\r\n=1\r\n", ProfileCase::kRead, "S",
+     "", "d", ""},
+    {"an empty section gives empty text, not the default", "[]\r\nk=1\r\n", ProfileCase::kRead,
+     "", "k", "d", ""},
+    {"entries before the first section belong to none", "k=1\r\n[S]\r\n", ProfileCase::kRead,
+     "S", "k", "d", "d"},
+    {"a junk line does not hide later entries", "[S]\r\n\xFF\xFEjunk\r\nk=1\r\n",
+     ProfileCase::kRead, "S", "k", "", "1"},
+    {"a line without = reads as the default", "[S]\r\nk\r\n", ProfileCase::kRead, "S", "k", "d",
+     "d"},
+    {"a trail byte ] does not end a section name", "[\x81]x]\r\nk=1\r\n", ProfileCase::kRead,
+     "\x81]x", "k", "", "1"},
+    {"a trail byte a is no letter to case folding", "[S]\r\n\xB0\x61=1\r\n", ProfileCase::kRead,
+     "S", "\xB0\x41", "d", "d"},
+    {"blanks inside the brackets are trimmed", "[ S\t]\r\nk=1\r\n", ProfileCase::kRead, "S", "k",
+     "", "1"},
+    {"a UTF-8 byte order mark does not hide the first section", "\xEF\xBB\xBF[S]\r\nk=1\r\n",
+     ProfileCase::kRead, "S", "k", "", "1"},
+
+    {"a write replaces the entry's line in place", "[S]\r\na=1\r\nk=old\r\nb=2\r\n",
+     ProfileCase::kWrite, "S", "k", "new", "[S]\r\na=1\r\nk=new\r\nb=2\r\n"},
+    {"a replaced line keeps its LF ending and the stored key", "[S]\nKey = old \nb=2",
+     ProfileCase::kWrite, "s", "KEY", "v", "[S]\nKey=v\nb=2"},
+    {"a new entry follows the last entry, before blank and comment lines",
+     "[S]\r\na=1\r\n\r\n;c\r\n[T]\r\nt=1\r\n", ProfileCase::kWrite, "S", "b", "2",
+     "[S]\r\na=1\r\nb=2\r\n\r\n;c\r\n[T]\r\nt=1\r\n"},
+    {"a new entry of an empty section follows its header", "[S]\r\n[T]\r\n",
+     ProfileCase::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n[T]\r\n"},
+    {"a new section is appended with its header", "[S]\r\na=1\r\n", ProfileCase::kWrite, "T",
+     "k", "v", "[S]\r\na=1\r\n[T]\r\nk=v\r\n"},
+    {"a last line without a break gets one before a new section", "[S]\na=1",
+     ProfileCase::kWrite, "T", "k", "v", "[S]\na=1\r\n[T]\r\nk=v\r\n"},
+    {"a last line without a break gets one before a new entry", "[S]\na=1", ProfileCase::kWrite,
+     "S", "b", "2", "[S]\na=1\r\nb=2\r\n"},
+    {"a last line ending in CR alone gets LF before a new entry", "[S]\r\na=1\r",
+     ProfileCase::kWrite, "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
+    {"a missing file is created", std::nullopt, ProfileCase::kWrite, "数据", "工行", "x",
+     "[数据]\r\n工行=x\r\n"},
+    {"an empty value keeps the entry", "[S]\r\nk=1\r\n", ProfileCase::kWrite, "S", "k", "",
+     "[S]\r\nk=\r\n"},
+    {"a write under another ASCII case lands on the same entry", "[S]\r\nabc=1\r\n",
+     ProfileCase::kWrite, "s", "ABC", "2", "[S]\r\nabc=2\r\n"},
+    {"a write in a duplicated section replaces the first entry",
+     "[S]\r\na=1\r\n[T]\r\n[S]\r\na=2\r\n", ProfileCase::kWrite, "S", "a", "9",
+     "[S]\r\na=9\r\n[T]\r\n[S]\r\na=2\r\n"},
+    {"a new entry of a duplicated section follows its last entry",
+     "[S]\r\na=1\r\n[T]\r\nt=1\r\n[S]\r\nb=2\r\n[U]\r\n", ProfileCase::kWrite, "S", "c", "3",
+     "[S]\r\na=1\r\n[T]\r\nt=1\r\n[S]\r\nb=2\r\nc=3\r\n[U]\r\n"},
+    {"every untouched byte stays, junk and mixed line ends included",
+     "junk\r\n[S]\n  x  \r\nk=1\n\xFF\xFE odd\r\n\n", ProfileCase::kWrite, "S", "k", "2",
+     "junk\r\n[S]\n  x  \r\nk=2\n\xFF\xFE odd\r\n\n"},
+    {"a write over a line without = gives it a value", "[S]\r\nk\r\n", ProfileCase::kWrite, "S",
+     "k", "v", "[S]\r\nk=v\r\n"},
+
+    {"a delete removes only the entry's line", "[S]\r\nk=1\r\n[T]\r\n", ProfileCase::kDelete,
+     "S", "k", "", "[S]\r\n[T]\r\n"},
+    {"a delete of a missing key changes nothing", "[S]\nk=1", ProfileCase::kDelete, "S", "x",
+     "", "[S]\nk=1"},
+    {"a delete keeps the line ends around it", "[S]\na=1\nk=2\nb=3", ProfileCase::kDelete, "S",
+     "K", "", "[S]\na=1\nb=3"},
+    {"a delete of the last line without a break", "[S]\r\na=1\r\nk=2", ProfileCase::kDelete,
+     "S", "k", "", "[S]\r\na=1\r\n"},
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileRules : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ProfileRules, Apply) {
+  const ProfileCase& c = GetParam();
+  const fs::path path = FreshFolder() / "KWB.ini";
+  if (c.before) WriteBytes(path, *c.before);
+  CardStore store(path);
+  switch (c.op) {
+    case ProfileCase::kRead:
+      EXPECT_EQ(store.ReadStoreValue(c.section, c.key, c.value), c.expected);
+      EXPECT_EQ(ReadBytes(path), c.before) << "a read changed the file";
+      break;
+    case ProfileCase::kWrite:
+      EXPECT_TRUE(store.WriteStoreValue(c.section, c.key, c.value));
+      EXPECT_EQ(ReadBytes(path), c.expected);
+      EXPECT_EQ(store.ReadStoreValue(c.section, c.key, "?"), c.value) << "read back";
+      EXPECT_EQ(CardStore(path).ReadStoreValue(c.section, c.key, "?"), c.value)
+          << "read back from the file";
+      break;
+    case ProfileCase::kDelete:
+      EXPECT_TRUE(store.DeleteStoreKey(c.section, c.key));
+      EXPECT_EQ(ReadBytes(path), c.expected);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRules, ::testing::ValuesIn(kProfileCases),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(CardStoreFile, NamesThatCannotBeStoredAreRefusedWithoutTouchingTheFile) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string before = "[S]\r\nk=1\r\n";
+  WriteBytes(path, before);
+  CardStore store(path);
+  EXPECT_FALSE(store.WriteStoreValue("S", "a=b", "1"));
+  EXPECT_FALSE(store.WriteStoreValue("S", "", "1"));
+  EXPECT_FALSE(store.WriteStoreValue("S", "  ", "1"));
+  EXPECT_FALSE(store.WriteStoreValue("", "k", "1"));
+  EXPECT_FALSE(store.WriteStoreValue("S]", "k", "1"));
+  EXPECT_FALSE(store.WriteStoreValue("S", "k", "1\r\n[T]"));
+  EXPECT_FALSE(store.WriteStoreValue("S", ";k", "1"));
+  EXPECT_FALSE(store.Apply(StoreBatch().Write("S", "k", "2").Write("S", "x\ny", "1")));
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "1");
+}
+
+TEST(CardStoreFile, DeletingTheFirstOfTwoEntriesUncoversTheSecond) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[S]\r\nk=1\r\nk=2\r\n");
+  CardStore store(path);
+  ASSERT_TRUE(store.DeleteStoreKey("S", "k"));
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "2");
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=2\r\n");
+}
+
+// Writes a card the way the card save does, one value per section.
+void WriteCard(CardStore& store, const std::string& name, const std::string& data) {
+  StoreBatch batch;
+  batch.Write(sec::kSerial, name, "s-" + name)
+      .Write(sec::kData, name, data)
+      .Write(sec::kRows, name, "1")
+      .Write(sec::kCols, name, "1")
+      .Write(sec::kRowHeight, name, "18")
+      .Write(sec::kColWidth, name, "40")
+      .Write(sec::kSeparator, name, ",");
+  ASSERT_TRUE(store.Apply(batch));
+}
+
+TEST(CardStoreFile, BatchRenamesACardInTheCardSectionsOnly) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  CardStore store(path);
+  WriteCard(store, "工行", "d1");
+  WriteCard(store, "建行", "d2");
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "工行", "a setting"));
+
+  StoreBatch rename;
+  for (const char* section : kCardSections) rename.RenameKey(section, "工行", "农行");
+  ASSERT_TRUE(store.Apply(rename));
+
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"农行", "建行"}));
+  for (const char* section : kCardSections) {
+    EXPECT_EQ(store.ReadStoreValue(section, "工行", "gone"), "gone") << section;
+    EXPECT_NE(store.ReadStoreValue(section, "农行", "gone"), "gone") << section;
+  }
+  EXPECT_EQ(store.ReadStoreValue(sec::kData, "农行"), "d1");
+  EXPECT_EQ(store.ReadStoreValue(sec::kSerial, "农行"), "s-工行");
+  EXPECT_EQ(store.ReadStoreValue(sec::kConfig, "工行"), "a setting");
+}
+
+TEST(CardStoreFile, BatchDeleteOfACardKeepsTheSectionHeaders) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  CardStore store(path);
+  WriteCard(store, "工行", "d1");
+  StoreBatch remove;
+  for (const char* section : kCardSections) remove.Delete(section, "工行");
+  ASSERT_TRUE(store.Apply(remove));
+  EXPECT_TRUE(store.ListCardNames().empty());
+  std::string headers;
+  for (const char* section : {sec::kSerial, sec::kData, sec::kRows, sec::kCols, sec::kRowHeight,
+                              sec::kColWidth, sec::kSeparator}) {
+    headers += "[" + std::string(section) + "]\r\n";
+  }
+  EXPECT_EQ(ReadBytes(path), headers);
+}
+
+TEST(CardStoreFile, ReplacingTheDataEntriesReordersTheCardListAndKeepsComments) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[数据]\r\n; cards\r\nA=1\r\nB=2\r\nC=3\r\n\r\n[行数]\r\nA=5\r\n");
+  CardStore store(path);
+  auto entries = store.SectionEntries(sec::kData);
+  ASSERT_EQ(entries.size(), 3u);
+  std::swap(entries[0], entries[2]);
+  ASSERT_TRUE(store.Apply(StoreBatch().ReplaceSectionEntries(sec::kData, entries)));
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(ReadBytes(path), "[数据]\r\n; cards\r\nC=3\r\nB=2\r\nA=1\r\n\r\n[行数]\r\nA=5\r\n");
+}
+
+TEST(CardStoreFile, AFailedReplacementLeavesTheOldFile) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string before = "[S]\r\nk=old\r\n";
+  WriteBytes(path, before);
+  CardStore store(path);
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "old");
+
+  // The temporary file cannot be created where a folder of its name stands.
+  const fs::path temp = fileio::TempPathFor(path);
+  fs::create_directory(temp);
+  EXPECT_FALSE(store.WriteStoreValue("S", "k", "new"));
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "old") << "the cache must not keep the lost change";
+  fs::remove(temp);
+
+  EXPECT_FALSE(CardStore(path.parent_path() / "missing" / "KWB.ini").WriteStoreValue("S", "k", "1"));
+  EXPECT_FALSE(fs::exists(path.parent_path() / "missing"));
+
+  EXPECT_TRUE(store.WriteStoreValue("S", "k", "new"));
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n");
+}
+
+#ifndef _WIN32
+TEST(CardStoreFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoTemporary) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string before = "[S]\r\nk=old\r\n";
+  WriteBytes(path, before);
+  CardStore store(path);
+
+  // A file size limit makes write() fail part of the way into the temporary file.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = store.WriteStoreValue("S", "k", std::string(10000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_FALSE(fs::exists(fileio::TempPathFor(path)));
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "old");
+}
+#endif
+
+TEST(CardStoreFile, AHandEditIsSeenByTheNextRead) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[S]\r\nk=aaa\r\n");
+  CardStore store(path);
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
+  WriteBytes(path, "[S]\r\nk=bbb\r\n");  // same size, likely the same clock tick
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "bbb");
+  ASSERT_TRUE(store.WriteStoreValue("S", "k", "ccc"));
+  WriteBytes(path, "[S]\r\nk=ddd\r\n");
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "ddd");
+  ASSERT_TRUE(store.WriteStoreValue("S", "j", "1"));
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=ddd\r\nj=1\r\n") << "a write must start from the edit";
+}
+
+TEST(CardStoreFile, AnEditThatKeepsSizeAndModificationTimeIsSeenOnceTheCacheSettled) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[S]\r\nk=aaa\r\n");
+  const auto old_time = fs::last_write_time(path) - std::chrono::hours(1);
+  fs::last_write_time(path, old_time);
+  CardStore store(path);
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
+  // Long enough for every stamp of the file to be older than the cache's doubt window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
+
+  WriteBytes(path, "[S]\r\nk=bbb\r\n");
+  fs::last_write_time(path, old_time);
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "bbb");
+}
+
+TEST(CardStoreFile, ListCardNamesListsThousandsOfCardsWhole) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string cell_data(120, 'A');
+  std::string text = "[配置]\r\n密码=\r\n[数据]\r\n";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "卡片" + std::to_string(i);
+    expected.push_back(name);
+    // Spaces around the name, ASCII and full-width, are not part of it.
+    text += (i % 2 ? " " : "　") + name + (i % 3 ? "　" : " ") + "=" + cell_data + "\r\n";
+  }
+  text += "[行数]\r\n卡片0=10\r\n";
+  WriteBytes(path, text);
+  ASSERT_GT(text.size(), 10 * 32767u);
+  EXPECT_EQ(CardStore(path).ListCardNames(), expected);
+}
+
+TEST(CardStoreFile, ValuesAreReadWhole) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string long_value(20000, '7');
+  CardStore store(path);
+  ASSERT_TRUE(store.WriteStoreValue(sec::kData, "big", long_value));
+  EXPECT_EQ(CardStore(path).ReadStoreValue(sec::kData, "big"), long_value);
+}
+
+fs::path CopyDemoStore(const fs::path& dir) {
+  const fs::path path = dir / "KWB.ini";
+  fs::copy_file(TESSALY_TEST_DATA "/KWB-demo.ini", path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  return path;
+}
+
+std::vector<std::string> CardCells(const CardStore& store, const std::string& name,
+                                   const std::string& password) {
+  std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
+  if (sep.empty()) sep = ",";
+  return SplitBySeparator(DecipherText(store.ReadStoreValue(sec::kData, name), password), sep);
+}
+
+TEST(CardStoreFile, TheDemoStoreDeciphersUnderItsPassword) {
+  const CardStore store(CopyDemoStore(FreshFolder()));
+  const std::string password =
+      DecipherText(store.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey);
+  ASSERT_EQ(password, "demo");
+  ASSERT_EQ(store.ListCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
+  EXPECT_EQ(store.ReadStoreValue(sec::kConfig, "是否总在最前", kTrue), kFalse);
+  EXPECT_EQ(store.ReadStoreValue(sec::kSerial, "工行"), "6222 0200 1234");
+
+  const std::vector<std::string> bank = CardCells(store, "工行", password);
+  ASSERT_EQ(bank.size(), 99u);
+  EXPECT_EQ(TextToInt(store.ReadStoreValue(sec::kRows, "工行", "10")), 10);
+  EXPECT_EQ(bank[1], "1");
+  EXPECT_EQ(bank[8], "8");
+  EXPECT_EQ(bank[9], "A");
+  EXPECT_EQ(bank[90], "J");
+
+  const std::vector<std::string> mail = CardCells(store, "邮箱帐号", password);
+  ASSERT_EQ(mail.size(), 27u);
+  EXPECT_EQ(mail[1], "帐号");
+  EXPECT_EQ(mail[2], "密码");
+  EXPECT_EQ(mail[3], "1");
+  EXPECT_EQ(mail[4].substr(0, 4), "user");
+  EXPECT_EQ(mail[5].substr(0, 3), "Pw!");
+}
+
+TEST(CardStoreFile, PasswordChangeReEnciphersEveryCardInOneReplacement) {
+  const fs::path path = CopyDemoStore(FreshFolder());
+  CardStore store(path);
+  const auto before_bank = CardCells(store, "工行", "demo");
+  const auto before_mail = CardCells(store, "邮箱帐号", "demo");
+
+  StoreBatch batch;
+  for (const std::string& name : store.ListCardNames()) {
+    const std::string plain = DecipherText(store.ReadStoreValue(sec::kData, name), "demo");
+    batch.Write(sec::kData, name, EncipherText(plain, "新口令"));
+  }
+  batch.Write(sec::kConfig, "密码", EncipherText("新口令", config::kFixedKey));
+  ASSERT_TRUE(store.Apply(batch));
+
+  const CardStore reread(path);
+  EXPECT_EQ(CardCells(reread, "工行", "新口令"), before_bank);
+  EXPECT_EQ(CardCells(reread, "邮箱帐号", "新口令"), before_mail);
+  EXPECT_EQ(DecipherText(reread.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey),
+            "新口令");
+}
+
+TEST(CardStoreFile, AStoreUnderAPathOutsideTheAnsiCodePageWorks) {
+  const fs::path dir = FreshFolder() / fs::path(u8"密保 ĉ卡");
+  fs::create_directories(dir);
+  const fs::path path = dir / "KWB.ini";
+  CardStore store(path);
+  ASSERT_TRUE(store.WriteStoreValue(sec::kData, "工行", "1,2,"));
+  EXPECT_EQ(CardStore(path).ReadStoreValue(sec::kData, "工行"), "1,2,");
+
+  const fs::path backup = dir / fs::path(u8"KWB.ini.bak");
+  ASSERT_TRUE(fileio::CopyVerified(path, backup));
+  EXPECT_EQ(ReadBytes(backup), ReadBytes(path));
+}
+
+TEST(CardStoreFile, CopyVerifiedReplacesTheDestinationOrLeavesIt) {
+  const fs::path dir = FreshFolder();
+  WriteBytes(dir / "a", "[S]\r\nk=1\r\n");
+  WriteBytes(dir / "b", "older and longer content");
+  EXPECT_TRUE(fileio::CopyVerified(dir / "a", dir / "b"));
+  EXPECT_EQ(ReadBytes(dir / "b"), "[S]\r\nk=1\r\n");
+
+  EXPECT_FALSE(fileio::CopyVerified(dir / "none", dir / "b"));
+  EXPECT_EQ(ReadBytes(dir / "b"), "[S]\r\nk=1\r\n");
+}
+
+}  // namespace
+}  // namespace tessaly
