@@ -1,0 +1,226 @@
+// tessaly-cli: reads the cards of a store from the command line, never writing it.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "cli/console.h"
+#include "core/store/card_store.h"
+#include "core/store/cipher.h"
+#include "core/text/gbk.h"
+
+namespace tessaly::cli {
+namespace {
+
+enum ExitCode : int {
+  kOk = 0,
+  kCardProblem = 1,
+  kUsage = 2,
+  kNoStore = 3,
+  kWrongPassword = 4,
+};
+
+constexpr char kUsageText[] =
+    "usage: tessaly-cli [--store PATH] [--password-stdin] COMMAND\n"
+    "\n"
+    "commands:\n"
+    "  list             the card names, one a line\n"
+    "  show NAME        card NAME as a grid, headers included\n"
+    "  get NAME COORD   the cell of card NAME at COORD (such as B3)\n"
+    "  check            whether every card deciphers into its rows and columns\n"
+    "\n"
+    "options:\n"
+    "  --store PATH       the store file (default: KWB.ini in the current folder)\n"
+    "  --password-stdin   read the password from the first line of standard input\n"
+    "                     instead of asking for it\n"
+    "\n"
+    "exit codes: 0 done, 1 card missing or damaged, 2 bad arguments,\n"
+    "            3 store missing, 4 wrong password\n";
+
+struct Options {
+  std::filesystem::path store = "KWB.ini";
+  bool password_stdin = false;
+  std::vector<std::string> words;  // command and its operands, GBK
+};
+
+std::optional<Options> ParseOptions(const Arguments& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.gbk.size(); ++i) {
+    const std::string& arg = args.gbk[i];
+    if (arg == "--store") {
+      if (++i == args.gbk.size()) return std::nullopt;
+      options.store = args.as_path[i];
+    } else if (arg.rfind("--store=", 0) == 0) {
+      options.store = args.as_path[i].native().substr(std::string_view("--store=").size());
+    } else if (arg == "--password-stdin") {
+      options.password_stdin = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return std::nullopt;
+    } else {
+      options.words.push_back(arg);
+    }
+  }
+  if (options.words.empty()) return std::nullopt;
+  static const std::pair<std::string_view, std::size_t> kArity[] = {
+      {"list", 0}, {"show", 1}, {"get", 2}, {"check", 0}};
+  for (const auto& [command, operands] : kArity) {
+    if (options.words[0] == command) {
+      if (options.words.size() != operands + 1) return std::nullopt;
+      return options;
+    }
+  }
+  return std::nullopt;
+}
+
+struct Card {
+  std::int32_t rows = 0;
+  std::int32_t cols = 0;
+  std::vector<std::string> cells;  // row by row, headers included
+  const std::string& At(std::int32_t r, std::int32_t c) const {
+    return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols + 1) +
+                 static_cast<std::size_t>(c)];
+  }
+};
+
+// The card as the card view reads it; nullopt with a message when it is missing or damaged.
+std::optional<Card> LoadCard(const CardStore& store, const std::string& name,
+                             const std::string& password, std::string& problem) {
+  const std::optional<std::string> data = store.FindStoreValue(sec::kData, name);
+  if (!data) {
+    problem = "no card named \"" + name + "\"";
+    return std::nullopt;
+  }
+  Card card;
+  card.rows = TextToInt(store.ReadStoreValue(sec::kRows, name, "10"));
+  card.cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
+  std::string separator = store.ReadStoreValue(sec::kSeparator, name, ",");
+  if (separator.empty()) separator = ",";
+  card.cells = SplitBySeparator(DecipherText(*data, password), separator);
+  const std::int64_t expected =
+      (static_cast<std::int64_t>(card.rows) + 1) * (static_cast<std::int64_t>(card.cols) + 1);
+  if (card.rows < 0 || card.cols < 0 || static_cast<std::int64_t>(card.cells.size()) != expected) {
+    problem = "card \"" + name + "\" is damaged: " + std::to_string(card.cells.size()) +
+              " cells where " + std::to_string(card.rows) + " x " + std::to_string(card.cols) +
+              " needs " + std::to_string(expected);
+    return std::nullopt;
+  }
+  return card;
+}
+
+// The status-bar coordinate of a data cell: the letter part first, as the card view names it.
+std::string CoordinateText(const Card& card, std::int32_t r, std::int32_t c) {
+  const std::string& row_label = card.At(r, 0);
+  const std::string& col_label = card.At(0, c);
+  return TextToInt(row_label) != 0 ? col_label + row_label : row_label + col_label;
+}
+
+// In GBK a character's byte count is also the number of columns a terminal gives it.
+std::string FormatGrid(const Card& card) {
+  std::vector<std::size_t> widths(static_cast<std::size_t>(card.cols) + 1, 0);
+  for (std::int32_t r = 0; r <= card.rows; ++r) {
+    for (std::int32_t c = 0; c <= card.cols; ++c) {
+      auto& w = widths[static_cast<std::size_t>(c)];
+      w = std::max(w, card.At(r, c).size());
+    }
+  }
+  std::string out;
+  for (std::int32_t r = 0; r <= card.rows; ++r) {
+    std::string line;
+    for (std::int32_t c = 0; c <= card.cols; ++c) {
+      const std::string& cell = card.At(r, c);
+      line += cell;
+      if (c < card.cols) line.append(widths[static_cast<std::size_t>(c)] - cell.size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+int Fail(int code, const std::string& message) {
+  WriteErr("tessaly-cli: " + message + "\n");
+  return code;
+}
+
+int RunCommand(const Options& options, const CardStore& store, const std::string& password) {
+  const std::string& command = options.words[0];
+  if (command == "list") {
+    std::string out;
+    for (const std::string& name : store.ListCardNames()) out += name + "\n";
+    WriteOut(out);
+    return kOk;
+  }
+  if (command == "check") {
+    std::string out;
+    int bad = 0;
+    for (const std::string& name : store.ListCardNames()) {
+      std::string problem;
+      if (LoadCard(store, name, password, problem)) {
+        out += "ok   " + name + "\n";
+      } else {
+        out += "BAD  " + name + ": " + problem + "\n";
+        ++bad;
+      }
+    }
+    WriteOut(out);
+    if (bad > 0) return Fail(kCardProblem, std::to_string(bad) + " damaged card(s)");
+    return kOk;
+  }
+  const std::string& name = options.words[1];
+  std::string problem;
+  const std::optional<Card> card = LoadCard(store, name, password, problem);
+  if (!card) return Fail(kCardProblem, problem);
+  if (command == "show") {
+    WriteOut(FormatGrid(*card));
+    return kOk;
+  }
+  const std::string& wanted = options.words[2];
+  for (std::int32_t r = 1; r <= card->rows; ++r) {
+    for (std::int32_t c = 1; c <= card->cols; ++c) {
+      if (SameNameIgnoringAsciiCase(CoordinateText(*card, r, c), wanted)) {
+        WriteOut(card->At(r, c) + "\n");
+        return kOk;
+      }
+    }
+  }
+  return Fail(kCardProblem, "card \"" + name + "\" has no cell " + wanted);
+}
+
+int Run(int argc, char** argv) {
+  const Arguments args = GetArguments(argc, argv);
+  if (args.gbk.size() == 1 && (args.gbk[0] == "--help" || args.gbk[0] == "-h")) {
+    WriteOut(kUsageText);
+    return kOk;
+  }
+  const std::optional<Options> options = ParseOptions(args);
+  if (!options) {
+    WriteErr(kUsageText);
+    return kUsage;
+  }
+  const CardStore store(options->store);
+  if (!store.Exists()) {
+    return Fail(kNoStore, "store file not found: " + PathToGbk(options->store));
+  }
+  std::string typed;
+  if (options->password_stdin) {
+    typed = ReadStdinLine();
+  } else if (std::optional<std::string> entered = PromptPassword("Password: ")) {
+    typed = std::move(*entered);
+  } else {
+    return Fail(kUsage, "no terminal to ask for the password; use --password-stdin");
+  }
+  // The login's rule: the typed text must be the stored password byte for byte.
+  const std::string password =
+      DecipherText(store.ReadStoreValue(sec::kConfig, "密码", ""), config::kFixedKey);
+  if (typed != password) return Fail(kWrongPassword, "wrong password");
+  return RunCommand(*options, store, password);
+}
+
+}  // namespace
+}  // namespace tessaly::cli
+
+int main(int argc, char** argv) { return tessaly::cli::Run(argc, argv); }
