@@ -1,0 +1,151 @@
+// The store at 10, 1,000 and 10,000 cards of 10 x 8 cells. Reads should stay flat as the store
+// grows (the parsed file is cached), one write should cost about one copy of the file, and
+// re-enciphering every card should grow linearly with the cards.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build_config.h"
+#include "core/store/card_store.h"
+#include "core/store/cipher.h"
+#include "core/store/file_io.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPassword[] = "bench";
+constexpr char kOtherPassword[] = "bench2";
+
+std::string CardCellText(int seed) {
+  std::string text = "序号,";
+  for (int c = 1; c <= 8; ++c) text += std::to_string(c) + ",";
+  for (int r = 0; r < 10; ++r) {
+    text += static_cast<char>('A' + r);
+    text += ',';
+    for (int c = 0; c < 8; ++c) {
+      text += std::to_string(100 + (seed * 7 + r * 8 + c) % 900);
+      text += ',';
+    }
+  }
+  return text;
+}
+
+std::string CardName(int i) { return "卡片" + std::to_string(i); }
+
+// One store file per size, made once: a run would spend most of its time generating otherwise.
+fs::path StoreOf(int cards) {
+  static std::map<int, fs::path> made;
+  if (auto it = made.find(cards); it != made.end()) return it->second;
+  const fs::path dir = fs::temp_directory_path() / "tessaly-bench" / std::to_string(cards);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path path = dir / "KWB.ini";
+  StoreBatch batch;
+  batch.Write(sec::kConfig, "密码", EncipherText(kPassword, config::kFixedKey));
+  for (int i = 0; i < cards; ++i) {
+    const std::string name = CardName(i);
+    batch.Write(sec::kSerial, name, "6222 0200 " + std::to_string(i))
+        .Write(sec::kData, name, EncipherText(CardCellText(i), kPassword))
+        .Write(sec::kSeparator, name, ",")
+        .Write(sec::kRows, name, "10")
+        .Write(sec::kCols, name, "8")
+        .Write(sec::kRowHeight, name, "18")
+        .Write(sec::kColWidth, name, "40");
+  }
+  CardStore store(path);
+  if (!store.Apply(batch)) return {};
+  made[cards] = path;
+  return path;
+}
+
+// A store as the program meets it: written a while ago, so its stamp is past the window in
+// which the cache still checks the bytes.
+std::unique_ptr<CardStore> RestedStore(benchmark::State& state) {
+  const fs::path path = StoreOf(static_cast<int>(state.range(0)));
+  auto store = std::make_unique<CardStore>(path);
+  store->ListCardNames();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  store->ListCardNames();
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+  return store;
+}
+
+void BM_ListCardNames(benchmark::State& state) {
+  auto store = RestedStore(state);
+  for (auto _ : state) benchmark::DoNotOptimize(store->ListCardNames());
+}
+
+void BM_ReadOneCard(benchmark::State& state) {
+  auto store = RestedStore(state);
+  const std::string name = CardName(static_cast<int>(state.range(0)) / 2);
+  for (auto _ : state) {
+    for (const char* section : kCardSections) {
+      benchmark::DoNotOptimize(store->ReadStoreValue(section, name, ""));
+    }
+  }
+}
+
+void BM_WriteOneValue(benchmark::State& state) {
+  auto store = RestedStore(state);
+  const std::string name = CardName(static_cast<int>(state.range(0)) / 2);
+  const std::string values[] = {"6222 0200 AAAA", "6222 0200 BBBB"};
+  int turn = 0;
+  for (auto _ : state) {
+    if (!store->WriteStoreValue(sec::kSerial, name, values[turn ^= 1])) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+}
+
+void BM_ReEncipherEveryCard(benchmark::State& state) {
+  auto store = RestedStore(state);
+  for (auto _ : state) {
+    // The store keeps whichever password the previous run left, as the program would.
+    const std::string from =
+        DecipherText(store->ReadStoreValue(sec::kConfig, "密码", ""), config::kFixedKey);
+    const std::string to = from == kPassword ? kOtherPassword : kPassword;
+    StoreBatch batch;
+    for (const auto& [name, data] : store->SectionEntries(sec::kData)) {
+      batch.Write(sec::kData, name, EncipherText(DecipherText(data, from), to));
+    }
+    batch.Write(sec::kConfig, "密码", EncipherText(to, config::kFixedKey));
+    if (!store->Apply(batch)) {
+      state.SkipWithError("batch failed");
+      break;
+    }
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_CopyStoreFile(benchmark::State& state) {
+  const fs::path path = StoreOf(static_cast<int>(state.range(0)));
+  const fs::path copy = path.parent_path() / "KWB.copy";
+  for (auto _ : state) {
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+  }
+}
+
+BENCHMARK(BM_ListCardNames)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadOneCard)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteOneValue)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyStoreFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReEncipherEveryCard)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace tessaly
+
+BENCHMARK_MAIN();
