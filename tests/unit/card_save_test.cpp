@@ -444,7 +444,7 @@ TEST_F(CardSaveTest, HeaderCellsWithTheSeparatorAreNamedAsHeaders) {
 }
 
 TEST_F(CardSaveTest, StoreWritesLandInTheOrderOfSingleWrites) {
-  // One batch per save must leave the file as the specified sequence of single writes would.
+  // One batch per save must leave the file as seven single writes in the save's order would.
   FillTemplateCard("工行");
   editor.Click(kEdSave);
   const std::string batched = StoreBytes();
