@@ -144,6 +144,22 @@ TEST_F(OutputTest, KeyOutputTypesMixedCaseSymbolsAndChineseIntoTheFocusedWindow)
   app_->Kill();
 }
 
+// The 150 ms waits serve the program's messages: a menu command posted after the first typed
+// character is handled before the typing ends, not after it.
+TEST_F(OutputTest, TheProgramAnswersWhileItTypes) {
+  Start();
+  TestWindow target;
+  PickCell(1, 1, "A1");
+  ASSERT_TRUE(target.Focus());
+  SendKey(VK_F1);
+  ASSERT_TRUE(WaitUntil([&] { return !target.Text().empty(); }, 3000));
+  app_->PostCommand(main_, kCmdCopyToClipboard);
+  ASSERT_TRUE(WaitStatus(" 更改复制到剪切板成功！"));
+  EXPECT_NE(target.Text(), L"aB3!") << "the command waited for the typing";
+  target.WaitText(L"aB3!");
+  app_->Kill();
+}
+
 // Driver-side: from the injection of F1 to the first character in the edit box.
 TEST_F(OutputTest, TimeFromTheHotkeyToTheFirstTypedCharacter) {
   Start();
