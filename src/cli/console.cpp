@@ -25,7 +25,8 @@ constexpr UINT kGbk = 936;
 
 std::wstring GbkToWide(std::string_view gbk) {
   if (gbk.empty()) return {};
-  const int n = ::MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
   return wide;
@@ -48,8 +49,8 @@ std::string PipeTextToGbk(std::string_view bytes) {
                                       static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return std::string(bytes);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                        static_cast<int>(bytes.size()), wide.data(), n);
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                        wide.data(), n);
   return WideTo(kGbk, wide);
 }
 

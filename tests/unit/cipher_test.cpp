@@ -1,3 +1,5 @@
+#include "core/store/cipher.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -5,8 +7,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "core/store/cipher.h"
 
 namespace tessaly {
 namespace {
@@ -125,7 +125,7 @@ TEST(CipherCodec, RadixRoutines) {
     long long n;
     int base;
     std::string text;
-  } formats[] = {{255, 16, "FF"}, {9, 16, "9"}, {0, 16, "0"}, {5, 2, "101"},
+  } formats[] = {{255, 16, "FF"}, {9, 16, "9"},   {0, 16, "0"}, {5, 2, "101"},
                  {8, 8, "10"},    {42, 10, "42"}, {-3, 7, "-3"}};
   for (const auto& f : formats) EXPECT_EQ(FormatRadixText(f.n, f.base), f.text) << f.n;
 
@@ -133,7 +133,7 @@ TEST(CipherCodec, RadixRoutines) {
     std::string text;
     int base;
     std::string value;
-  } parses[] = {{"ff", 16, "255"}, {"0A", 16, "10"}, {"G", 16, "-2"}, {"101", 2, "5"},
+  } parses[] = {{"ff", 16, "255"}, {"0A", 16, "10"}, {"G", 16, "-2"},   {"101", 2, "5"},
                 {"17", 8, "15"},   {"1x", 8, "8"},   {"abc", 10, "abc"}};
   for (const auto& p : parses) EXPECT_EQ(ParseRadixText(p.text, p.base), p.value) << p.text;
 }

@@ -45,8 +45,8 @@ struct Outcome {
 
 std::wstring Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
@@ -84,7 +84,8 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
   CreatePipe(&in_read, &in_write, &inherit, 0);
   CreatePipe(&out_read, &out_write, &inherit, 0);
   CreatePipe(&err_read, &err_write, &inherit, 0);
-  for (HANDLE own : {in_write, out_read, err_read}) SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+  for (HANDLE own : {in_write, out_read, err_read})
+    SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -121,7 +122,8 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
 std::string Drain(int fd) {
   std::string bytes;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
   close(fd);
   return bytes;
 }
@@ -188,16 +190,16 @@ struct CliCase {
   std::string err_part;            // must appear in standard error
 };
 
-const std::string kMailGrid = U8(
-    u8"序号  帐号   密码\n"
-    u8"1     user0  Pw!0\n"
-    u8"2     user1  Pw!1\n"
-    u8"3     user2  Pw!2\n"
-    u8"4     user3  Pw!3\n"
-    u8"5     user4  Pw!4\n"
-    u8"6     user5  Pw!5\n"
-    u8"7     user6  Pw!6\n"
-    u8"8     user7  Pw!7\n");
+const std::string kMailGrid =
+    U8(u8"序号  帐号   密码\n"
+       u8"1     user0  Pw!0\n"
+       u8"2     user1  Pw!1\n"
+       u8"3     user2  Pw!2\n"
+       u8"4     user3  Pw!3\n"
+       u8"5     user4  Pw!4\n"
+       u8"6     user5  Pw!5\n"
+       u8"7     user6  Pw!6\n"
+       u8"8     user7  Pw!7\n");
 
 TEST(CliProcess, ReadsTheDemoStoreAndNeverWritesIt) {
   const fs::path store = CopyDemoStore(FreshFolder());
@@ -207,19 +209,37 @@ TEST(CliProcess, ReadsTheDemoStoreAndNeverWritesIt) {
   const std::string mail = U8(u8"邮箱帐号");
   const CliCase cases[] = {
       {"list", {"--password-stdin", "list"}, "demo\n", 0, U8(u8"工行\n邮箱帐号\n"), ""},
-      {"show aligns by display width", {"--password-stdin", "show", mail}, "demo\r\n", 0,
-       kMailGrid, ""},
-      {"get with the letter first", {"--password-stdin", "get", bank, "B3"}, "demo", 0,
-       "129\n", ""},
-      {"get ignores ASCII case", {"get", bank, "j8", "--password-stdin"}, "demo\n", 0, "970\n",
+      {"show aligns by display width",
+       {"--password-stdin", "show", mail},
+       "demo\r\n",
+       0,
+       kMailGrid,
        ""},
+      {"get with the letter first",
+       {"--password-stdin", "get", bank, "B3"},
+       "demo",
+       0,
+       "129\n",
+       ""},
+      {"get ignores ASCII case", {"get", bank, "j8", "--password-stdin"}, "demo\n", 0, "970\n", ""},
       {"get with a number row label puts the column first",
-       {"--password-stdin", "get", mail, U8(u8"帐号3")}, "demo\n", 0, "user2\n", ""},
-      {"check", {"--password-stdin", "check"}, "demo\n", 0,
-       U8(u8"ok   工行\nok   邮箱帐号\n"), ""},
-      {"a coordinate the card lacks", {"--password-stdin", "get", bank, "K1"}, "demo\n", 1, "",
+       {"--password-stdin", "get", mail, U8(u8"帐号3")},
+       "demo\n",
+       0,
+       "user2\n",
+       ""},
+      {"check", {"--password-stdin", "check"}, "demo\n", 0, U8(u8"ok   工行\nok   邮箱帐号\n"), ""},
+      {"a coordinate the card lacks",
+       {"--password-stdin", "get", bank, "K1"},
+       "demo\n",
+       1,
+       "",
        "no cell K1"},
-      {"a card the store lacks", {"--password-stdin", "show", U8(u8"建行")}, "demo\n", 1, "",
+      {"a card the store lacks",
+       {"--password-stdin", "show", U8(u8"建行")},
+       "demo\n",
+       1,
+       "",
        U8(u8"no card named \"建行\"")},
       {"a wrong password", {"--password-stdin", "list"}, "Demo\n", 4, "", "wrong password"},
       {"no terminal and no --password-stdin", {"list"}, "demo\n", 2, "", "--password-stdin"},
@@ -259,7 +279,8 @@ TEST(CliProcess, CheckNamesADamagedCardAndFails) {
 
 TEST(CliProcess, PasswordRules) {
   const fs::path dir = FreshFolder();
-  EXPECT_EQ(RunCli({"--store", PathArg(dir / "none.ini"), "--password-stdin", "list"}, "").exit_code, 3);
+  EXPECT_EQ(
+      RunCli({"--store", PathArg(dir / "none.ini"), "--password-stdin", "list"}, "").exit_code, 3);
 
   // A store without [配置] 密码 has the empty password.
   const fs::path open_store = dir / "open.ini";
@@ -272,14 +293,15 @@ TEST(CliProcess, PasswordRules) {
   // A Chinese password typed in UTF-8 is compared as GBK.
   const fs::path chinese_store = dir / "chinese.ini";
   CardStore chinese(chinese_store);
-  ASSERT_TRUE(chinese.Apply(StoreBatch()
-                                .Write(sec::kConfig, "密码", EncipherText("口令", config::kFixedKey))
-                                .Write(sec::kData, "卡", EncipherText("x,y,z,w,", "口令"))
-                                .Write(sec::kRows, "卡", "1")
-                                .Write(sec::kCols, "卡", "1")));
-  const Outcome right = RunCli({"--store", PathArg(chinese_store), "--password-stdin", "get",
-                                U8(u8"卡"), "zy"},
-                               U8(u8"口令\n"));
+  ASSERT_TRUE(
+      chinese.Apply(StoreBatch()
+                        .Write(sec::kConfig, "密码", EncipherText("口令", config::kFixedKey))
+                        .Write(sec::kData, "卡", EncipherText("x,y,z,w,", "口令"))
+                        .Write(sec::kRows, "卡", "1")
+                        .Write(sec::kCols, "卡", "1")));
+  const Outcome right =
+      RunCli({"--store", PathArg(chinese_store), "--password-stdin", "get", U8(u8"卡"), "zy"},
+             U8(u8"口令\n"));
   EXPECT_EQ(right.exit_code, 0) << right.err;
   EXPECT_EQ(right.out, "w\n");
 }

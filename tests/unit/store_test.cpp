@@ -54,33 +54,32 @@ struct ProfileCase {
 const ProfileCase kProfileCases[] = {
     {"blanks and tabs around key and value are trimmed", "[S]\r\n \tk = \t v w \t\r\n",
      ProfileCase::kRead, "S", "k", "d", "v w"},
-    {"section and key match ignoring ASCII case", "[Sec]\r\nKey=v\r\n", ProfileCase::kRead,
-     "sEC", "kEY", "d", "v"},
-    {"double quotes are stripped", "[S]\r\nk=\"a b\"\r\n", ProfileCase::kRead, "S", "k", "",
-     "a b"},
+    {"section and key match ignoring ASCII case", "[Sec]\r\nKey=v\r\n", ProfileCase::kRead, "sEC",
+     "kEY", "d", "v"},
+    {"double quotes are stripped", "[S]\r\nk=\"a b\"\r\n", ProfileCase::kRead, "S", "k", "", "a b"},
     {"single quotes are stripped after trimming", "[S]\r\nk= 'x' \r\n", ProfileCase::kRead, "S",
      "k", "", "x"},
     {"unmatched quotes stay", "[S]\r\nk=\"x'\r\n", ProfileCase::kRead, "S", "k", "", "\"x'"},
-    {"only one pair of quotes is stripped", "[S]\r\nk=\"\"x\"\"\r\n", ProfileCase::kRead, "S",
-     "k", "", "\"x\""},
+    {"only one pair of quotes is stripped", "[S]\r\nk=\"\"x\"\"\r\n", ProfileCase::kRead, "S", "k",
+     "", "\"x\""},
     {"the first matching entry wins", "[S]\r\nk=1\r\nK=2\r\n", ProfileCase::kRead, "S", "k", "",
      "1"},
     {"a duplicate section continues the first", "[S]\r\na=1\r\n[T]\r\nb=2\r\n[S]\r\nb=3\r\n",
      ProfileCase::kRead, "S", "b", "", "3"},
-    {"a comment line is no entry", "[S]\r\n;k=1\r\n  ;k=2\r\nk=3\r\n", ProfileCase::kRead, "S",
-     "k", "", "3"},
+    {"a comment line is no entry", "[S]\r\n;k=1\r\n  ;k=2\r\nk=3\r\n", ProfileCase::kRead, "S", "k",
+     "", "3"},
     {"LF-only lines and no final line break", "[S]\nk=1\nj=2", ProfileCase::kRead, "S", "j", "",
      "2"},
     {"a missing key gives the default", "[S]\r\nk=1\r\n", ProfileCase::kRead, "S", "x", "d", "d"},
     {"a missing section gives the default", "[S]\r\nk=1\r\n", ProfileCase::kRead, "T", "k", "d",
      "d"},
     {"a missing file gives the default", std::nullopt, ProfileCase::kRead, "S", "k", "d", "d"},
-    {"an empty key gives empty text, not the default", "[S]\r\n=1\r\n", ProfileCase::kRead, "S",
-     "", "d", ""},
-    {"an empty section gives empty text, not the default", "[]\r\nk=1\r\n", ProfileCase::kRead,
-     "", "k", "d", ""},
-    {"entries before the first section belong to none", "k=1\r\n[S]\r\n", ProfileCase::kRead,
-     "S", "k", "d", "d"},
+    {"an empty key gives empty text, not the default", "[S]\r\n=1\r\n", ProfileCase::kRead, "S", "",
+     "d", ""},
+    {"an empty section gives empty text, not the default", "[]\r\nk=1\r\n", ProfileCase::kRead, "",
+     "k", "d", ""},
+    {"entries before the first section belong to none", "k=1\r\n[S]\r\n", ProfileCase::kRead, "S",
+     "k", "d", "d"},
     {"a junk line does not hide later entries", "[S]\r\n\xFF\xFEjunk\r\nk=1\r\n",
      ProfileCase::kRead, "S", "k", "", "1"},
     {"a line without = reads as the default", "[S]\r\nk\r\n", ProfileCase::kRead, "S", "k", "d",
@@ -101,12 +100,12 @@ const ProfileCase kProfileCases[] = {
     {"a new entry follows the last entry, before blank and comment lines",
      "[S]\r\na=1\r\n\r\n;c\r\n[T]\r\nt=1\r\n", ProfileCase::kWrite, "S", "b", "2",
      "[S]\r\na=1\r\nb=2\r\n\r\n;c\r\n[T]\r\nt=1\r\n"},
-    {"a new entry of an empty section follows its header", "[S]\r\n[T]\r\n",
-     ProfileCase::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n[T]\r\n"},
-    {"a new section is appended with its header", "[S]\r\na=1\r\n", ProfileCase::kWrite, "T",
-     "k", "v", "[S]\r\na=1\r\n[T]\r\nk=v\r\n"},
-    {"a last line without a break gets one before a new section", "[S]\na=1",
-     ProfileCase::kWrite, "T", "k", "v", "[S]\na=1\r\n[T]\r\nk=v\r\n"},
+    {"a new entry of an empty section follows its header", "[S]\r\n[T]\r\n", ProfileCase::kWrite,
+     "S", "k", "v", "[S]\r\nk=v\r\n[T]\r\n"},
+    {"a new section is appended with its header", "[S]\r\na=1\r\n", ProfileCase::kWrite, "T", "k",
+     "v", "[S]\r\na=1\r\n[T]\r\nk=v\r\n"},
+    {"a last line without a break gets one before a new section", "[S]\na=1", ProfileCase::kWrite,
+     "T", "k", "v", "[S]\na=1\r\n[T]\r\nk=v\r\n"},
     {"a last line without a break gets one before a new entry", "[S]\na=1", ProfileCase::kWrite,
      "S", "b", "2", "[S]\na=1\r\nb=2\r\n"},
     {"a last line ending in CR alone gets LF before a new entry", "[S]\r\na=1\r",
@@ -129,14 +128,14 @@ const ProfileCase kProfileCases[] = {
     {"a write over a line without = gives it a value", "[S]\r\nk\r\n", ProfileCase::kWrite, "S",
      "k", "v", "[S]\r\nk=v\r\n"},
 
-    {"a delete removes only the entry's line", "[S]\r\nk=1\r\n[T]\r\n", ProfileCase::kDelete,
-     "S", "k", "", "[S]\r\n[T]\r\n"},
-    {"a delete of a missing key changes nothing", "[S]\nk=1", ProfileCase::kDelete, "S", "x",
-     "", "[S]\nk=1"},
-    {"a delete keeps the line ends around it", "[S]\na=1\nk=2\nb=3", ProfileCase::kDelete, "S",
-     "K", "", "[S]\na=1\nb=3"},
-    {"a delete of the last line without a break", "[S]\r\na=1\r\nk=2", ProfileCase::kDelete,
-     "S", "k", "", "[S]\r\na=1\r\n"},
+    {"a delete removes only the entry's line", "[S]\r\nk=1\r\n[T]\r\n", ProfileCase::kDelete, "S",
+     "k", "", "[S]\r\n[T]\r\n"},
+    {"a delete of a missing key changes nothing", "[S]\nk=1", ProfileCase::kDelete, "S", "x", "",
+     "[S]\nk=1"},
+    {"a delete keeps the line ends around it", "[S]\na=1\nk=2\nb=3", ProfileCase::kDelete, "S", "K",
+     "", "[S]\na=1\nb=3"},
+    {"a delete of the last line without a break", "[S]\r\na=1\r\nk=2", ProfileCase::kDelete, "S",
+     "k", "", "[S]\r\na=1\r\n"},
 };
 
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
@@ -273,7 +272,8 @@ TEST(CardStoreFile, AFailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(store.ReadStoreValue("S", "k"), "old") << "the cache must not keep the lost change";
   fs::remove(temp);
 
-  EXPECT_FALSE(CardStore(path.parent_path() / "missing" / "KWB.ini").WriteStoreValue("S", "k", "1"));
+  EXPECT_FALSE(
+      CardStore(path.parent_path() / "missing" / "KWB.ini").WriteStoreValue("S", "k", "1"));
   EXPECT_FALSE(fs::exists(path.parent_path() / "missing"));
 
   EXPECT_TRUE(store.WriteStoreValue("S", "k", "new"));
@@ -417,8 +417,7 @@ TEST(CardStoreFile, PasswordChangeReEnciphersEveryCardInOneReplacement) {
   const CardStore reread(path);
   EXPECT_EQ(CardCells(reread, "工行", "新口令"), before_bank);
   EXPECT_EQ(CardCells(reread, "邮箱帐号", "新口令"), before_mail);
-  EXPECT_EQ(DecipherText(reread.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey),
-            "新口令");
+  EXPECT_EQ(DecipherText(reread.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey), "新口令");
 }
 
 TEST(CardStoreFile, AStoreUnderAPathOutsideTheAnsiCodePageWorks) {

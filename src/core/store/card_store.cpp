@@ -130,7 +130,8 @@ bool CardStore::Apply(const StoreBatch& batch) {
   const ProfileDocument* loaded = Load();
   // A store that exists but cannot be read must not be replaced by what little is known.
   if (existed && !loaded) return false;
-  if (!loaded) cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false});
+  if (!loaded)
+    cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false});
   ProfileDocument& doc = *cache_->doc;
 
   for (const StoreBatch::Op& op : batch.ops()) {

@@ -60,8 +60,8 @@ long long PositionalSum(std::string_view text, unsigned base, DigitFn digit) {
 std::string FormatRadixText(long long n, int base) {
   if (base != 2 && base != 8 && base != 16) return std::to_string(n);
   const bool negative = n < 0;
-  unsigned long long m = negative ? 0ULL - static_cast<unsigned long long>(n)
-                                  : static_cast<unsigned long long>(n);
+  unsigned long long m =
+      negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   std::string digits;
   do {
     digits.insert(digits.begin(), kDigits[m % static_cast<unsigned>(base)]);

@@ -69,9 +69,9 @@ class ProfileDocument {
   };
 
   struct Section {
-    std::vector<std::int32_t> headers;  // in file order
+    std::vector<std::int32_t> headers;                   // in file order
     std::unordered_map<std::string, std::int32_t> keys;  // upper-cased key -> first entry
-    std::int32_t last_entry = kNil;  // kUnknown after it was deleted
+    std::int32_t last_entry = kNil;                      // kUnknown after it was deleted
   };
 
   void Parse();

@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 // FILETIME counts 100 ns steps from 1601-01-01; the stamps count nanoseconds from 1970.
 constexpr std::int64_t kFileTimeToUnixEpoch = 116444736000000000LL;
 
-std::int64_t Nanoseconds(LARGE_INTEGER t) {
-  return (t.QuadPart - kFileTimeToUnixEpoch) * 100;
-}
+std::int64_t Nanoseconds(LARGE_INTEGER t) { return (t.QuadPart - kFileTimeToUnixEpoch) * 100; }
 
 class unique_handle {
  public:
