@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "cli/console.h"
+#include "core/app/store_keys.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/text/gbk.h"
@@ -215,7 +216,7 @@ int Run(int argc, char** argv) {
   }
   // The login's rule: the typed text must be the stored password byte for byte.
   const std::string password =
-      DecipherText(store.ReadStoreValue(sec::kConfig, "密码", ""), config::kFixedKey);
+      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
   if (typed != password) return Fail(kWrongPassword, "wrong password");
   return RunCommand(*options, store, password);
 }
