@@ -3,6 +3,7 @@
 #include "win32/app/about_window.h"
 #include "win32/app/editor_window.h"
 #include "win32/app/main_window.h"
+#include "win32/app/management_controls.h"
 #include "win32/app/order_window.h"
 #include "win32/app/output_settings_window.h"
 #include "win32/app/password_window.h"
@@ -34,6 +35,9 @@ void Win32ModelessWindows::OpenEditor(bool new_mode) {
     OpenEditorWindow(main->context(), owner_, new_mode);
 }
 
-bool Win32ModelessWindows::PreTranslate(MSG&) { return false; }
+// Tab, Enter and Esc move between the controls of the owned windows as in dialogs.
+bool Win32ModelessWindows::PreTranslate(MSG& msg) {
+  return PreTranslateManagementWindows(msg) || EditorPreTranslate(msg);
+}
 
 }  // namespace tessaly::win32
