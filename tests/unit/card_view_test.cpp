@@ -190,6 +190,21 @@ INSTANTIATE_TEST_SUITE_P(CardView, BadCardData,
                                                        false},
                                            BadDataCase{"empty data", {}, true}));
 
+TEST_F(MainContextTest, AHandEditedHugeRowCountEndsInDataErrorNotInExhaustedMemory) {
+  Store({"工行", 2, 2, LettersAcross(2, 2)});
+  ASSERT_TRUE(store.WriteStoreValue(sec::kRows, "工行", "2000000000"));
+
+  ShowCard(ctx, "工行");
+
+  EXPECT_GBK_EQ(platform.LastMessage(), "数据错误！");
+  EXPECT_EQ(grid.RowCount(), CardGrid::kFormRows);  // the count was refused, the grid kept its own
+  EXPECT_EQ(grid.ColCount(), 3);
+
+  ASSERT_TRUE(store.WriteStoreValue(sec::kRows, "工行", "2"));
+  ShowCard(ctx, "工行");
+  EXPECT_GBK_EQ(grid.GetCellText(1, 1), LettersAcross(2, 2)[4]);
+}
+
 TEST_F(MainContextTest, AWrongPasswordEndsInDataError) {
   Store({"工行", 2, 2, LettersAcross(2, 2)});
   state.ActivePassword = "other";

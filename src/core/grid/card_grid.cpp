@@ -56,11 +56,11 @@ void CardGrid::Resize(int rows, int cols) {
 }
 
 void CardGrid::SetRowCount(int n) {
-  if (n > 0 && n != rows_) Resize(n, cols_);
+  if (n > 0 && n != rows_ && static_cast<long long>(n) * cols_ <= kMaxCells) Resize(n, cols_);
 }
 
 void CardGrid::SetColCount(int n) {
-  if (n > 0 && n != cols_) Resize(rows_, n);
+  if (n > 0 && n != cols_ && static_cast<long long>(rows_) * n <= kMaxCells) Resize(rows_, n);
 }
 
 int CardGrid::RowHeight(int row) const {

@@ -49,6 +49,10 @@ class CardGrid {
   static constexpr int kFormCols = 9;
   static constexpr int kFormWidth = 364;
   static constexpr int kFormHeight = 202;
+  // A stored card can hold only a few thousand cells; a count that would need more than this (a
+  // hand-edited store) is refused like a count of 0, so loading it ends in a data error instead
+  // of exhausting memory.
+  static constexpr long long kMaxCells = 100000;
 
   CardGrid();
 
@@ -56,7 +60,7 @@ class CardGrid {
 
   int RowCount() const { return rows_; }
   int ColCount() const { return cols_; }
-  void SetRowCount(int n);  // 0 or less is ignored
+  void SetRowCount(int n);  // 0 or less, or more than kMaxCells cells, is ignored
   void SetColCount(int n);
 
   int Width() const { return width_; }
