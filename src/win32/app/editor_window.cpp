@@ -173,6 +173,7 @@ bool EditorWindow::OnCreate() {
                                            ControlKind::kEdit});
   }
   if (!all) return false;
+  FitLabelsToText(hwnd_);
   SetWindowSubclass(GetDlgItem(hwnd_, RowBoxId(1)), &EditorWindow::FirstRowProc, kFirstRowSubclass,
                     reinterpret_cast<DWORD_PTR>(this));
   editor_ = std::make_unique<Editor>(ctx_, *this);

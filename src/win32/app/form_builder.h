@@ -17,5 +17,9 @@ HWND CreateFormControl(HWND parent, const ControlForm& control);
 // Every control of the form in table order, which is also the tab order. False when one that the
 // builder makes could not be created.
 bool CreateFormControls(HWND parent, std::span<const ControlForm> form);
+// Widens every one-line label of parent whose text is wider than its place in the form, as far
+// as the next control to its right on the same line or the window's edge, so that no caption is
+// cut where there is room for it. Call once the window's controls exist.
+void FitLabelsToText(HWND parent);
 
 }  // namespace tessaly::win32

@@ -53,6 +53,23 @@ using unique_haccel = unique_any<HACCEL, DestroyAcceleratorTableIgnoringResult>;
 using unique_hmenu = unique_any<HMENU, DestroyMenuIgnoringResult>;
 using unique_hwnd = unique_any<HWND, DestroyWindowIgnoringResult>;
 
+// A window's device context from GetDC, released to that window.
+class unique_hdc {
+ public:
+  unique_hdc(HDC dc, HWND owner) : dc_(dc), owner_(owner) {}
+  ~unique_hdc() {
+    if (dc_) ReleaseDC(owner_, dc_);
+  }
+  unique_hdc(const unique_hdc&) = delete;
+  unique_hdc& operator=(const unique_hdc&) = delete;
+  HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HDC dc_;
+  HWND owner_;
+};
+
 // The clipboard, open while this lives. Retries for a while: another program may hold it.
 class unique_clipboard {
  public:

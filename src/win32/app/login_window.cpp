@@ -76,6 +76,7 @@ LRESULT LoginWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 bool LoginWindow::OnCreate() {
   if (!CreateFormControls(hwnd_, kLoginControls)) return false;
+  FitLabelsToText(hwnd_);
   password_ = GetDlgItem(hwnd_, kCtlPasswordBox);
   auto_login_ = GetDlgItem(hwnd_, kCtlAutoLoginCheck);
   return true;

@@ -84,6 +84,7 @@ bool CreateManagementControls(HWND parent, std::span<const forms::Control> contr
   for (const forms::Control& c : controls) {
     if (!CreateControl(parent, c)) all = false;
   }
+  FitLabelsToText(parent);
   return all;
 }
 

@@ -127,6 +127,7 @@ bool OutputSettingsWindow::OnCreate() {
     if (c.kind != OsKind::kGroupBox && !CreateControl(c)) return false;
   for (const OutputSettingsControl& c : kOutputSettingsControls)
     if (c.kind == OsKind::kGroupBox && !CreateControl(c)) return false;
+  FitLabelsToText(hwnd_);
   FillOutputSettings(ctx_.state, *this);
   return true;
 }
