@@ -9,14 +9,12 @@
 #include "build_config.h"
 #include "core/ui/about.h"
 #include "win32/app/management_controls.h"
+#include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
 
 namespace {
-
-class AboutWindow;
-AboutWindow* g_open = nullptr;
 
 // The address and the page are build settings: a link wider than its place in the form takes
 // the room it needs, up to the window's edge, rather than showing a cut address.
@@ -44,21 +42,17 @@ void SetLinkText(HWND hwnd, int id, const std::string& gbk) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-class AboutWindow {
+class AboutWindow final : public OwnedWindow<AboutWindow> {
  public:
   explicit AboutWindow(Platform& platform) : platform_(platform) {}
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  HWND hwnd() const { return hwnd_; }
-
  private:
+  friend class OwnedWindow<AboutWindow>;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnLink(int id);
 
   Platform& platform_;
-  HWND hwnd_ = nullptr;
-  bool destroy_requested_ = false;
 };
 
 bool AboutWindow::OnCreate() {
@@ -82,7 +76,7 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
       const int id = LOWORD(wp);
       if (HIWORD(wp) == BN_CLICKED && (id == forms::kAboutOk || id == IDOK || id == IDCANCEL))
-        destroy_requested_ = true;
+        RequestDestroy();
       return 0;
     }
     case WM_NOTIFY: {
@@ -91,59 +85,22 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CLOSE:
-      destroy_requested_ = true;
+      RequestDestroy();
       return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 
-LRESULT CALLBACK AboutWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* param = static_cast<CreationParam<AboutWindow>*>(
-        reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    AboutWindow* self = param->window.release();
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<AboutWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    TrackManagementWindow(hwnd, false);
-    if (g_open == self) g_open = nullptr;
-    delete self;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  LRESULT result = 0;
-  try {
-    result = self->Handle(msg, wp, lp);
-  } catch (...) {
-    result = DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  if (self->destroy_requested_) {
-    self->destroy_requested_ = false;
-    DestroyWindow(hwnd);
-  }
-  return result;
-}
-
 }  // namespace
 
 void OpenAboutWindow(Platform& platform, HWND owner) {
-  if (g_open) {
-    BringToFront(g_open->hwnd());
-    return;
-  }
-  CreationParam<AboutWindow> param{std::make_unique<AboutWindow>(platform)};
-  AboutWindow* window = param.window.get();
-  HWND hwnd = CreateManagementWindow(forms::kAboutWindow, kAboutClassName, &AboutWindow::Proc,
-                                     owner, &param);
-  if (!hwnd) return;
-  g_open = window;
-  TrackManagementWindow(hwnd, true);
-  ShowWindow(hwnd, SW_SHOW);
-  SetFocus(GetDlgItem(hwnd, forms::kAboutOk));
+  AboutWindow::OpenOne([&] { return std::make_unique<AboutWindow>(platform); },
+                       [&](void* param) {
+                         return CreateManagementWindow(forms::kAboutWindow, kAboutClassName,
+                                                       &AboutWindow::Proc, owner, param);
+                       },
+                       forms::kAboutOk);
 }
 
 }  // namespace tessaly::win32

@@ -14,13 +14,6 @@ namespace tessaly::win32 {
 // Every control of the form in table order (also the tab order). False when one is missing.
 bool CreateManagementControls(HWND parent, std::span<const forms::Control> controls);
 
-// The creation parameter of a window: WM_NCCREATE takes the object out, so the window owns it
-// from then on; a creation that never got that far leaves it here to be freed.
-template <class T>
-struct CreationParam {
-  std::unique_ptr<T> window;
-};
-
 // A window of the form, owned by owner, at the form's place (centred on the owner when the form
 // leaves the place open), not yet shown. The class is registered on first use; the window's
 // object arrives at WM_NCCREATE as the creation parameter.

@@ -4,23 +4,19 @@
 
 #include "core/ui/card_order.h"
 #include "win32/app/management_controls.h"
+#include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
 
 namespace {
 
-class OrderWindow;
-OrderWindow* g_open = nullptr;
-
-class OrderWindow {
+class OrderWindow final : public OwnedWindow<OrderWindow> {
  public:
   explicit OrderWindow(MainContext& ctx) : ctx_(ctx), list_(LoadCardOrderList(ctx.store)) {}
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  HWND hwnd() const { return hwnd_; }
-
  private:
+  friend class OwnedWindow<OrderWindow>;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -30,8 +26,6 @@ class OrderWindow {
 
   MainContext& ctx_;
   CardOrderList list_;
-  HWND hwnd_ = nullptr;
-  bool destroy_requested_ = false;
 };
 
 bool OrderWindow::OnCreate() {
@@ -68,11 +62,11 @@ void OrderWindow::OnCommand(int id, int code) {
     case forms::kOrdBottom: Move(OrderMove::kBottom); break;
     case forms::kOrdOk:
     case IDOK:
-      if (RewriteCardOrder(ctx_, list_.names)) destroy_requested_ = true;
+      if (RewriteCardOrder(ctx_, list_.names)) RequestDestroy();
       break;
     case forms::kOrdCancel:
     case IDCANCEL:
-      destroy_requested_ = true;
+      RequestDestroy();
       break;
     default: break;
   }
@@ -86,59 +80,22 @@ LRESULT OrderWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       OnCommand(LOWORD(wp), HIWORD(wp));
       return 0;
     case WM_CLOSE:
-      destroy_requested_ = true;
+      RequestDestroy();
       return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 
-LRESULT CALLBACK OrderWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* param = static_cast<CreationParam<OrderWindow>*>(
-        reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    OrderWindow* self = param->window.release();
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<OrderWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    TrackManagementWindow(hwnd, false);
-    if (g_open == self) g_open = nullptr;
-    delete self;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  LRESULT result = 0;
-  try {
-    result = self->Handle(msg, wp, lp);
-  } catch (...) {
-    result = DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  if (self->destroy_requested_) {
-    self->destroy_requested_ = false;
-    DestroyWindow(hwnd);
-  }
-  return result;
-}
-
 }  // namespace
 
 void OpenOrderWindow(MainContext& ctx, HWND owner) {
-  if (g_open) {
-    BringToFront(g_open->hwnd());
-    return;
-  }
-  CreationParam<OrderWindow> param{std::make_unique<OrderWindow>(ctx)};
-  OrderWindow* window = param.window.get();
-  HWND hwnd = CreateManagementWindow(forms::kOrderWindow, kOrderClassName, &OrderWindow::Proc,
-                                     owner, &param);
-  if (!hwnd) return;
-  g_open = window;
-  TrackManagementWindow(hwnd, true);
-  ShowWindow(hwnd, SW_SHOW);
-  SetFocus(GetDlgItem(hwnd, forms::kOrdList));
+  OrderWindow::OpenOne([&] { return std::make_unique<OrderWindow>(ctx); },
+                       [&](void* param) {
+                         return CreateManagementWindow(forms::kOrderWindow, kOrderClassName,
+                                                       &OrderWindow::Proc, owner, param);
+                       },
+                       forms::kOrdList);
 }
 
 }  // namespace tessaly::win32

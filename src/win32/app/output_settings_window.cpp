@@ -9,6 +9,7 @@
 #include "win32/app/form_builder.h"
 #include "win32/app/handles.h"
 #include "win32/app/management_controls.h"
+#include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -18,9 +19,6 @@ namespace {
 constexpr int kDropDownHeight = 200;
 constexpr UINT_PTR kLabelSubclassId = 1;
 
-class OutputSettingsWindow;
-OutputSettingsWindow* g_open = nullptr;
-
 const OutputSettingsControl* FormOf(int id) {
   for (const OutputSettingsControl& c : kOutputSettingsControls)
     if (c.id == id) return &c;
@@ -29,12 +27,10 @@ const OutputSettingsControl* FormOf(int id) {
 
 COLORREF ToColorRef(Colour c) { return RGB(c.r, c.g, c.b); }
 
-class OutputSettingsWindow final : public OutputSettingsView {
+class OutputSettingsWindow final : public OutputSettingsView,
+                                   public OwnedWindow<OutputSettingsWindow> {
  public:
   explicit OutputSettingsWindow(MainContext& ctx) : ctx_(ctx) {}
-
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  HWND hwnd() const { return hwnd_; }
 
   bool IsTicked(int check) const override {
     return IsDlgButtonChecked(hwnd_, check) == BST_CHECKED;
@@ -60,7 +56,7 @@ class OutputSettingsWindow final : public OutputSettingsView {
   }
   void Close() override {
     ShowWindow(hwnd_, SW_HIDE);
-    destroy_requested_ = true;
+    RequestDestroy();
   }
 
  private:
@@ -73,9 +69,12 @@ class OutputSettingsWindow final : public OutputSettingsView {
   static LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                     DWORD_PTR ref);
 
+  friend class OwnedWindow<OutputSettingsWindow>;
+  void ReportFailure() {
+    ctx_.platform.ShowMessage("程序内部错误，操作未完成。", MsgButtons::kOk, MsgIcon::kError);
+  }
+
   MainContext& ctx_;
-  HWND hwnd_ = nullptr;
-  bool destroy_requested_ = false;
 };
 
 HWND OutputSettingsWindow::CreateControl(const OutputSettingsControl& c) {
@@ -140,7 +139,7 @@ void OutputSettingsWindow::OnCommand(int id, int code) {
       break;
     case kOsExit:
     case IDCANCEL:
-      destroy_requested_ = true;
+      RequestDestroy();
       break;
     default:
       break;
@@ -195,43 +194,11 @@ LRESULT OutputSettingsWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORLISTBOX:
       return OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), true);
     case WM_CLOSE:
-      destroy_requested_ = true;
+      RequestDestroy();
       return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
   }
-}
-
-LRESULT CALLBACK OutputSettingsWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* param = static_cast<CreationParam<OutputSettingsWindow>*>(
-        reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    OutputSettingsWindow* self = param->window.release();
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<OutputSettingsWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    TrackManagementWindow(hwnd, false);
-    if (g_open == self) g_open = nullptr;
-    delete self;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  LRESULT result = 0;
-  try {
-    result = self->Handle(msg, wp, lp);
-  } catch (const std::exception&) {
-    self->ctx_.platform.ShowMessage("程序内部错误，操作未完成。", MsgButtons::kOk,
-                                    MsgIcon::kError);
-    result = 0;
-  }
-  if (self->destroy_requested_) {
-    self->destroy_requested_ = false;
-    DestroyWindow(hwnd);
-  }
-  return result;
 }
 
 bool RegisterOutputSettingsClass(HINSTANCE instance) {
@@ -251,25 +218,19 @@ bool RegisterOutputSettingsClass(HINSTANCE instance) {
 }  // namespace
 
 void OpenOutputSettingsWindow(MainContext& ctx, HWND owner) {
-  if (g_open) {
-    BringToFront(g_open->hwnd());
-    return;
-  }
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!RegisterOutputSettingsClass(instance)) return;
-  CreationParam<OutputSettingsWindow> param{std::make_unique<OutputSettingsWindow>(ctx)};
-  OutputSettingsWindow* window = param.window.get();
-  // WS_EX_CONTROLPARENT lets the dialog keyboard handling step through the controls.
-  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kOutputSettingsClassName,
-                              Wide(kOutputSettingsCaption).c_str(),
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              kOutputSettingsLeft, kOutputSettingsTop, kOutputSettingsWidth,
-                              kOutputSettingsHeight, owner, nullptr, instance, &param);
-  if (!hwnd) return;
-  g_open = window;
-  TrackManagementWindow(hwnd, true);
-  ShowWindow(hwnd, SW_SHOW);
-  SetFocus(GetDlgItem(hwnd, kOsSave));
+  OutputSettingsWindow::OpenOne(
+      [&] { return std::make_unique<OutputSettingsWindow>(ctx); },
+      [&](void* param) {
+        // WS_EX_CONTROLPARENT lets the dialog keyboard handling step through the controls.
+        return CreateWindowExW(WS_EX_CONTROLPARENT, kOutputSettingsClassName,
+                               Wide(kOutputSettingsCaption).c_str(),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                               kOutputSettingsLeft, kOutputSettingsTop, kOutputSettingsWidth,
+                               kOutputSettingsHeight, owner, nullptr, instance, param);
+      },
+      kOsSave);
 }
 
 }  // namespace tessaly::win32
