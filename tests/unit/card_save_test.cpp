@@ -11,6 +11,7 @@
 #include "core/ui/lifecycle.h"
 #include "core/ui/main_form.h"
 #include "unit/editor_fixture.h"
+#include "unit/management_support.h"
 
 namespace tessaly {
 namespace {
@@ -429,6 +430,28 @@ TEST_F(CardSaveTest, StoreCurrentCardRefusesACellThatWouldNotLoadBack) {
     EXPECT_TRUE(grid.InPlaceEditing());
     EXPECT_EQ(grid.GetCellText(1, 2), c.value);
   }
+}
+
+// A save the store could not take must not end editing as if stored: the typed cells would be
+// dropped at the next card shown, while the status said they were kept.
+TEST_F(CardSaveTest, StoreCurrentCardThatCannotBeWrittenKeepsEditingAndSaysSo) {
+  Show(StoredCard("k", 1, 2, {"序号", "1", "2", "A", "x", "y"}));
+  DirectEditCommand(ctx);
+  grid.SetCellText(1, 2, "typed");
+  view.SetStatusText("");
+  platform.messages.clear();
+  const std::string before = StoreBytes();
+  testing::BlockReplacement(store.StoreFilePath());
+
+  EXPECT_FALSE(StoreCurrentCard(ctx));
+
+  EXPECT_EQ(StoreBytes(), before);
+  EXPECT_TRUE(grid.InPlaceEditing());
+  EXPECT_EQ(grid.GetCellText(1, 2), "typed");
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text, "保存失败，无法写入数据文件！");
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
+  EXPECT_EQ(view.StatusText(), "");
 }
 
 TEST_F(CardSaveTest, HeaderCellsWithTheSeparatorAreNamedAsHeaders) {

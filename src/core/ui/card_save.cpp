@@ -170,7 +170,11 @@ bool StoreCurrentCard(MainContext& ctx) {
       .Write(sec::kData, name, cipher)
       .Write(sec::kRows, name, std::to_string(ctx.grid.RowCount() - 1))
       .Write(sec::kCols, name, std::to_string(ctx.grid.ColCount() - 1));
-  ctx.store.Apply(batch);
+  // Leaving editing as if stored would drop the typed cells at the next card shown.
+  if (!ctx.store.Apply(batch)) {
+    Refuse(ctx, "保存失败，无法写入数据文件！", MsgIcon::kError);
+    return false;
+  }
 
   RefreshVisibility(ctx);
   EnterViewingState(ctx);
