@@ -9,6 +9,7 @@
 #include "core/ui/card_view.h"
 #include "core/ui/main_form.h"
 #include "unit/editor_fixture.h"
+#include "unit/management_support.h"
 
 namespace tessaly {
 namespace {
@@ -211,6 +212,26 @@ TEST_F(LifecycleTest, DeleteAnsweredNoClearsTheStatusAndKeepsTheCard) {
   EXPECT_EQ(view.StatusText(), "");
   EXPECT_EQ(StoreBytes(), before);
   EXPECT_EQ(view.Cards(), std::vector<std::string>{"one"});
+}
+
+TEST_F(LifecycleTest, DeleteThatCannotBeWrittenKeepsTheCardAndDoesNotReportIt) {
+  Start({Card("one", "S1"), Card("two", "S2")});
+  view.SetStatusText("");
+  const std::string before = StoreBytes();
+  testing::BlockReplacement(store.StoreFilePath());
+  platform.answers = {MsgAnswer::kYes};
+
+  DeleteCardCommand(ctx);
+
+  EXPECT_EQ(StoreBytes(), before);
+  EXPECT_EQ(view.Cards(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(view.CardListText(), "one");
+  EXPECT_EQ(grid.GetCellText(1, 1), "one-1");
+  EXPECT_EQ(view.SerialText(), "S1");
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_GBK_EQ(platform.messages[1].text, "无法写入数据文件，密保卡没有删除！");
+  EXPECT_EQ(platform.messages[1].icon, MsgIcon::kWarning);
+  EXPECT_EQ(view.StatusText(), "");
 }
 
 TEST_F(LifecycleTest, NewCardAfterTheLastDeletionBringsTheListBack) {

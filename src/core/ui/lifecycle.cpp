@@ -73,7 +73,12 @@ void DeleteCardCommand(MainContext& ctx) {
   // One replacement of the file: a failure can never leave half a card behind.
   StoreBatch batch;
   for (const char* section : kCardSections) batch.Delete(section, name);
-  ctx.store.Apply(batch);
+  if (!ctx.store.Apply(batch)) {
+    SetStatus(ctx, "");
+    ctx.platform.ShowMessage("无法写入数据文件，密保卡没有删除！", MsgButtons::kOk,
+                             MsgIcon::kWarning);
+    return;
+  }
 
   const std::vector<std::string> names = ctx.store.ListCardNames();
   ctx.view.ClearCards();
