@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,49 @@ TEST(CardGrid, HitTestFollowsRowHeightsAndColumnWidths) {
     if (tc.hit) {
       EXPECT_EQ(row, tc.row) << tc.x << "," << tc.y;
       EXPECT_EQ(col, tc.col) << tc.x << "," << tc.y;
+    }
+  }
+}
+
+// A hand-edited store can give any 32-bit 行高 or 列宽; the grid's geometry sums them, and must
+// still give every row and column a place below or right of the one before it.
+TEST(CardGrid, ExtremeSizesKeepRowsAndColumnsInOrder) {
+  struct Shape {
+    int rows, cols;
+  };
+  for (const Shape shape : {Shape{1000, 100}, Shape{100000, 1}}) {
+    for (const int pixels : {INT32_MAX, INT32_MAX / 2, 1 << 20, -1, -40, INT32_MIN}) {
+      SCOPED_TRACE(::testing::Message() << shape.rows << "x" << shape.cols << " " << pixels);
+      CardGrid grid;
+      grid.SetColCount(shape.cols);
+      grid.SetRowCount(shape.rows);
+      grid.SetColCount(shape.cols);
+      ASSERT_EQ(grid.RowCount(), shape.rows);
+      ASSERT_EQ(grid.ColCount(), shape.cols);
+      for (int r = 1; r < grid.RowCount(); ++r) grid.SetRowHeight(r, pixels);
+      for (int c = 1; c < grid.ColCount(); ++c) grid.SetColumnWidth(c, pixels);
+      // Every top is the exact sum of the heights above it (so none wrapped), checked at a few
+      // rows because each RowTop walks the rows above.
+      std::vector<std::int64_t> tops{0}, lefts{0};
+      for (int r = 0; r < grid.RowCount(); ++r) {
+        ASSERT_GE(grid.RowHeight(r), 0) << r;
+        tops.push_back(tops.back() + grid.RowHeight(r));
+      }
+      for (int c = 0; c < grid.ColCount(); ++c) {
+        ASSERT_GE(grid.ColumnWidth(c), 0) << c;
+        lefts.push_back(lefts.back() + grid.ColumnWidth(c));
+      }
+      for (const int r : {1, 2, 3, shape.rows / 2, shape.rows - 1, shape.rows})
+        EXPECT_EQ(grid.RowTop(r), tops[static_cast<std::size_t>(r)]) << r;
+      for (const int c : {1, shape.cols / 2, shape.cols - 1, shape.cols})
+        EXPECT_EQ(grid.ColumnLeft(c), lefts[static_cast<std::size_t>(c)]) << c;
+      const int last_row = grid.RowCount() - 1, last_col = grid.ColCount() - 1;
+      int row = -7, col = -7;
+      if (grid.RowHeight(last_row) > 0 && grid.ColumnWidth(last_col) > 0) {
+        ASSERT_TRUE(grid.HitTest(grid.ColumnLeft(last_col), grid.RowTop(last_row), row, col));
+        EXPECT_EQ(row, last_row);
+        EXPECT_EQ(col, last_col);
+      }
     }
   }
 }

@@ -1,12 +1,16 @@
 #include "core/grid/card_grid.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace tessaly {
 
 namespace {
 
 const std::string kNoText;
+
+static_assert(CardGrid::kMaxCells * CardGrid::kMaxCellPixels + CardGrid::kDefaultColumnWidth <=
+              INT_MAX);
 
 bool IsHeader(int row, int col) { return row == 0 || col == 0; }
 
@@ -72,11 +76,13 @@ int CardGrid::ColumnWidth(int col) const {
 }
 
 void CardGrid::SetRowHeight(int row, int pixels) {
-  if (row >= 0 && row < rows_) row_heights_[static_cast<std::size_t>(row)] = pixels;
+  if (row >= 0 && row < rows_)
+    row_heights_[static_cast<std::size_t>(row)] = std::clamp(pixels, 0, kMaxCellPixels);
 }
 
 void CardGrid::SetColumnWidth(int col, int pixels) {
-  if (col >= 0 && col < cols_) col_widths_[static_cast<std::size_t>(col)] = pixels;
+  if (col >= 0 && col < cols_)
+    col_widths_[static_cast<std::size_t>(col)] = std::clamp(pixels, 0, kMaxCellPixels);
 }
 
 bool CardGrid::Contains(int row, int col) const {

@@ -53,6 +53,9 @@ class CardGrid {
   // hand-edited store) is refused like a count of 0, so loading it ends in a data error instead
   // of exhausting memory.
   static constexpr long long kMaxCells = 100000;
+  // Row heights and column widths are kept within 0..kMaxCellPixels, so the offsets summed for
+  // drawing and hit testing stay inside int even for kMaxCells rows of a hand-edited 行高.
+  static constexpr int kMaxCellPixels = 16384;
 
   CardGrid();
 
@@ -70,7 +73,7 @@ class CardGrid {
 
   int RowHeight(int row) const;
   int ColumnWidth(int col) const;
-  void SetRowHeight(int row, int pixels);
+  void SetRowHeight(int row, int pixels);  // pixels clamped to 0..kMaxCellPixels
   void SetColumnWidth(int col, int pixels);
 
   const std::string& GetCellText(int row, int col) const;  // "" outside the grid
