@@ -25,6 +25,16 @@ BOOL CALLBACK CountEditors(HWND w, LPARAM p) {
   return TRUE;
 }
 
+// Collects the visible message boxes of the process whose id is the pair's first.
+BOOL CALLBACK CollectMessageBoxes(HWND w, LPARAM p) {
+  auto* seen = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == seen->first && IsWindowVisible(w) && App::ClassName(w) == L"#32770")
+    seen->second.push_back(w);
+  return TRUE;
+}
+
 // The demo store: password "demo"; 工行 10 x 8 (rows A-J, columns 1-8, separator ",") and
 // 邮箱帐号 8 x 2 (separator ";"), both listed in this order.
 class Editing : public ::testing::Test {
@@ -92,6 +102,12 @@ class Editing : public ::testing::Test {
     RECT r{};
     GetWindowRect(w, &r);
     return r.bottom - r.top;
+  }
+
+  std::vector<HWND> MessageBoxes() const {
+    std::pair<DWORD, std::vector<HWND>> seen{app_->pid(), {}};
+    EnumWindows(&CollectMessageBoxes, reinterpret_cast<LPARAM>(&seen));
+    return seen.second;
   }
 
   int MenuState(int cmd) const {
@@ -319,6 +335,41 @@ TEST_F(Editing, EditModeOpensOnTheShownCardAndTheCloseCheckAsksOnlyAfterChanges)
   Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
   ASSERT_TRUE(WaitStatus(" 已放弃新建密保卡"));
+  EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
+}
+
+// A second close arrives while the first close's question is still open: answering the inner
+// question must not take the window away from the outer one, which then ends it as usual.
+TEST_F(Editing, ACloseDuringTheCloseQuestionLeavesTheWindowToTheOuterQuestion) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  App::Click(App::Child(editor, kEdAccountTemplate));
+  ASSERT_TRUE(WaitUntil([&] { return App::WindowText(App::Child(editor, kEdCols)) == L"2"; }, 3000));
+
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  std::optional<MsgBox> outer = app_->WaitMessageBox();
+  ASSERT_TRUE(outer.has_value());
+  EXPECT_TEXT_EQ(outer->text, "确定放弃本次操作？");
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  HWND inner = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (HWND w : MessageBoxes())
+          if (w != outer->hwnd && GetDlgItem(w, IDOK)) inner = w;
+        return inner != nullptr;
+      },
+      3000))
+      << "no second question";
+  app_->Press(MsgBox{inner, {}, {}, {IDOK}}, IDOK);
+  Pause(300);
+  EXPECT_TRUE(IsWindow(editor)) << "the editor went while its outer question was open";
+
+  app_->Press(*outer, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  ASSERT_TRUE(WaitStatus(" 已放弃新建密保卡"));
+  EXPECT_TRUE(app_->Running());
   EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
 }
 

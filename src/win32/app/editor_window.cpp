@@ -93,6 +93,8 @@ class EditorWindow final : public EditorView {
   HWND hwnd_ = nullptr;
   std::unique_ptr<Editor> editor_;
   bool destroy_requested_ = false;
+  bool destroyed_ = false;
+  int depth_ = 0;
   int changes_seen_ = 0;
 };
 
@@ -242,17 +244,29 @@ LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                          kFirstRowSubclass);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     if (g_open == self) g_open = nullptr;
-    delete self;
+    // Destroyed from outside (the main window went) while a handler of this window still runs:
+    // the object stays until that handler has returned.
+    if (self->depth_ > 0)
+      self->destroyed_ = true;
+    else
+      delete self;
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   LRESULT result = 0;
+  ++self->depth_;
   try {
     result = self->Handle(msg, wp, lp);
   } catch (...) {
     result = DefWindowProcW(hwnd, msg, wp, lp);
   }
-  // A save or a confirmed close ends the window only once its handler has returned.
-  if (self->destroy_requested_) {
+  --self->depth_;
+  if (self->destroyed_) {
+    if (self->depth_ == 0) delete self;
+    return result;
+  }
+  // A save or a confirmed close ends the window only once its outermost handler has returned: a
+  // handler showing a message box gets messages meanwhile, and must not lose its object.
+  if (self->depth_ == 0 && self->destroy_requested_) {
     self->destroy_requested_ = false;
     DestroyWindow(hwnd);
   }
