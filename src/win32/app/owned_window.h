@@ -41,7 +41,12 @@ class OwnedWindow {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       TrackManagementWindow(hwnd, false);
       if (open_ == self) open_ = nullptr;
-      delete self;
+      // Destroyed from outside (the owner went) while a handler of this window still runs: the
+      // object stays until that handler has returned.
+      if (self->depth_ > 0)
+        self->destroyed_ = true;
+      else
+        delete self;
       return DefWindowProcW(hwnd, msg, wp, lp);
     }
     LRESULT result = 0;
@@ -53,6 +58,10 @@ class OwnedWindow {
       result = DefWindowProcW(hwnd, msg, wp, lp);
     }
     --self->depth_;
+    if (self->destroyed_) {
+      if (self->depth_ == 0) delete self;
+      return result;
+    }
     if (self->depth_ == 0 && self->destroy_requested_) {
       self->destroy_requested_ = false;
       DestroyWindow(hwnd);
@@ -92,6 +101,7 @@ class OwnedWindow {
 
  private:
   bool destroy_requested_ = false;
+  bool destroyed_ = false;
   int depth_ = 0;
   static inline W* open_ = nullptr;
 };
