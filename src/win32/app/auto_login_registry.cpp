@@ -90,7 +90,10 @@ std::optional<std::string> UnprotectForUser(std::string_view hex) {
                           &out))
     return std::nullopt;
   unique_hlocal owned(out.pbData);
-  return std::string(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  // The password: LocalFree leaves the bytes in the freed block.
+  SecureZeroMemory(out.pbData, out.cbData);
+  return plain;
 }
 
 std::string RegistryAutoLogin::Read() {

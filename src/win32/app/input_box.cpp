@@ -82,6 +82,8 @@ void InputBox::OnCommand(int id) {
     text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(),
                                                         static_cast<int>(text.size()))));
     Finish(Gbk(text));
+    // A password asked for here must not stay behind in freed memory.
+    SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
   } else if (id == IDCANCEL) {
     Finish(std::nullopt);
   }

@@ -108,7 +108,10 @@ std::string LoginWindow::PasswordText() const {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(password_)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
       GetWindowTextW(password_, text.data(), static_cast<int>(text.size()))));
-  return Gbk(text);
+  std::string gbk = Gbk(text);
+  // The password must not stay behind in freed memory.
+  SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  return gbk;
 }
 
 void LoginWindow::ClearPassword() { SetWindowTextW(password_, L""); }
