@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -157,7 +159,12 @@ ScreenSize WinPlatform::PrimaryScreen() const {
 }
 
 bool WinPlatform::IsOnSomeMonitor(const Rect& r) const {
-  const RECT rc{r.left, r.top, r.left + r.width, r.top + r.height};
+  // The place comes from the store, where any number may stand: the far edges must not wrap.
+  const auto edge = [](int from, int size) {
+    return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(from) + size, INT_MIN,
+                                                   INT_MAX));
+  };
+  const RECT rc{r.left, r.top, edge(r.left, r.width), edge(r.top, r.height)};
   return MonitorFromRect(&rc, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
