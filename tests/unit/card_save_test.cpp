@@ -93,6 +93,20 @@ TEST_F(CardSaveTest, TemplateCardIsStoredAsNinetyNineCellsEachFollowedByTheSepar
                                                    "B8"}));
 }
 
+TEST_F(CardSaveTest, ANewCardSavedWhileAVeryWideOneIsShownKeepsAllItsRows) {
+  Show({"宽", 1, 49999, std::vector<std::string>(2 * 50000, "x")});
+  ASSERT_EQ(grid.ColCount(), 50000);
+  FillTemplateCard("工行");
+  editor.Click(kEdSave);
+
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_EQ(store.ReadStoreValue(sec::kRows, "工行", "<missing>"), "10");
+  EXPECT_EQ(store.ReadStoreValue(sec::kCols, "工行", "<missing>"), "8");
+  EXPECT_EQ(StoredCells("工行").size(), 99u);
+  EXPECT_EQ(GridRow(10), (std::vector<std::string>{"J", "J1", "J2", "J3", "J4", "J5", "J6", "J7",
+                                                    "J8"}));
+}
+
 struct RowShapeCase {
   std::string label;
   std::string rows, cols;

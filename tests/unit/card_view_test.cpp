@@ -205,6 +205,23 @@ TEST_F(MainContextTest, AHandEditedHugeRowCountEndsInDataErrorNotInExhaustedMemo
   EXPECT_GBK_EQ(grid.GetCellText(1, 1), LettersAcross(2, 2)[4]);
 }
 
+// A grid of one data row and 49,999 columns is within the cell limit; the next card must not
+// be cut to the rows the wide grid had, or it shows 数据错误！ and a save would store it cut.
+TEST_F(MainContextTest, ACardAfterAVeryWideOneGetsAllItsRows) {
+  Store({"宽", 1, 49999, std::vector<std::string>(2 * 50000, "x")});
+  Store({"工行", 10, 8, LettersAcross(10, 8)});
+  ShowCard(ctx, "宽");
+  ASSERT_EQ(grid.ColCount(), 50000);
+  ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
+
+  ShowCard(ctx, "工行");
+
+  EXPECT_TRUE(platform.messages.empty()) << platform.LastMessage();
+  EXPECT_EQ(grid.RowCount(), 11);
+  EXPECT_EQ(grid.ColCount(), 9);
+  EXPECT_EQ(grid.GetCellText(10, 8), LettersAcross(10, 8).back());
+}
+
 TEST_F(MainContextTest, AWrongPasswordEndsInDataError) {
   Store({"工行", 2, 2, LettersAcross(2, 2)});
   state.ActivePassword = "other";

@@ -67,6 +67,16 @@ void CardGrid::SetColCount(int n) {
   if (n > 0 && n != cols_ && static_cast<long long>(rows_) * n <= kMaxCells) Resize(rows_, n);
 }
 
+void CardGrid::SetRowAndColCount(int rows, int cols) {
+  if (cols > 0 && cols < cols_) {
+    SetColCount(cols);
+    SetRowCount(rows);
+  } else {
+    SetRowCount(rows);
+    SetColCount(cols);
+  }
+}
+
 int CardGrid::RowHeight(int row) const {
   return row >= 0 && row < rows_ ? row_heights_[static_cast<std::size_t>(row)] : 0;
 }

@@ -65,6 +65,9 @@ class CardGrid {
   int ColCount() const { return cols_; }
   void SetRowCount(int n);  // 0 or less, or more than kMaxCells cells, is ignored
   void SetColCount(int n);
+  // Both counts, each applied as its own setter would; the order is chosen so that a pair within
+  // kMaxCells is never refused for what the grid held before (a very wide grid made taller).
+  void SetRowAndColCount(int rows, int cols);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -237,8 +237,7 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
     row_values[static_cast<std::size_t>(k - 1)] = SplitBySeparator(editor.Text(RowBoxId(k)), sep);
 
   CardGrid& grid = ctx.grid;
-  grid.SetRowCount(rows + 1);
-  grid.SetColCount(cols + 1);
+  grid.SetRowAndColCount(rows + 1, cols + 1);
   const std::int32_t row_height = TextToInt(editor.Text(kEdRowHeight));
   const std::int32_t col_width = TextToInt(editor.Text(kEdColWidth));
   grid.SetHeight(Saturated(std::int64_t{rows} * row_height + kGridExtraHeight));

@@ -58,8 +58,8 @@ void LoadCardLayout(MainContext& ctx, const std::string& name) {
   grid.SetWidth(grid_width);
   grid.SetHeight(grid_height);
 
-  grid.SetRowCount(Truncated(static_cast<double>(rows) + 1));
-  grid.SetColCount(Truncated(static_cast<double>(cols) + 1));
+  grid.SetRowAndColCount(Truncated(static_cast<double>(rows) + 1),
+                         Truncated(static_cast<double>(cols) + 1));
 
   // A count the grid refused leaves it smaller than the stored figure; only its own rows exist.
   const int last_row = static_cast<int>(std::min<std::int64_t>(rows, grid.RowCount() - 1));
