@@ -131,9 +131,26 @@ void GridControl::InvalidateCell(int row, int col) {
   InvalidateRect(hwnd, &r, FALSE);
 }
 
+// EndPaint also when drawing throws: the window procedure catches, and the DC must go back.
+class paint_scope {
+ public:
+  explicit paint_scope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+  ~paint_scope() { EndPaint(hwnd_, &ps_); }
+  paint_scope(const paint_scope&) = delete;
+  paint_scope& operator=(const paint_scope&) = delete;
+  HDC dc() const { return dc_; }
+  const PAINTSTRUCT& ps() const { return ps_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
 void GridControl::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  const paint_scope paint(hwnd);
+  const PAINTSTRUCT& ps = paint.ps();
+  HDC dc = paint.dc();
   RECT client;
   GetClientRect(hwnd, &client);
   const int w = std::max<LONG>(client.right, 1);
@@ -150,7 +167,6 @@ void GridControl::Paint() {
   } else {
     Draw(dc, client);
   }
-  EndPaint(hwnd, &ps);
 }
 
 void GridControl::Draw(HDC dc, const RECT& client) {
