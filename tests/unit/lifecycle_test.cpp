@@ -203,6 +203,24 @@ TEST_F(LifecycleTest, DeletingTheOnlyCardLeavesAnEmptyTenByEightGridAndNoErrorBo
   }
 }
 
+TEST_F(LifecycleTest, EditorIsRefusedForACardLongerThanItsTwentyRowLines) {
+  Start({StoredCard("long", 21, 1, LettersAcross(21, 1), "S")});
+  view.SetAlwaysOnTop(true);
+
+  EditorCommand(ctx);
+
+  EXPECT_TRUE(windows.opened.empty());
+  EXPECT_EQ(platform.beeps, 1);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+  EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+
+  Start({StoredCard("twenty", 20, 1, LettersAcross(20, 1), "S")});
+  EditorCommand(ctx);
+  EXPECT_EQ(windows.opened, std::vector<std::string>{"editor:edit"});
+}
+
 TEST_F(LifecycleTest, DeleteAnsweredNoClearsTheStatusAndKeepsTheCard) {
   Start({Card("one", "S1")});
   view.SetStatusText(" 当前密保卡：one");

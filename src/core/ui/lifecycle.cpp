@@ -3,6 +3,7 @@
 #include "core/store/card_store.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
+#include "core/ui/editor_form.h"
 #include "core/ui/main_form.h"
 #include "core/ui/modeless_windows.h"
 
@@ -25,6 +26,15 @@ void NewCardCommand(MainContext& ctx) {
 
 void EditorCommand(MainContext& ctx) {
   if (NoCardShown(ctx, " 请先新建一个密保卡")) return;
+  // The editor has twenty row lines; saving a longer card (a hand-edited store) from it would
+  // drop the rows it cannot show.
+  if (ctx.grid.RowCount() - 1 > kEditorRowLineCount) {
+    ctx.platform.Beep();
+    AskWithTopSuspended(ctx,
+                        "该密保卡超过20行，编辑器无法显示全部数据，请使用“直接编辑”修改。",
+                        MsgButtons::kOk, MsgIcon::kWarning);
+    return;
+  }
   if (ctx.windows) ctx.windows->OpenEditor(false);
 }
 
