@@ -174,7 +174,12 @@ LRESULT CALLBACK OutputSettingsWindow::LabelProc(HWND hwnd, UINT msg, WPARAM wp,
                                                  UINT_PTR, DWORD_PTR ref) {
   if (msg == WM_LBUTTONUP) {
     auto* self = reinterpret_cast<OutputSettingsWindow*>(ref);
-    OnOutputSettingsLabelUp(*self, GetDlgCtrlID(hwnd));
+    // The label's procedure is outside the window's own catch; nothing may cross into Win32.
+    try {
+      OnOutputSettingsLabelUp(*self, GetDlgCtrlID(hwnd));
+    } catch (...) {
+      MessageBeep(MB_ICONHAND);
+    }
   } else if (msg == WM_NCDESTROY) {
     RemoveWindowSubclass(hwnd, &OutputSettingsWindow::LabelProc, kLabelSubclassId);
   }
