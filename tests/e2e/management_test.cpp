@@ -128,6 +128,12 @@ class Management : public ::testing::Test {
   void EnterInInputBox(const wchar_t* title, const std::wstring& text) {
     HWND input = app_->WaitTopWindow(title, L"TessalyInput");
     ASSERT_NE(input, nullptr);
+    // The main window is disabled meanwhile and may be always on top: a box beneath it could be
+    // neither seen nor reached.
+    bool main_below = false;
+    for (HWND h = GetWindow(input, GW_HWNDNEXT); h && !main_below; h = GetWindow(h, GW_HWNDNEXT))
+      main_below = h == main_;
+    EXPECT_TRUE(main_below) << "the input box lies behind the main window";
     HWND edit = FindWindowExW(input, nullptr, L"Edit", nullptr);
     ASSERT_NE(edit, nullptr);
     App::SetEditText(edit, text);
@@ -219,6 +225,9 @@ TEST_F(Management, ChangedPasswordOpensTheCardsAtTheNextStart) {
 
 TEST_F(Management, RenamedAndReorderedCardsShowInTheList) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  app_->PostCommand(main_, kCmdAlwaysOnTop);
+  ASSERT_TRUE(WaitUntil([&] { return (GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; },
+                        3000));
 
   app_->PostCommand(main_, kCmdRename);
   ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"请输入新名称", L"  建行 "));

@@ -114,7 +114,7 @@ BOOL CALLBACK DisableEnabledWindow(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-std::optional<std::string> RunInputBox(HINSTANCE instance, std::string_view prompt,
+std::optional<std::string> RunInputBox(HINSTANCE instance, HWND owner, std::string_view prompt,
                                        std::string_view title, std::string_view initial,
                                        bool password) {
   if (!RegisterInputBoxClass(instance)) return std::nullopt;
@@ -125,6 +125,8 @@ std::optional<std::string> RunInputBox(HINSTANCE instance, std::string_view prom
   const std::wstring caption = title.empty() ? std::wstring(L"请输入：") : Wide(title);
 
   HWND previously_active = GetActiveWindow();
+  // An owned window stays in front of its owner, which may be always on top.
+  if (!owner || !IsWindow(owner)) owner = previously_active;
   std::vector<HWND> disabled;
   EnumThreadWindows(GetCurrentThreadId(), DisableEnabledWindow,
                     reinterpret_cast<LPARAM>(&disabled));
@@ -133,7 +135,7 @@ std::optional<std::string> RunInputBox(HINSTANCE instance, std::string_view prom
   const int y = (GetSystemMetrics(SM_CYSCREEN) - kInputHeight) / 2;
   HWND hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kInputBoxClassName, caption.c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, kInputWidth, kInputHeight,
-                              nullptr, nullptr, instance, &box);
+                              owner, nullptr, instance, &box);
   if (hwnd) {
     ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);

@@ -95,7 +95,7 @@ MsgAnswer WinPlatform::ShowMessage(std::string_view text, MsgButtons buttons, Ms
 
 std::optional<std::string> WinPlatform::InputBox(std::string_view prompt, std::string_view title,
                                                   std::string_view initial, bool password) {
-  return RunInputBox(instance_, prompt, title, initial, password);
+  return RunInputBox(instance_, owner_, prompt, title, initial, password);
 }
 
 std::optional<std::filesystem::path> WinPlatform::ChooseFile(const FileDialogRequest& r) {
