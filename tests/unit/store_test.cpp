@@ -335,6 +335,23 @@ TEST(CardStoreFile, AnEditThatKeepsSizeAndModificationTimeIsSeenOnceTheCacheSett
   EXPECT_EQ(store.ReadStoreValue("S", "k"), "bbb");
 }
 
+TEST(CardStoreFile, ATakenCardListKeepsItsNamesWhileTheNextOneSeesEveryChange) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[数据]\r\nA=1\r\n");
+  CardStore store(path);
+  const CardNameList before = store.ListCardNames();
+
+  ASSERT_TRUE(store.WriteStoreValue("数据", "B", "2"));
+  EXPECT_EQ(before, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"A", "B"}));
+
+  // An edit by hand is seen by the next listing.
+  WriteBytes(path, "[数据]\r\nC=3\r\nA=1\r\n");
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"C", "A"}));
+  fs::remove(path);
+  EXPECT_TRUE(store.ListCardNames().empty());
+}
+
 TEST(CardStoreFile, ListCardNamesListsThousandsOfCardsWhole) {
   const fs::path path = FreshFolder() / "KWB.ini";
   const std::string cell_data(120, 'A');

@@ -68,6 +68,7 @@ struct CardStore::Cache {
   std::unique_ptr<ProfileDocument> doc;
   fileio::Stamp stamp;
   bool settled = false;
+  std::shared_ptr<const std::vector<std::string>> names;  // made on first use
 };
 
 CardStore::CardStore(std::filesystem::path path) : path_(std::move(path)) {}
@@ -94,7 +95,7 @@ const ProfileDocument* CardStore::Load() const {
     return cache_->doc.get();
   }
   auto doc = std::make_unique<ProfileDocument>(std::move(*bytes));
-  cache_ = std::make_unique<Cache>(Cache{std::move(doc), *stamp, IsSettled(*stamp)});
+  cache_ = std::make_unique<Cache>(Cache{std::move(doc), *stamp, IsSettled(*stamp), {}});
   return cache_->doc.get();
 }
 
@@ -131,8 +132,9 @@ bool CardStore::Apply(const StoreBatch& batch) {
   // A store that exists but cannot be read must not be replaced by what little is known.
   if (existed && !loaded) return false;
   if (!loaded)
-    cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false});
+    cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false, {}});
   ProfileDocument& doc = *cache_->doc;
+  cache_->names.reset();
 
   for (const StoreBatch::Op& op : batch.ops()) {
     switch (op.kind) {
@@ -171,9 +173,12 @@ bool CardStore::Apply(const StoreBatch& batch) {
   return true;
 }
 
-std::vector<std::string> CardStore::ListCardNames() const {
+CardNameList CardStore::ListCardNames() const {
   const ProfileDocument* doc = Load();
-  return doc ? doc->EntryNames(sec::kData) : std::vector<std::string>{};
+  if (!doc) return {};
+  if (!cache_->names)
+    cache_->names = std::make_shared<const std::vector<std::string>>(doc->EntryNames(sec::kData));
+  return CardNameList(cache_->names);
 }
 
 std::vector<std::pair<std::string, std::string>> CardStore::SectionEntries(

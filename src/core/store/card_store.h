@@ -36,6 +36,35 @@ inline const char* BoolText(bool b) { return b ? kTrue : kFalse; }
 
 class ProfileDocument;
 
+// The card names of the store, shared with the store's cache: taking the list costs the same for
+// ten cards or ten thousand, and a list once taken stays as it was when the store changes.
+class CardNameList {
+ public:
+  CardNameList() = default;
+  explicit CardNameList(std::shared_ptr<const std::vector<std::string>> names)
+      : names_(std::move(names)) {}
+
+  const std::vector<std::string>& vector() const { return names_ ? *names_ : Empty(); }
+  operator const std::vector<std::string>&() const { return vector(); }
+  std::vector<std::string>::const_iterator begin() const { return vector().begin(); }
+  std::vector<std::string>::const_iterator end() const { return vector().end(); }
+  std::size_t size() const { return vector().size(); }
+  bool empty() const { return vector().empty(); }
+  const std::string& operator[](std::size_t i) const { return vector()[i]; }
+  const std::string& at(std::size_t i) const { return vector().at(i); }
+  const std::string& front() const { return vector().front(); }
+  friend bool operator==(const CardNameList& a, const std::vector<std::string>& b) {
+    return a.vector() == b;
+  }
+
+ private:
+  static const std::vector<std::string>& Empty() {
+    static const std::vector<std::string> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<std::string>> names_;
+};
+
 // A set of changes applied to the store as one atomic replacement.
 class StoreBatch {
  public:
@@ -81,7 +110,7 @@ class CardStore {
   bool DeleteStoreKey(std::string_view section, std::string_view key);
   bool Apply(const StoreBatch& batch);
   // Every entry of [数据], in file order, names trimmed (TrimSpaces).
-  std::vector<std::string> ListCardNames() const;
+  CardNameList ListCardNames() const;
   // Every entry of a section, in file order: key as written (blanks and tabs trimmed) and value
   // as ReadStoreValue reads it, whole.
   std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;
