@@ -7,6 +7,7 @@
 
 #include "core/ui/editor.h"
 #include "win32/app/form_builder.h"
+#include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -14,15 +15,6 @@ namespace tessaly::win32 {
 namespace {
 
 constexpr UINT_PTR kFirstRowSubclass = 1;
-
-class EditorWindow;
-EditorWindow* g_open = nullptr;
-
-// Hands the window object to its window at WM_NCCREATE; a creation that never gets that far
-// leaves it here to be freed.
-struct CreateParams {
-  std::unique_ptr<EditorWindow> window;
-};
 
 // The form's labels are narrower than their text in some fonts ("名称：" in 32 pixels): they
 // clip instead of wrapping, so no text drops below into the next line.
@@ -53,16 +45,14 @@ ControlForm AtWindowPlace(const EditorControlForm& c) {
   return f;
 }
 
-class EditorWindow final : public EditorView {
+class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
  public:
   explicit EditorWindow(MainContext& ctx) : ctx_(ctx) {}
 
   static bool Register(HINSTANCE instance);
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                        DWORD_PTR ref);
 
-  HWND hwnd() const { return hwnd_; }
   Editor* editor() { return editor_.get(); }
 
   std::string Text(int id) const override;
@@ -80,9 +70,10 @@ class EditorWindow final : public EditorView {
   int WindowHeight() const override;
   void SetWindowHeight(int height) override;
   void Hide() override { ShowWindow(hwnd_, SW_HIDE); }
-  void Destroy() override { destroy_requested_ = true; }
+  void Destroy() override { RequestDestroy(); }
 
  private:
+  friend class OwnedWindow<EditorWindow>;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -90,11 +81,7 @@ class EditorWindow final : public EditorView {
   void OnClose();
 
   MainContext& ctx_;
-  HWND hwnd_ = nullptr;
   std::unique_ptr<Editor> editor_;
-  bool destroy_requested_ = false;
-  bool destroyed_ = false;
-  int depth_ = 0;
   int changes_seen_ = 0;
 };
 
@@ -206,7 +193,7 @@ void EditorWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void EditorWindow::OnClose() {
-  if (!editor_ || editor_->OnCloseRequested()) destroy_requested_ = true;
+  if (!editor_ || editor_->OnCloseRequested()) RequestDestroy();
 }
 
 LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -230,51 +217,9 @@ LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-LRESULT CALLBACK EditorWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* params = static_cast<CreateParams*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    EditorWindow* self = params->window.release();
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(GetDlgItem(hwnd, RowBoxId(1)), &EditorWindow::FirstRowProc,
-                         kFirstRowSubclass);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    if (g_open == self) g_open = nullptr;
-    // Destroyed from outside (the main window went) while a handler of this window still runs:
-    // the object stays until that handler has returned.
-    if (self->depth_ > 0)
-      self->destroyed_ = true;
-    else
-      delete self;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  LRESULT result = 0;
-  ++self->depth_;
-  try {
-    result = self->Handle(msg, wp, lp);
-  } catch (...) {
-    result = DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  --self->depth_;
-  if (self->destroyed_) {
-    if (self->depth_ == 0) delete self;
-    return result;
-  }
-  // A save or a confirmed close ends the window only once its outermost handler has returned: a
-  // handler showing a message box gets messages meanwhile, and must not lose its object.
-  if (self->depth_ == 0 && self->destroy_requested_) {
-    self->destroy_requested_ = false;
-    DestroyWindow(hwnd);
-  }
-  return result;
-}
-
 LRESULT CALLBACK EditorWindow::FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                             DWORD_PTR ref) {
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &EditorWindow::FirstRowProc, kFirstRowSubclass);
   if (msg == WM_LBUTTONDOWN) {
     auto* self = reinterpret_cast<EditorWindow*>(ref);
     try {
@@ -288,37 +233,23 @@ LRESULT CALLBACK EditorWindow::FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
 }  // namespace
 
 void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode) {
-  if (g_open) {
-    HWND open = g_open->hwnd();
-    if (IsIconic(open)) ShowWindow(open, SW_RESTORE);
-    SetForegroundWindow(open);
-    BringWindowToTop(open);
-    return;
-  }
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!EditorWindow::Register(instance)) return;
-  CreateParams params{std::make_unique<EditorWindow>(ctx)};
-  EditorWindow* window = params.window.get();
-  // Once created, the window owns the object and WM_NCDESTROY deletes it.
-  HWND hwnd = CreateWindowExW(0, kEditorClassName, Wide(kEditorEditCaption).c_str(),
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kEditorLeft,
-                              kEditorTop, kEditorWidth, kEditorHeight, owner, nullptr, instance,
-                              &params);
-  if (!hwnd) return;
-  g_open = window;
-  if (new_mode)
-    window->editor()->OpenNew();
-  else
-    window->editor()->OpenEdit();
-  ShowWindow(hwnd, SW_SHOW);
-}
-
-HWND OpenEditorHandle() { return g_open ? g_open->hwnd() : nullptr; }
-
-bool EditorPreTranslate(MSG& msg) {
-  HWND editor = OpenEditorHandle();
-  if (!editor || (msg.hwnd != editor && !IsChild(editor, msg.hwnd))) return false;
-  return IsDialogMessageW(editor, &msg) != FALSE;
+  EditorWindow::OpenOne(
+      [&] { return std::make_unique<EditorWindow>(ctx); },
+      [&](void* param) {
+        return CreateWindowExW(0, kEditorClassName, Wide(kEditorEditCaption).c_str(),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+                               kEditorLeft, kEditorTop, kEditorWidth, kEditorHeight, owner,
+                               nullptr, instance, param);
+      },
+      0,
+      [new_mode](EditorWindow& window) {
+        if (new_mode)
+          window.editor()->OpenNew();
+        else
+          window.editor()->OpenEdit();
+      });
 }
 
 }  // namespace tessaly::win32

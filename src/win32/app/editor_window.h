@@ -14,11 +14,4 @@ inline constexpr wchar_t kEditorClassName[] = L"TessalyEditor";
 // expects a shown card (the "编辑器(&B)" command checks that first).
 void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode);
 
-// The open editor, or nullptr.
-HWND OpenEditorHandle();
-
-// Tab and Shift+Tab between the editor's boxes and buttons, for the message loop to call before
-// dispatching; true when the message was the editor's and is handled.
-bool EditorPreTranslate(MSG& msg);
-
 }  // namespace tessaly::win32

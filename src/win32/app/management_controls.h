@@ -26,8 +26,8 @@ std::string ControlText(HWND parent, int id);
 // Restores a minimised window and puts it in front.
 void BringToFront(HWND hwnd);
 
-// Tab, Shift+Tab and Enter inside an open PasswordWindow, OrderWindow or AboutWindow; true when
-// the message was handled. For the message loop.
+// Tab, Shift+Tab and Enter inside an open owned window (editor, settings, password, order,
+// about); true when the message was handled. For the message loop.
 bool PreTranslateManagementWindows(MSG& msg);
 
 // Called by each window as it is created and destroyed, for PreTranslateManagementWindows.

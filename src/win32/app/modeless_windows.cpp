@@ -37,7 +37,7 @@ void Win32ModelessWindows::OpenEditor(bool new_mode) {
 
 // Tab, Enter and Esc move between the controls of the owned windows as in dialogs.
 bool Win32ModelessWindows::PreTranslate(MSG& msg) {
-  return PreTranslateManagementWindows(msg) || EditorPreTranslate(msg);
+  return PreTranslateManagementWindows(msg);
 }
 
 }  // namespace tessaly::win32

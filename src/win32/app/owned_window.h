@@ -1,6 +1,6 @@
 #pragma once
 // The life of a modeless window that the main window owns and of which one is open at a time
-// (the output settings, password, order and about windows). W derives from OwnedWindow<W> and
+// (the editor, output settings, password, order and about windows). W derives from OwnedWindow<W> and
 // provides `LRESULT Handle(UINT, WPARAM, LPARAM)`.
 //
 // The object is created with its window and freed at WM_NCDESTROY. A handler that wants the
@@ -70,9 +70,11 @@ class OwnedWindow {
   }
 
   // Brings the open window to the front, or makes one: make() gives the object, create(param)
-  // the window for it (not yet shown); focus_id then gets the keyboard focus.
-  template <class Make, class Create>
-  static void OpenOne(Make make, Create create, int focus_id) {
+  // the window for it (not yet shown), prepare(window) fills it before it is shown; focus_id,
+  // when not 0, then gets the keyboard focus.
+  template <class Make, class Create, class Prepare = void (*)(W&)>
+  static void OpenOne(Make make, Create create, int focus_id,
+                      Prepare prepare = [](W&) {}) {
     if (open_) {
       BringToFront(open_->hwnd_);
       return;
@@ -83,8 +85,9 @@ class OwnedWindow {
     if (!hwnd) return;
     open_ = window;
     TrackManagementWindow(hwnd, true);
+    prepare(*window);
     ShowWindow(hwnd, SW_SHOW);
-    SetFocus(GetDlgItem(hwnd, focus_id));
+    if (focus_id != 0) SetFocus(GetDlgItem(hwnd, focus_id));
   }
 
  protected:
