@@ -7,36 +7,38 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/lib.sh
 
 root="$PWD"
-win32="$root/build/win32"
 appdir="$root/build/run"
 
 bash scripts/install-deps.sh
-if [ ! -f "$win32/build.ninja" ]; then
-  cmake -S . -B "$win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+# The 32-bit program where this machine runs 32-bit Wine, else the x86_64 build of the same code.
+arch="$(tessaly_wine_arch)"
+build="$(tessaly_build_dir "$arch")"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$(tessaly_toolchain "$arch")"
 fi
-cmake --build "$win32" --target Tessaly
+cmake --build "$build" --target Tessaly
 mkdir -p "$appdir"
-cp -f "$win32/Tessaly.exe" "$appdir/"
+cp -f "$build/Tessaly.exe" "$appdir/"
 
 # A prefix of its own: the tests clear the automatic-login registry value in theirs.
-export TESSALY_WINEPREFIX="${TESSALY_WINEPREFIX:-$root/build/run-wineprefix}"
-tessaly_wine_env "$win32"
+export TESSALY_WINEPREFIX="${TESSALY_WINEPREFIX:-$root/build/run-wineprefix-$arch}"
+tessaly_wine_env "$build" "$arch"
 
 if [ -n "${DISPLAY:-}" ]; then
   tessaly_ensure_prefix
   cd "$appdir"
-  exec wine Tessaly.exe
+  exec "$WINELOADER" Tessaly.exe
 fi
 
 cleanup() {
-  wineserver -k 2>/dev/null
+  tessaly_wineserver -k 2>/dev/null
   tessaly_stop_xvfb
 }
 trap cleanup EXIT
 tessaly_start_xvfb
 tessaly_ensure_prefix
-(cd "$appdir" && exec wine Tessaly.exe) >/dev/null 2>&1 &
+(cd "$appdir" && exec "$WINELOADER" Tessaly.exe) >/dev/null 2>&1 &
 app=$!
 
 # Inside Wine's virtual desktop the program's windows are X windows too, named by their titles.

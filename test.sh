@@ -36,7 +36,7 @@ must() {  # name, command...
 
 cleanup() {
   [ -n "${prefix_job:-}" ] && kill "$prefix_job" 2>/dev/null
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null; fi
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then tessaly_wineserver -k 2>/dev/null; fi
   tessaly_stop_xvfb
 }
 trap cleanup EXIT
@@ -53,16 +53,32 @@ stage "Native unit tests"
 (cd "$native" && ctest --output-on-failure --no-tests=error)
 record "native tests" $?
 
-stage "Windows build (MinGW-w64 i686)"
-must "win32 configure" cmake -S . -B "$win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
-# The Wine prefix takes ~15 s to create; make it while the compiler runs.
+# The i686 build is the product and is always compiled. Its tests run under 32-bit Wine where
+# this machine executes i386 programs; elsewhere the x86_64 build of the same code is compiled
+# too and tested under 64-bit Wine.
+wine_arch="$(tessaly_wine_arch)" || { record "wine choice" 1; summary; exit 1; }
+if [ "$wine_arch" = win64 ]; then tested_name="x86_64, wine64"; else tested_name="i686, wine32"; fi
+tested="$(tessaly_build_dir "$wine_arch")"
+
 TESSALY_XVFB_LOG="$root/build/xvfb.log" tessaly_start_xvfb || { record "xvfb" 1; summary; exit 1; }
-export TESSALY_WINEPREFIX="$win32/wineprefix"
-tessaly_wine_env "$win32"
+export TESSALY_WINEPREFIX="$tested/wineprefix"
+tessaly_wine_env "$tested" "$wine_arch"
+# The Wine prefix takes ~15 s to create; make it while the compiler runs.
 tessaly_ensure_prefix >"$root/build/wineprefix.log" 2>&1 &
 prefix_job=$!
-must "win32 build" cmake --build "$win32"
+
+stage "Windows build (MinGW-w64 i686)"
+must "win32 configure" cmake -S . -B "$win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$(tessaly_toolchain win32)"
+must "win32 build (i686)" cmake --build "$win32"
+
+if [ "$wine_arch" = win64 ]; then
+  stage "Windows build (MinGW-w64 x86_64, for 64-bit Wine)"
+  must "win64 configure" cmake -S . -B "$tested" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$(tessaly_toolchain win64)"
+  must "win64 build (x86_64)" cmake --build "$tested"
+fi
+
 stage_start=$SECONDS
 wait "$prefix_job"
 rc=$?
@@ -70,12 +86,12 @@ prefix_job=""
 [ $rc -eq 0 ] || cat "$root/build/wineprefix.log"
 must "wine prefix (wait after build)" test $rc -eq 0
 
-stage "Windows tests under Wine (display $DISPLAY)"
+stage "Windows tests under Wine ($tested_name, display $DISPLAY)"
 rm -rf "$shots"
 mkdir -p "$shots"
 export TESSALY_SCREENSHOT_DIR="$shots"
-(cd "$win32" && ctest --output-on-failure --no-tests=error)
-record "win32 tests (unit + e2e)" $?
+(cd "$tested" && ctest --output-on-failure --no-tests=error)
+record "win32 tests ($tested_name)" $?
 
 shopt -s nullglob
 bmps=("$shots"/*.bmp)

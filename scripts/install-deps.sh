@@ -6,9 +6,12 @@ set -euo pipefail
 need_pkgs=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev
-      g++-mingw-w64-i686-posix wine wine32:i386 xvfb xdotool fonts-wqy-microhei
-      fonts-wine locales imagemagick xauth)
+# Both Windows builds are always compiled; which one runs under Wine depends on whether this
+# machine can execute i386 programs (scripts/lib.sh), so both Wines are installed.
+pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev libssl-dev
+      g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+      wine wine64 wine32:i386 libgnutls30 libgnutls30:i386
+      xvfb xdotool fonts-wqy-microhei fonts-wine locales imagemagick xauth)
 for p in "${pkgs[@]}"; do have "$p" || need_pkgs+=("$p"); done
 
 SUDO=""

@@ -4,8 +4,12 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
+arch=win32
+case "${1:-}" in
+  --arch=win32 | --arch=win64) arch="${1#--arch=}"; shift ;;
+esac
 if [ $# -eq 0 ]; then
-  echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
+  echo "usage: wine-run.sh [--arch=win32|--arch=win64] PROGRAM.exe [ARGS...]" >&2
   exit 2
 fi
 
@@ -18,7 +22,7 @@ while [ -n "$d" ] && [ "$d" != / ]; do
 done
 [ -n "$build_dir" ] || build_dir="$PWD"
 
-tessaly_wine_env "$build_dir"
+tessaly_wine_env "$build_dir" "$arch"
 if [ -z "${DISPLAY:-}" ]; then
   trap tessaly_stop_xvfb EXIT
   tessaly_start_xvfb || exit 1
@@ -29,7 +33,7 @@ tessaly_ensure_prefix || exit 1
 # (an earlier one would cut the others short, and Wine then reports exit code 0).
 exec 9>"$WINEPREFIX.run.lock"
 flock -s 9
-wine "$@" 9>&-
+tessaly_wine "$@" 9>&-
 rc=$?
-if flock -x -n 9; then wineserver -k 2>/dev/null; fi
+if flock -x -n 9; then tessaly_wineserver -k 2>/dev/null; fi
 exit $rc

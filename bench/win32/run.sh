@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of Tessaly.exe under Wine beside a bare Win32 window program; not part of the
-# default build. Usage: bench/win32/run.sh WIN32_BUILD_DIR [RUNS]
+# default build. Usage: bench/win32/run.sh BUILD_DIR [RUNS], BUILD_DIR being build/win32 or, where
+# this machine runs only 64-bit Wine, build/win64
 # Needs DISPLAY (an Xvfb) unless run through scripts/wine-run.sh's environment.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -10,7 +11,8 @@ runs="${2:-15}"
 out="$build/bench-startup"
 rm -rf "$out" && mkdir -p "$out/auto" "$out/login" "$out/bare"
 
-cxx=i686-w64-mingw32-g++-posix
+arch="$(tessaly_wine_arch)"
+if [ "$arch" = win64 ]; then cxx=x86_64-w64-mingw32-g++-posix; else cxx=i686-w64-mingw32-g++-posix; fi
 flags=(-std=c++20 -O2 -static -municode -Wall -Wextra -Werror)
 "$cxx" "${flags[@]}" -mwindows "$here/bare_window.cpp" -o "$out/bare/bare_window.exe"
 "$cxx" "${flags[@]}" "$here/startup_bench.cpp" -o "$out/startup_bench.exe"
@@ -21,12 +23,12 @@ cp "$build/Tessaly.exe" "$out/auto/"
 cp "$build/Tessaly.exe" "$out/login/"
 printf '[配置]\r\n自动登陆=真\r\n备份提示=假\r\n' | iconv -f utf-8 -t gbk >"$out/auto/KWB.ini"
 
-tessaly_wine_env "$build"
+tessaly_wine_env "$build" "$arch"
 [ -n "${DISPLAY:-}" ] || { trap tessaly_stop_xvfb EXIT; tessaly_start_xvfb; }
 tessaly_ensure_prefix
-w() { winepath -w "$1"; }
-wine "$out/startup_bench.exe" "$runs" \
+w() { tessaly_winepath -w "$1"; }
+tessaly_wine "$out/startup_bench.exe" "$runs" \
   "$(w "$out/bare/bare_window.exe")" BareWindow 0 \
   "$(w "$out/auto/Tessaly.exe")" TessalyMain 1 \
   "$(w "$out/login/Tessaly.exe")" TessalyLogin 0
-wineserver -k 2>/dev/null || true
+tessaly_wineserver -k 2>/dev/null || true

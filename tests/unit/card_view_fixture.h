@@ -15,19 +15,9 @@
 #include "core/ui/card_view.h"
 #include "core/ui/main_context.h"
 #include "fake/fake_main_view.h"
+#include "unit/test_folder.h"
 
 namespace tessaly::testing {
-
-inline std::filesystem::path FreshTestFolder() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& ch : name)
-    if (ch == '/') ch = '_';
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessaly-unit" / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // Cells of a card with labels: the corner, the column labels, then each row's label and cells.
 // Data cell (r, c) reads "r<r>c<c>" unless given.

@@ -21,6 +21,7 @@
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "unit/test_folder.h"
 
 namespace tessaly {
 namespace {
@@ -166,13 +167,7 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
 
 #endif
 
-fs::path FreshFolder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::temp_directory_path() / "tessaly-cli-test" / info->name();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path FreshFolder() { return testing::FreshTestFolder("cli"); }
 
 fs::path CopyDemoStore(const fs::path& dir) {
   const fs::path path = dir / "KWB.ini";

@@ -18,6 +18,7 @@
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "unit/test_folder.h"
 #include "core/text/gbk.h"
 
 namespace tessaly {
@@ -25,14 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path FreshFolder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::temp_directory_path() / "tessaly-store-test" /
-                       (std::string(info->test_suite_name()) + "." + info->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path FreshFolder() { return testing::FreshTestFolder("store"); }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
