@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "core/store/cipher.h"
+#include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
@@ -214,6 +215,94 @@ TEST_F(PasswordChange, ACardOfTheIndependentFixtureStillShowsItsCells) {
   EXPECT_EQ(bank[9], "A");
   ASSERT_EQ(platform.messages.size(), 1u) << "a card that does not decipher shows 数据错误！";
   EXPECT_GBK_EQ(platform.messages[0].text, "修改密码成功！");
+}
+
+// A 10 x 8 card of three-character codes: under most wrong keys its text deciphers with a zero
+// byte in it and is cut there.
+StoredCard TenByEightCard(const std::string& name) {
+  std::vector<std::string> col_labels, row_labels;
+  for (int c = 1; c <= 8; ++c) col_labels.push_back(std::to_string(c));
+  for (int r = 0; r < 10; ++r) row_labels.push_back(std::string(1, static_cast<char>('A' + r)));
+  std::vector<std::string> cells = LabelledCells(col_labels, row_labels);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (i > 9 && i % 9 != 0) cells[i] = std::to_string(100 + (i * 37) % 900);
+  return {name, 10, 8, cells, "SN"};
+}
+
+struct KeptCase {
+  const char* what;
+  const char* cipher_key;  // the card's cells are enciphered under this key
+  const char* rows;        // its stored 行数
+};
+
+class PasswordChangeKeeps : public PasswordChange, public ::testing::WithParamInterface<KeptCase> {};
+
+// A backup made under another password, restored without the restart, leaves the running
+// password beside cards it cannot open; a hand edit can leave a card whose cells do not fit its
+// 行数. Enciphered again as they come out, those cards would be lost under every password.
+TEST_P(PasswordChangeKeeps, ACardThatDoesNotDecipherWholeStaysAsItWasAndIsNamed) {
+  const KeptCase& tc = GetParam();
+  const std::vector<StoredCard> cards = StoreThreeCards();
+  const StoredCard odd = TenByEightCard("备份卡");
+  state.ActivePassword = tc.cipher_key;
+  Store(odd);
+  state.ActivePassword = "pw";
+  ASSERT_TRUE(store.WriteStoreValue(sec::kRows, odd.name, tc.rows));
+  const std::string odd_before = store.ReadStoreValue(sec::kData, odd.name);
+
+  EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
+
+  EXPECT_EQ(store.ReadStoreValue(sec::kData, odd.name), odd_before) << "kept byte for byte";
+  const std::string text = DecipherText(odd_before, tc.cipher_key);
+  EXPECT_GBK_LIST_EQ(SplitBySeparator(text, ","), odd.cells) << "still opens under its own key";
+  EXPECT_EQ(state.ActivePassword, "new");
+  EXPECT_GBK_EQ(DecipherText(store.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey),
+                "new");
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(),
+                     (std::vector<std::string>{"工行", "mail", "空白", "备份卡"}));
+
+  EXPECT_TRUE(pv.closed);
+  ASSERT_GE(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text,
+                "修改密码成功！\r\n但以下密保卡用原密码无法正确解密，已原样保留，没有用新密码"
+                "重新加密：\r\n备份卡");
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordChangeKeeps,
+    ::testing::Values(KeptCase{"enciphered under another password", "其他", "10"},
+                      KeptCase{"fewer cells than its row count promises", "pw", "11"}));
+
+TEST_F(PasswordChange, AMessageNamesTenKeptCardsAndCountsTheRest) {
+  state.ActivePassword = "other";
+  for (int i = 1; i <= 12; ++i) Store({"k" + std::to_string(i), 10, 8, TenByEightCard("").cells});
+  state.ActivePassword = "pw";
+  EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text,
+                "修改密码成功！\r\n但以下密保卡用原密码无法正确解密，已原样保留，没有用新密码"
+                "重新加密：\r\nk1、k2、k3、k4、k5、k6、k7、k8、k9、k10 等12张");
+}
+
+// A hand-edited line in [数据] that opens a section it never closes is no card: it is carried over
+// as it stands, like any other line the store does not know, and the change goes through.
+TEST_F(PasswordChange, AnUnclosedHeaderLineInTheDataIsCarriedOverUntouched) {
+  const std::vector<StoredCard> cards = StoreThreeCards();
+  std::string bytes = FileBytes(store.StoreFilePath());
+  const std::size_t data = bytes.find("[数据]\r\n");
+  ASSERT_NE(data, std::string::npos);
+  bytes.insert(data + std::string("[数据]\r\n").size(), "[odd=01,\r\n");
+  ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
+
+  EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
+
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text, "修改密码成功！");
+  EXPECT_NE(FileBytes(store.StoreFilePath()).find("[数据]\r\n[odd=01,\r\n"), std::string::npos);
+  EXPECT_EQ(state.ActivePassword, "new");
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
 }
 
 // The new password and the cards go to the store in one replacement: when it fails, the store

@@ -1,16 +1,47 @@
 #include "core/app/password_change.h"
 
+#include <cstdint>
 #include <set>
 
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/store/profile.h"
 #include "core/text/gbk.h"
 
 namespace tessaly {
 
+namespace {
+
+// Whether the card's text comes out under the password as (行数 + 1) x (列数 + 1) cells, the
+// test the loader makes before it shows a card.
+bool DeciphersWhole(const CardStore& store, const std::string& key, std::string_view cipher,
+                    std::string_view password) {
+  const std::int64_t rows = TextToInt(store.ReadStoreValue(sec::kRows, key, "10"));
+  const std::int64_t cols = TextToInt(store.ReadStoreValue(sec::kCols, key, "8"));
+  if (rows < 0 || cols < 0) return false;
+  std::string sep = store.ReadStoreValue(sec::kSeparator, key, ",");
+  if (sep.empty()) sep = ",";
+  const std::vector<std::string> cells = SplitBySeparator(DecipherText(cipher, password), sep);
+  return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
+}
+
+// The names of the cards the change left as they were, for its message; a long list is cut.
+std::string KeptCardsText(const std::vector<std::string>& kept) {
+  constexpr std::size_t kNamed = 10;
+  std::string text;
+  for (std::size_t i = 0; i < kept.size() && i < kNamed; ++i) {
+    if (i > 0) text += "、";
+    text += kept[i];
+  }
+  if (kept.size() > kNamed) text += " 等" + std::to_string(kept.size()) + "张";
+  return text;
+}
+
+}  // namespace
+
 StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_password,
-                               std::string_view new_password) {
+                               std::string_view new_password, std::vector<std::string>* kept) {
   StoreBatch batch;
   batch.Write(sec::kConfig, key::kPassword, EncipherText(new_password, config::kFixedKey));
   // A key listed twice (in another letter case) names one entry for the store; enciphering its
@@ -18,6 +49,11 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
   std::set<std::string> done;
   for (const auto& [key, value] : store.SectionEntries(sec::kData)) {
     if (key.empty() || value.empty() || !done.insert(AsciiUpper(key)).second) continue;
+    if (!ProfileDocument::IsWritableKey(key) ||
+        !DeciphersWhole(store, key, value, old_password)) {
+      if (kept) kept->push_back(TrimSpaces(key));
+      continue;
+    }
     batch.Write(sec::kData, key, EncipherText(DecipherText(value, old_password), new_password));
   }
   return batch;
@@ -40,7 +76,8 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
   }
   // Taking the new password while the store still holds the old one would encipher the next
   // saved card under a key the store does not know.
-  if (!ctx.store.Apply(PasswordChangeBatch(ctx.store, old_password, new_password))) {
+  std::vector<std::string> kept;
+  if (!ctx.store.Apply(PasswordChangeBatch(ctx.store, old_password, new_password, &kept))) {
     AskWithTopSuspended(ctx, "无法写入数据文件，密码没有修改！", MsgButtons::kOk,
                         MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
@@ -48,7 +85,14 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
   ctx.state.ActivePassword = new_password;
   view.ClearNewAndRepeat();
   view.Close();
-  AskWithTopSuspended(ctx, "修改密码成功！", MsgButtons::kOk, MsgIcon::kInformation);
+  if (kept.empty()) {
+    AskWithTopSuspended(ctx, "修改密码成功！", MsgButtons::kOk, MsgIcon::kInformation);
+  } else {
+    AskWithTopSuspended(ctx,
+                        "修改密码成功！\r\n但以下密保卡用原密码无法正确解密，已原样保留，没有"
+                        "用新密码重新加密：\r\n" + KeptCardsText(kept),
+                        MsgButtons::kOk, MsgIcon::kWarning);
+  }
   return PasswordChangeOutcome::kChanged;
 }
 

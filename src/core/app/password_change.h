@@ -3,6 +3,7 @@
 // card enciphered again under it, written as one replacement of the store.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/store/card_store.h"
 #include "core/ui/main_context.h"
@@ -23,9 +24,13 @@ class PasswordView {
 };
 
 // [配置] 密码 under the new password and every [数据] entry deciphered under the old password
-// and enciphered under the new one, each entry in its place.
+// and enciphered under the new one, each entry in its place. A card whose text does not come
+// out under the old password as the cells its 行数 and 列数 promise (restored from a backup made
+// under another password, or damaged) is left exactly as it is: enciphered again, the cut text
+// would be lost under every password. Its name goes to kept when given.
 StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_password,
-                               std::string_view new_password);
+                               std::string_view new_password,
+                               std::vector<std::string>* kept = nullptr);
 
 enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
 

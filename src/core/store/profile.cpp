@@ -115,6 +115,9 @@ void ProfileDocument::Parse() {
         l.section = current;
         continue;
       }
+      // An unclosed header (a hand edit gone wrong) is no entry either: its key could never be
+      // written back, so a change of the whole section would fail on it. Kept as it stands.
+      continue;
     }
     if (current == kNil) continue;
     const std::size_t eq = text.find('=', p);
