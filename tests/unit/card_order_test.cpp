@@ -129,19 +129,40 @@ TEST_F(CardOrder, CarriesALongValueOverWhole) {
   EXPECT_NE(bytes.find("[数据]\r\nmail=" + long_value + "\r\ngame="), std::string::npos);
 }
 
-// A card saved while the window was open is not in its list; it keeps its entry, before the
-// reordered ones. A listed card deleted meanwhile comes back with an empty value.
-TEST_F(CardOrder, EntriesTheListDoesNotKnowAreKept) {
+// While the window is open the main window stays usable. A card saved there meanwhile is not in
+// the window's list: it keeps its entry, before the reordered ones. A listed card deleted or
+// renamed there has no entry under its listed name any more and must not come back as a card
+// without cells; the renamed one keeps its entry under its new name.
+TEST_F(CardOrder, CardsChangedWhileTheWindowIsOpenAreNeitherLostNorBroughtBack) {
   StoreCards();
-  const CardOrderList list{{"mail", "工行", "game"}, 0};
+  const CardOrderList list{{"mail", "game", "工行"}, 0};
+  const std::string mail_data = store.ReadStoreValue(sec::kData, "mail");
   Store({"new", 1, 1, LettersAcross(1, 1), ""});
-  ASSERT_TRUE(store.DeleteStoreKey(sec::kData, "game"));
+  StoreBatch changes;
+  for (const char* section : kCardSections) changes.Delete(section, "game");
+  for (const char* section : kCardSections) changes.RenameKey(section, "mail", "信箱");
+  ASSERT_TRUE(store.Apply(changes));
 
   EXPECT_TRUE(RewriteCardOrder(ctx, list.names));
 
-  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (Names{"new", "mail", "工行", "game"}));
-  EXPECT_EQ(store.FindStoreValue(sec::kData, "game"), std::optional<std::string>(""));
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (Names{"信箱", "new", "工行"}));
+  EXPECT_FALSE(store.FindStoreValue(sec::kData, "game").has_value());
+  EXPECT_FALSE(store.FindStoreValue(sec::kData, "mail").has_value());
+  EXPECT_EQ(store.ReadStoreValue(sec::kData, "信箱"), mail_data);
   EXPECT_NE(store.ReadStoreValue(sec::kData, "new"), "");
+  EXPECT_GBK_LIST_EQ(view.Cards(), (Names{"信箱", "new", "工行"}));
+  EXPECT_TRUE(platform.messages.empty()) << "the first card shows without 数据错误！";
+}
+
+// Every listed card gone: the entries that are left keep their order and nothing is added.
+TEST_F(CardOrder, AListOfCardsThatAreAllGoneAddsNothing) {
+  StoreCards();
+  StoreBatch changes;
+  for (const char* name : {"mail", "game"})
+    for (const char* section : kCardSections) changes.Delete(section, name);
+  ASSERT_TRUE(store.Apply(changes));
+  EXPECT_TRUE(RewriteCardOrder(ctx, {"game", "mail"}));
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (Names{"工行"}));
 }
 
 TEST_F(CardOrder, TwoEntriesDifferingInLetterCaseKeepTheirOwnValues) {

@@ -1,6 +1,7 @@
 #include "core/ui/card_order.h"
 
 #include <iterator>
+#include <optional>
 
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
@@ -37,7 +38,7 @@ std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
 
   // A name finds its own entry first, then one that the store would match (letter case aside),
   // so two entries differing only in case both keep their values.
-  auto take = [&](const std::string& name) -> std::string {
+  auto take = [&](const std::string& name) -> std::optional<std::string> {
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < entries.size(); ++i) {
         if (taken[i]) continue;
@@ -48,11 +49,14 @@ std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
         }
       }
     }
-    return {};
+    return std::nullopt;
   };
 
+  // A listed card deleted or renamed while the window was open has no entry any more; written
+  // back, it would return as a card without cells.
   std::vector<std::pair<std::string, std::string>> reordered;
-  for (const std::string& name : names) reordered.emplace_back(name, take(name));
+  for (const std::string& name : names)
+    if (std::optional<std::string> value = take(name)) reordered.emplace_back(name, *value);
 
   std::vector<std::pair<std::string, std::string>> result;
   for (std::size_t i = 0; i < entries.size(); ++i)

@@ -25,8 +25,8 @@ CardOrderList LoadCardOrderList(const CardStore& store);
 void MoveSelectedName(CardOrderList& list, OrderMove move);
 
 // The [数据] entries in the order of names, each value carried over whole. Entries the list does
-// not name (cards saved while the window was open) stay, before the reordered ones; a listed
-// name without an entry gets an empty value.
+// not name (cards saved or renamed while the window was open) stay, before the reordered ones;
+// a listed name without an entry (a card deleted or renamed meanwhile) is left out.
 std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
     const CardStore& store, const std::vector<std::string>& names);
 
