@@ -392,18 +392,139 @@ TEST_F(CardSaveTest, CellTextOfThreeThousandThreeHundredThirtyThreeBytesIsTheLim
   }
 }
 
-TEST_F(CardSaveTest, TooLongFromTheEditorClosesItAfterWritingOnlyTheLayout) {
+struct RefusedSaveCase {
+  const char* what;
+  bool new_mode;
+  bool blocked;          // the store cannot be replaced
+  std::size_t row_size;  // bytes typed into row box 1
+  const char* message;
+};
+
+// Everything that can refuse is checked before the store, the card list, the grid or the window
+// change; the editor stays open with what was typed, so the card can be mended and saved.
+TEST_F(CardSaveTest, ARefusedEditorSaveChangesNothingAndKeepsTheEditorOpen) {
+  const std::vector<RefusedSaveCase> cases = {
+      {"new card too long", true, false, 3400, "保存失败，数据太长！"},
+      {"edited card too long", false, false, 3400, "保存失败，数据太长！"},
+      {"new card, store not writable", true, true, 10, "保存失败，无法写入数据文件！"},
+      {"edited card, store not writable", false, true, 10, "保存失败，无法写入数据文件！"},
+  };
+  int n = 0;
+  for (const RefusedSaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardStore case_store{testing::FreshTestFolder("refused" + std::to_string(++n)) / "KWB.ini"};
+    MainContext case_ctx{state, case_store, view, platform, auto_login, grid};
+    case_ctx.windows = &windows;
+    const StoredCard shown("first", 1, 2, {"序号", "1", "2", "A", "x", "y"}, "S1");
+    StoreBatch batch;
+    batch.Write(sec::kSerial, shown.name, shown.serial)
+        .Write(sec::kData, shown.name, EncipherText("序号,1,2,A,x,y,", state.ActivePassword))
+        .Write(sec::kSeparator, shown.name, ",")
+        .Write(sec::kRows, shown.name, "1")
+        .Write(sec::kCols, shown.name, "2")
+        .Write(sec::kRowHeight, shown.name, "18")
+        .Write(sec::kColWidth, shown.name, "40");
+    ASSERT_TRUE(case_store.Apply(batch));
+    view.ClearCards();
+    view.AppendCard(shown.name);
+    view.SelectCard(0);
+    ShowCard(case_ctx, shown.name);
+    view.SetStatusText(" 当前密保卡：first");
+    platform.messages.clear();
+
+    const std::string before = fileio::ReadAll(case_store.StoreFilePath()).value();
+    std::vector<std::vector<std::string>> rows_before;
+    for (int r = 0; r < grid.RowCount(); ++r) rows_before.push_back(GridRow(r));
+    const auto window_before = view.WindowRect();
+
+    fake::FakeEditorView fresh;
+    Editor& e = fresh.Create(case_ctx);
+    c.new_mode ? e.OpenNew() : e.OpenEdit();
+    if (c.new_mode) fresh.Type(kEdName, "second");
+    fresh.Type(kEdRows, "1");
+    fresh.Type(kEdCols, "1");
+    fresh.Type(kEdRowHeight, "30");
+    fresh.Type(kEdSerial, "S2");
+    const std::string row(c.row_size, 'q');
+    fresh.Type(RowBoxId(1), row);
+    if (c.blocked) testing::BlockReplacement(case_store.StoreFilePath());
+    fresh.Click(kEdSave);
+
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, c.message);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
+    EXPECT_EQ(fileio::ReadAll(case_store.StoreFilePath()).value(), before);
+    EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(view.CardIndex(), 0);
+    std::vector<std::vector<std::string>> rows_after;
+    for (int r = 0; r < grid.RowCount(); ++r) rows_after.push_back(GridRow(r));
+    EXPECT_EQ(rows_after, rows_before);
+    EXPECT_EQ(grid.RowHeight(1), 18);
+    EXPECT_EQ(view.WindowRect().width, window_before.width);
+    EXPECT_EQ(view.WindowRect().height, window_before.height);
+    EXPECT_EQ(view.SerialText(), "S1");
+    EXPECT_GBK_EQ(view.StatusText(), " 当前密保卡：first");
+    EXPECT_FALSE(fresh.hidden);
+    EXPECT_FALSE(fresh.destroyed);
+    EXPECT_EQ(fresh.Text(RowBoxId(1)), row);
+    EXPECT_EQ(fresh.Text(kEdRowHeight), "30");
+    EXPECT_EQ(fresh.Text(kEdSerial), "S2");
+  }
+}
+
+// A save reaches the store in one replacement: wherever it is interrupted, the store holds the
+// card as it was or as saved, never new sizes beside old cells. The window's resizing stands in
+// for a moment in the middle of the save at which the program could be killed.
+TEST_F(CardSaveTest, AnEditorSaveReachesTheStoreInOneStep) {
+  Show(StoredCard("first", 1, 1, {"序号", "1", "A", "x"}));
+  std::vector<std::string> seen;
+  view.on_resized = [&] { seen.push_back(StoreBytes()); };
+
+  for (const bool new_mode : {true, false}) {
+    SCOPED_TRACE(new_mode ? "new" : "edit");
+    seen.clear();
+    const std::string before = StoreBytes();
+    fake::FakeEditorView fresh;
+    Editor& e = fresh.Create(ctx);
+    new_mode ? e.OpenNew() : e.OpenEdit();
+    if (new_mode) fresh.Type(kEdName, "second");
+    fresh.Type(kEdRows, "1");
+    fresh.Type(kEdCols, "1");
+    fresh.Type(kEdRowHeight, "25");
+    fresh.Type(RowBoxId(1), new_mode ? "n" : "e");
+    fresh.Click(kEdSave);
+    ASSERT_TRUE(fresh.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+
+    const std::string after = StoreBytes();
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& bytes : seen)
+      EXPECT_TRUE(bytes == before || bytes == after) << "caught between two writes:\n"
+                                                     << fake::GbkToUtf8(bytes);
+  }
+}
+
+// Entries of a name that is no card (a hand edit, or a save of an older version that stopped
+// half-way) give way to a new card of that name: one entry per section, the card's own.
+TEST_F(CardSaveTest, ANewCardTakesTheNameOverLeftoverEntries) {
+  ASSERT_TRUE(fileio::ReplaceAtomically(
+      store.StoreFilePath(), "[分隔符]\r\nX=;\r\nx=|\r\n[行高]\r\nX=99\r\n[其他]\r\nX=kept\r\n"));
   OpenNew();
-  editor.Type(kEdName, "long");
+  editor.Type(kEdName, "X");
   editor.Type(kEdRows, "1");
-  editor.Type(kEdCols, "1");
-  editor.Type(RowBoxId(1), std::string(3400, 'q'));
+  editor.Type(kEdCols, "2");
+  editor.Type(RowBoxId(1), "a,b");
   editor.Click(kEdSave);
-  EXPECT_GBK_EQ(platform.LastMessage(), "保存失败，数据太长！");
-  EXPECT_TRUE(editor.destroyed);
-  EXPECT_EQ(store.ReadStoreValue(sec::kRowHeight, "long", "<missing>"), "18");
-  EXPECT_FALSE(store.FindStoreValue(sec::kData, "long").has_value());
-  EXPECT_TRUE(store.ListCardNames().empty());
+  ASSERT_TRUE(editor.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+
+  for (const char* section : kCardSections) {
+    int entries = 0;
+    for (const auto& [key, value] : store.SectionEntries(section))
+      entries += SameNameIgnoringAsciiCase(key, "X") ? 1 : 0;
+    EXPECT_EQ(entries, 1) << fake::GbkToUtf8(section);
+  }
+  EXPECT_EQ(store.ReadStoreValue(sec::kSeparator, "X", "<missing>"), ",");
+  EXPECT_EQ(store.ReadStoreValue("其他", "X"), "kept");
+  ExpectReloads("X");
 }
 
 struct CellCase {

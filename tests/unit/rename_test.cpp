@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/store/cipher.h"
+#include "core/text/gbk.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
@@ -99,12 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                     true, "已存在的密保卡名称，请更换其他名称"},
         RefusalCase{"another Chinese name", std::string("邮箱"), false,
                     "已存在的密保卡名称，请更换其他名称"},
-        RefusalCase{"an equals sign", std::string("a=b"), false,
-                    "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称"},
-        RefusalCase{"a comment mark first", std::string(";x"), false,
-                    "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称"},
-        RefusalCase{"a bracket first", std::string("[x]"), false,
-                    "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称"}));
+        // The card save's rules, before the duplicate check: the store would trim the tab, and
+        // "game" would then be held by two cards.
+        RefusalCase{"another card with a tab after it", std::string("game\t"), false,
+                    "名称不能以制表符开头或结尾！"},
+        RefusalCase{"itself with a tab before it", std::string("\tbank"), true,
+                    "名称不能以制表符开头或结尾！"},
+        RefusalCase{"a new name with a tab inside and after it", std::string("新\t卡\t"), false,
+                    "名称不能以制表符开头或结尾！"},
+        RefusalCase{"an equals sign", std::string("a=b"), false, "名称不能包含“=”！"},
+        RefusalCase{"a comment mark first", std::string(";x"), false, "名称不能以“[”或“;”开头！"},
+        RefusalCase{"a bracket first", std::string("[x]"), false, "名称不能以“[”或“;”开头！"},
+        RefusalCase{"a line break", std::string("a\r\nb"), false, "名称不能包含换行符！"}));
 
 TEST_F(Rename, AsksWithTheCurrentNameAsInitialText) {
   ListThree(1);
@@ -165,6 +172,36 @@ TEST_F(Rename, WithNoCardShownNothingIsWritten) {
   EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
   EXPECT_EQ(view.CardCount(), 0);
   EXPECT_TRUE(platform.messages.empty());
+}
+
+// Entries of a name that is no listed card (left by a hand edit, or by a save that stopped
+// half-way) stand before the renamed card's own in their sections; the first entry of a key is
+// the one read, so the card would take their separator and sizes and no longer load.
+TEST_F(Rename, LeftoverEntriesOfTheNewNameGoInTheSameReplacement) {
+  StoreBatch leftovers;
+  leftovers.Write(sec::kSeparator, "X", "|")
+      .Write(sec::kRowHeight, "x", "99")
+      .Write(sec::kRows, "X", "7")
+      .Write("其他", "X", "kept");
+  ASSERT_TRUE(store.Apply(leftovers));
+  ListThree(2);
+  const std::vector<std::string> cells = Cells();
+  platform.inputs.push_back(std::string("X"));
+
+  RenameCard(ctx);
+
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"bank", "邮箱", "X"}));
+  EXPECT_GBK_LIST_EQ(Cells(), cells);
+  for (const char* section : kCardSections) {
+    int entries = 0;
+    for (const auto& [key, value] : store.SectionEntries(section))
+      entries += SameNameIgnoringAsciiCase(key, "X") ? 1 : 0;
+    EXPECT_EQ(entries, 1) << fake::GbkToUtf8(section);
+  }
+  EXPECT_EQ(store.ReadStoreValue(sec::kSeparator, "X"), ",");
+  EXPECT_EQ(store.ReadStoreValue(sec::kRowHeight, "X"), "18");
+  EXPECT_EQ(store.ReadStoreValue("其他", "X"), "kept") << "only the card sections are cleared";
 }
 
 // All seven sections change in one replacement, or none does.

@@ -67,6 +67,15 @@ void Refuse(MainContext& ctx, const std::string& text, MsgIcon icon) {
   AskWithTopSuspended(ctx, text, MsgButtons::kOk, icon);
 }
 
+constexpr const char kNotWritten[] = "保存失败，无法写入数据文件！";
+
+// The card in the grid is what the store now holds: masked again, back to Viewing.
+void ShowStored(MainContext& ctx, const std::string& name) {
+  RefreshVisibility(ctx);
+  EnterViewingState(ctx);
+  SetStatus(ctx, " 已保存密保卡：" + name);
+}
+
 // The same styling a loaded card gets (centred, red headers, blue and green data columns).
 void StyleCard(CardGrid& grid, int rows, int cols) {
   grid.SetRangeAlignment({0, 0, grid.RowCount() - 1, grid.ColCount() - 1}, Align::kCentre);
@@ -114,11 +123,21 @@ std::optional<std::string> CardNameProblem(std::string_view name) {
   // The store lists a card by the text before the first "=" of its line, with blanks trimmed,
   // and takes a line that starts with "[" for a section and one with ";" for a comment.
   if (name.find('=') != std::string_view::npos) return std::string("名称不能包含“=”！");
+  if (name.find_first_of("\r\n") != std::string_view::npos)
+    return std::string("名称不能包含换行符！");
   if (name.front() == '[' || name.front() == ';')
     return std::string("名称不能以“[”或“;”开头！");
   if (IsBlank(name.front()) || IsBlank(name.back()))
     return std::string("名称不能以制表符开头或结尾！");
   return std::nullopt;
+}
+
+void DeleteLeftoverEntries(StoreBatch& batch, const CardStore& store, std::string_view name) {
+  for (const char* section : kCardSections) {
+    // One delete per entry: each removes the first entry of the name that is left.
+    for (const auto& [key, value] : store.SectionEntries(section))
+      if (SameNameIgnoringAsciiCase(key, name)) batch.Delete(section, std::string(name));
+  }
 }
 
 std::optional<std::string> SeparatorProblem(std::string_view sep) {
@@ -172,13 +191,10 @@ bool StoreCurrentCard(MainContext& ctx) {
       .Write(sec::kCols, name, std::to_string(ctx.grid.ColCount() - 1));
   // Leaving editing as if stored would drop the typed cells at the next card shown.
   if (!ctx.store.Apply(batch)) {
-    Refuse(ctx, "保存失败，无法写入数据文件！", MsgIcon::kError);
+    Refuse(ctx, kNotWritten, MsgIcon::kError);
     return false;
   }
-
-  RefreshVisibility(ctx);
-  EnterViewingState(ctx);
-  SetStatus(ctx, " 已保存密保卡：" + name);
+  ShowStored(ctx, name);
   return true;
 }
 
@@ -221,20 +237,37 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
     Refuse(ctx, "列数不能大于" + std::to_string(kMaxEditorColumns) + "！", MsgIcon::kNone);
     return;
   }
-  {
-    const std::vector<std::string> cells = EditorCells(editor, rows, cols, sep);
-    if (const auto bad = FirstUnloadableCell(cells, sep)) {
-      Refuse(ctx, UnloadableCellMessage(cells, *bad, static_cast<std::size_t>(cols) + 1, sep),
-             MsgIcon::kNone);
-      return;
-    }
+  // Everything that can refuse is checked before anything is written or shown: a refusal leaves
+  // the store, the card list, the grid and the editor as they were.
+  const std::vector<std::string> cells = EditorCells(editor, rows, cols, sep);
+  if (const auto bad = FirstUnloadableCell(cells, sep)) {
+    Refuse(ctx, UnloadableCellMessage(cells, *bad, static_cast<std::size_t>(cols) + 1, sep),
+           MsgIcon::kNone);
+    return;
+  }
+  std::string plain;
+  for (const std::string& cell : cells) plain.append(cell).append(sep);
+  const std::string cipher = EncipherText(plain, ctx.state.ActivePassword);
+  if (cipher.size() >= kMaxCipherTextChars) {
+    Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
+    return;
   }
 
-  const std::vector<std::string> col_headers = SplitBySeparator(editor.Text(kEdColHeaders), sep);
-  const std::vector<std::string> row_headers = SplitBySeparator(editor.Text(kEdRowHeaders), sep);
-  std::vector<std::vector<std::string>> row_values(kEditorRowLineCount);
-  for (int k = 1; k <= kEditorRowLineCount; ++k)
-    row_values[static_cast<std::size_t>(k - 1)] = SplitBySeparator(editor.Text(RowBoxId(k)), sep);
+  // The seven entries as one replacement of the store, so an interruption leaves the card as it
+  // was or as saved, never its new layout beside its old cells.
+  StoreBatch batch;
+  if (editor.Caption() == kEditorNewCaption) DeleteLeftoverEntries(batch, ctx.store, name);
+  batch.Write(sec::kRowHeight, name, editor.Text(kEdRowHeight))
+      .Write(sec::kColWidth, name, editor.Text(kEdColWidth))
+      .Write(sec::kSeparator, name, sep_box)
+      .Write(sec::kSerial, name, editor.Text(kEdSerial))
+      .Write(sec::kData, name, cipher)
+      .Write(sec::kRows, name, std::to_string(rows))
+      .Write(sec::kCols, name, std::to_string(cols));
+  if (!ctx.store.Apply(batch)) {
+    Refuse(ctx, kNotWritten, MsgIcon::kError);
+    return;
+  }
 
   CardGrid& grid = ctx.grid;
   grid.SetRowAndColCount(rows + 1, cols + 1);
@@ -242,12 +275,6 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   const std::int32_t col_width = TextToInt(editor.Text(kEdColWidth));
   grid.SetHeight(Saturated(std::int64_t{rows} * row_height + kGridExtraHeight));
   grid.SetWidth(Saturated(std::int64_t{cols} * col_width + kGridExtraWidth));
-
-  StoreBatch layout;
-  layout.Write(sec::kRowHeight, name, editor.Text(kEdRowHeight))
-      .Write(sec::kColWidth, name, editor.Text(kEdColWidth))
-      .Write(sec::kSeparator, name, sep_box);
-  ctx.store.Apply(layout);
 
   ctx.view.ResizeWindow(Saturated(std::int64_t{grid.Width()} + kWindowExtraWidth),
                         Saturated(std::int64_t{grid.Height()} + kWindowExtraHeight));
@@ -265,27 +292,21 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   const bool editing = grid.InPlaceEditing();
   grid.ResetGrid();
   grid.SetInPlaceEditing(editing);
-  grid.SetCellText(0, 0, kCorner);
   for (int r = 1; r <= rows; ++r) grid.SetRowHeight(r, row_height);
   for (int c = 1; c <= cols; ++c) grid.SetColumnWidth(c, col_width);
 
   ctx.view.SetSerialText(editor.Text(kEdSerial));
 
-  for (std::size_t i = 0; i < col_headers.size(); ++i)
-    grid.SetCellText(0, static_cast<int>(i + 1), col_headers[i]);
-  for (std::size_t i = 0; i < row_headers.size(); ++i)
-    grid.SetCellText(static_cast<int>(i + 1), 0, row_headers[i]);
-  for (int k = 1; k <= rows; ++k) {
-    const std::vector<std::string>& values = row_values[static_cast<std::size_t>(k - 1)];
-    for (std::size_t i = 0; i < values.size(); ++i)
-      grid.SetCellText(k, static_cast<int>(i + 1), values[i]);
-  }
+  // The grid shows exactly the cells just stored.
+  const std::size_t width = static_cast<std::size_t>(cols) + 1;
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    grid.SetCellText(static_cast<int>(k / width), static_cast<int>(k % width), cells[k]);
   StyleCard(grid, rows, cols);
   ctx.view.GridChanged();
 
   editor.Hide();
   ctx.state.EditorSavedFlag = true;
-  StoreCurrentCard(ctx);
+  ShowStored(ctx, name);
   editor.Destroy();
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/store/card_store.h"
 #include "core/ui/main_context.h"
 
 namespace tessaly {
@@ -18,9 +19,10 @@ inline constexpr std::size_t kMaxCipherTextChars = 10000;
 // followed by at least one separator byte, and a CardCellText holds at most 3333 bytes.
 inline constexpr int kMaxEditorColumns = 3332;
 
-// The editor's "保存" (按钮1): validates the boxes, builds the card in the grid, writes its row
-// height, column width and separator, stores it and closes the editor. A refusal leaves the
-// editor open with every box as it was.
+// The editor's "保存" (按钮1): validates the boxes and the composed card, stores its seven
+// entries in one replacement, then builds it in the grid and closes the editor. A refusal
+// (a check, or a store that cannot be written) leaves the store, the card list, the grid and
+// the editor with every box as they were.
 void SaveEditorCard(MainContext& ctx, EditorView& editor);
 
 // Stores what the grid shows as the card named by the card list, then returns to Viewing.
@@ -41,5 +43,11 @@ std::optional<std::size_t> FirstUnloadableCell(const std::vector<std::string>& c
 // unchanged; nullopt when fine.
 std::optional<std::string> CardNameProblem(std::string_view trimmed_name);
 std::optional<std::string> SeparatorProblem(std::string_view separator_box_text);
+
+// Deletes, in the batch, every entry of the name in the seven card sections. A name that is no
+// listed card can still hold entries there (a hand edit, or a save that stopped half-way in an
+// older version); a card taking that name must not stand behind them, since the first entry of
+// a key is the one read.
+void DeleteLeftoverEntries(StoreBatch& batch, const CardStore& store, std::string_view name);
 
 }  // namespace tessaly

@@ -5,6 +5,7 @@
 
 #include "core/store/card_store.h"
 #include "core/text/gbk.h"
+#include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
 
 namespace tessaly {
@@ -24,10 +25,10 @@ void RefillCardList(MainContext& ctx, int index) {
 
 std::string RenameRefusal(MainContext& ctx, std::string_view name) {
   if (name.empty()) return ctx.view.IsAlwaysOnTop() ? "名称不能为空" : "名称不能为空键";
-  // The store would read the part after "=" as the card's value, a line starting with ";" as a
-  // comment and one starting with "[" as a section.
-  if (name.find('=') != std::string_view::npos || name.front() == ';' || name.front() == '[')
-    return "名称中不能有“=”，也不能以“;”或“[”开头，请更换其他名称";
+  // The rules of the card save. A name the store would read back in another form (cut at "=",
+  // without its tabs, as a comment or a section) would be checked for duplicates in a form that
+  // is not the one stored, and two cards could end up sharing one key.
+  if (const auto problem = CardNameProblem(name)) return *problem;
   for (const std::string& existing : ctx.store.ListCardNames()) {
     if (SameNameIgnoringAsciiCase(existing, name)) return "已存在的密保卡名称，请更换其他名称";
   }
@@ -50,6 +51,7 @@ void RenameCard(MainContext& ctx) {
   if (!old_name.empty()) {
     StoreBatch batch;
     // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
+    DeleteLeftoverEntries(batch, ctx.store, name);
     for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
     if (!ctx.store.Apply(batch)) {
       AskWithTopSuspended(ctx, "无法写入数据文件，名称没有修改！", MsgButtons::kOk,
