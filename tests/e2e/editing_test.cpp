@@ -250,6 +250,44 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
   EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
 }
 
+// A card the store cannot take is refused before anything changes: the store, the card list and
+// the grid stay as they were, and the editor stays open with what was typed, so the card can be
+// mended and saved from the same window.
+TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string before = box_->ReadStoreBytes();
+
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, kEdName), L"长卡");
+  App::SetEditText(App::Child(editor, kEdRows), L"1");
+  App::SetEditText(App::Child(editor, kEdCols), L"1");
+  App::SetEditText(App::Child(editor, kEdRowHeight), L"30");
+  const std::wstring too_long(3400, L'q');
+  App::SetEditText(App::Child(editor, RowBoxId(1)), too_long);
+  ASSERT_EQ(App::WindowText(App::Child(editor, RowBoxId(1))), too_long);
+  App::Click(App::Child(editor, kEdSave));
+  Answer("保存失败，数据太长！", {IDOK}, IDOK);
+
+  Pause(300);
+  EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor)) << "the editor closed";
+  EXPECT_EQ(App::WindowText(App::Child(editor, RowBoxId(1))), too_long);
+  EXPECT_EQ(box_->ReadStoreBytes(), before);
+  EXPECT_EQ(CardCount(), 2);
+  EXPECT_EQ(grid::RowCount(grid_), 11);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+
+  App::SetEditText(App::Child(editor, RowBoxId(1)), L"q");
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(WaitStatus(" 已保存密保卡：长卡"));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  EXPECT_EQ(CardCount(), 3);
+  EXPECT_EQ(box_->StoreValue("行高", "长卡"), "30");
+  EXPECT_EQ(box_->StoreValue("行数", "长卡"), "1");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 1), L"q");
+}
+
 TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::wstring original = grid::CellText(grid_, 2, 3);

@@ -294,6 +294,57 @@ TEST_F(Management, RestoredBackupBringsTheOldCardBackAfterTheRestart) {
   EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
 }
 
+// A backup made under another password, restored while the program keeps running (No to the
+// restart), leaves the running password beside cards it cannot open. A password change then must
+// not encipher those cards again as they come out: it leaves them as they were and names them,
+// and changing back to the backup's password opens them again after a restart.
+TEST_F(Management, CardsOfARestoredBackupSurvivePasswordChangesUnderAnotherPassword) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::filesystem::path backup = box_->path() / L"KWB.ini.bak";
+  app_->PostCommand(main_, kCmdBackup);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
+  ASSERT_TRUE(WaitStatus(" 备份成功！"));
+  const std::string bank = box_->StoreValue("数据", "工行");
+  const std::string mail = box_->StoreValue("数据", "邮箱帐号");
+
+  auto change = [&](const wchar_t* old_password, const wchar_t* new_password,
+                    const AnyText& message) {
+    app_->PostCommand(main_, kCmdChangePassword);
+    HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+    ASSERT_NE(pw, nullptr);
+    App::SetEditText(App::Child(pw, forms::kPwdOld), old_password);
+    App::SetEditText(App::Child(pw, forms::kPwdNew), new_password);
+    App::SetEditText(App::Child(pw, forms::kPwdRepeat), new_password);
+    App::Click(App::Child(pw, forms::kPwdOk));
+    ASSERT_NO_FATAL_FAILURE(Answer(message, {IDOK}, IDOK));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+  };
+  const std::string kept =
+      "修改密码成功！\r\n但以下密保卡用原密码无法正确解密，已原样保留，没有用新密码重新加密：\r\n"
+      "工行、邮箱帐号";
+
+  ASSERT_NO_FATAL_FAILURE(change(L"demo", L"二", "修改密码成功！"));
+  ASSERT_NE(box_->StoreValue("数据", "工行"), bank);
+
+  app_->PostCommand(main_, kCmdRestore);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
+  Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
+  Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
+  ASSERT_TRUE(WaitStatus(" 成功恢复数据，需重启软件！"));
+
+  ASSERT_NO_FATAL_FAILURE(change(L"二", L"三", kept));
+  EXPECT_EQ(box_->StoreValue("数据", "工行"), bank);
+  EXPECT_EQ(box_->StoreValue("数据", "邮箱帐号"), mail);
+
+  ASSERT_NO_FATAL_FAILURE(change(L"三", L"demo", kept));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"demo"));
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
 TEST_F(Management, ExportWritesTheShownCardInClear) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::filesystem::path target = box_->path() / L"工行导出.txt";

@@ -134,6 +134,8 @@ std::optional<std::string> CardNameProblem(std::string_view name) {
 
 void DeleteLeftoverEntries(StoreBatch& batch, const CardStore& store, std::string_view name) {
   for (const char* section : kCardSections) {
+    // A [数据] entry is a listed card, which the duplicate check has already refused.
+    if (std::string_view(section) == sec::kData) continue;
     // One delete per entry: each removes the first entry of the name that is left.
     for (const auto& [key, value] : store.SectionEntries(section))
       if (SameNameIgnoringAsciiCase(key, name)) batch.Delete(section, std::string(name));
