@@ -1,9 +1,9 @@
 #pragma once
 // Reads and drives the main window's TessalyGrid from the driver process through the messages of
-// core/ui/grid_messages.h. Texts come back through a buffer allocated inside Tessaly's process:
-// a pointer into the driver's memory would not be marshalled for a private message.
+// core/ui/grid_messages.h. Texts come back as WM_COPYDATA to a window of the driver's.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "core/ui/grid_messages.h"
@@ -32,32 +32,64 @@ inline WPARAM At(int row, int col) {
 // The grid of a main window (its only TessalyGrid child), or null.
 inline HWND Find(HWND main) { return FindWindowExW(main, nullptr, L"TessalyGrid", nullptr); }
 
+// Takes the texts that the grid sends back with WM_COPYDATA: a message-only window on the
+// driver's thread, which handles the reply while SendMessageTimeoutW waits for the query.
+class ReplyWindow {
+ public:
+  static ReplyWindow& OnThisThread() {
+    thread_local ReplyWindow window;
+    return window;
+  }
+  HWND hwnd() const { return hwnd_; }
+  void Expect(UINT query) {
+    query_ = query;
+    text_.reset();
+  }
+  const std::optional<std::wstring>& text() const { return text_; }
+
+ private:
+  ReplyWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TessalyE2EGridReply";
+    RegisterClassW(&wc);  // fails harmlessly on a second thread: the class is there
+    hwnd_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            wc.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~ReplyWindow() {
+    if (hwnd_) DestroyWindow(hwnd_);
+  }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA) {
+      auto* self = reinterpret_cast<ReplyWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      if (self && data && data->dwData == self->query_) {
+        const auto* chars = static_cast<const wchar_t*>(data->lpData);
+        self->text_.emplace(chars ? chars : L"", data->cbData / sizeof(wchar_t));
+        return TRUE;
+      }
+      return FALSE;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  HWND hwnd_ = nullptr;
+  UINT query_ = 0;
+  std::optional<std::wstring> text_;
+};
+
 // Text of a cell through kGetCellText or kGetDisplayText; "<...>" when the grid does not answer
 // or the cell lies outside it.
 inline std::wstring RemoteText(HWND grid, UINT msg, int row, int col) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(grid, &pid);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-  if (!process) return L"<cannot open Tessaly>";
-  const SIZE_T bytes = tessaly::gridmsg::kTextCapacity * sizeof(wchar_t);
-  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  std::wstring text = L"<cannot allocate in Tessaly>";
-  if (remote) {
-    const LRESULT n = Ask(grid, msg, At(row, col), reinterpret_cast<LPARAM>(remote));
-    if (n < 0) {
-      text = L"<no such cell>";
-    } else {
-      text.assign(static_cast<size_t>(n) + 1, L'\0');
-      SIZE_T got = 0;
-      if (ReadProcessMemory(process, remote, text.data(), text.size() * sizeof(wchar_t), &got))
-        text.resize(static_cast<size_t>(n));
-      else
-        text = L"<cell not readable>";
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  }
-  CloseHandle(process);
-  return text;
+  ReplyWindow& reply = ReplyWindow::OnThisThread();
+  if (!reply.hwnd()) return L"<no reply window>";
+  reply.Expect(msg);
+  const LRESULT n = Ask(grid, msg, At(row, col), reinterpret_cast<LPARAM>(reply.hwnd()));
+  if (n < 0) return L"<no such cell>";
+  if (!reply.text()) return L"<no reply from the grid>";
+  if (reply.text()->size() != static_cast<size_t>(n)) return L"<reply of the wrong length>";
+  return *reply.text();
 }
 
 inline std::wstring CellText(HWND grid, int row, int col) {

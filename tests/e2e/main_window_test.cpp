@@ -6,6 +6,7 @@
 #include "core/app/store_keys.h"
 #include "core/store/card_store.h"
 #include "e2e/driver.h"
+#include "e2e/grid_client.h"
 #include "e2e/main_client.h"
 
 namespace e2e {
@@ -24,12 +25,12 @@ std::string Config(const std::string& lines) { return "[配置]\r\n" + lines; }
 class MainWindowTest : public ::testing::Test {
  protected:
   // Starts the program on the sandbox and logs in; the main window is then in main_.
-  void StartAndLogIn(const Sandbox& box) {
+  void StartAndLogIn(const Sandbox& box, const wchar_t* password = L"") {
     app_.reset();
     app_ = App::Start(box);
     HWND login = app_->WaitLoginWindow();
     ASSERT_NE(login, nullptr);
-    shell::SubmitLogin(login, L"");
+    shell::SubmitLogin(login, password);
     main_ = app_->WaitMainWindow();
     ASSERT_NE(main_, nullptr);
   }
@@ -185,12 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MainWindowTest, QuittingAsksOnlyWhileACardIsEditedInPlace) {
-  Sandbox box = Sandbox::WithStore(Config("备份提示=假\r\n"));
-  StartAndLogIn(box);
+  // The demo store (password "demo") has cards to edit; it has no backup, so the reminder asks.
+  Sandbox demo = Sandbox::WithFixture("KWB-demo.ini");
+  StartAndLogIn(demo, L"demo");
   ASSERT_NE(main_, nullptr);
-  ASSERT_TRUE(IsTopmost(main_));
+  std::optional<MsgBox> reminder =
+      ExpectBox("软件检测到您没有备份数据，是否现在备份一份？", IDYES, IDNO);
+  ASSERT_TRUE(reminder.has_value());
+  app_->Press(*reminder, IDNO);
+  // The demo store keeps the window in the normal layer; the question must lift it out of the top.
+  if (!WaitUntil([&] { return IsTopmost(main_); }, 500)) app_->PostCommand(main_, kCmdAlwaysOnTop);
+  ASSERT_TRUE(WaitTopmost(true));
 
-  ASSERT_EQ(SendMessageW(main_, kMsgTestSetInPlaceEditing, 1, 0), 1);
+  // In-place editing is switched on as a user does it, through its menu command.
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitUntil([&] { return grid::Editing(grid::Find(main_)); }, 3000));
   PostMessageW(main_, WM_CLOSE, 0, 0);
   std::optional<MsgBox> ask = ExpectBox("还未保存，真的要退出？", IDOK, IDCANCEL);
   ASSERT_TRUE(ask.has_value());
@@ -213,6 +223,7 @@ TEST_F(MainWindowTest, QuittingAsksOnlyWhileACardIsEditedInPlace) {
   EXPECT_EQ(app_->WaitExit(5000), 0);
 
   // Viewing: both ways out end at once.
+  Sandbox box = Sandbox::WithStore(Config("备份提示=假\r\n"));
   StartAndLogIn(box);
   ASSERT_NE(main_, nullptr);
   app_->PostCommand(main_, kCmdExit);
@@ -238,6 +249,38 @@ TEST_F(MainWindowTest, ClosingWhileTheReminderAsksEndsCleanly) {
   EXPECT_EQ(app_->WaitExit(5000), 0);
   EXPECT_EQ(box.ReadStoreBytes(), store);
   EXPECT_FALSE(shell::ReadFileBytes(box.path() / L"KWB.ini.bak").has_value());
+}
+
+// Another program on the desktop can send the grid and the main window anything: an address in a
+// query makes Tessaly write nothing, and no private message switches editing on.
+TEST_F(MainWindowTest, MessagesFromOtherProgramsNeitherWriteIntoTessalyNorSwitchEditingOn) {
+  Sandbox demo = Sandbox::WithFixture("KWB-demo.ini");
+  StartAndLogIn(demo, L"demo");
+  ASSERT_NE(main_, nullptr);
+  std::optional<MsgBox> reminder =
+      ExpectBox("软件检测到您没有备份数据，是否现在备份一份？", IDYES, IDNO);
+  ASSERT_TRUE(reminder.has_value());
+  app_->Press(*reminder, IDNO);
+  const HWND grid_window = grid::Find(main_);
+  ASSERT_NE(grid_window, nullptr);
+  const std::wstring code = grid::CellText(grid_window, 2, 3);
+  ASSERT_FALSE(code.empty());
+  ASSERT_NE(code.front(), L'<') << Utf8(code);
+
+  // Addresses, in Tessaly's memory or nowhere, where a text was once written.
+  for (LPARAM address : {static_cast<LPARAM>(0x10000), static_cast<LPARAM>(0x7FFE0000),
+                         static_cast<LPARAM>(-4096)}) {
+    for (UINT query : {gridmsg::kGetCellText, gridmsg::kGetDisplayText}) {
+      EXPECT_EQ(grid::Ask(grid_window, query, grid::At(2, 3), address), -1);
+    }
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(main_, WM_APP + 2, 1, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  EXPECT_TRUE(app_->Running());
+  EXPECT_FALSE(grid::Editing(grid_window));
+  EXPECT_TEXT_EQ(grid::CellText(grid_window, 2, 3), code);
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app_->WaitExit(5000), 0);
 }
 
 }  // namespace

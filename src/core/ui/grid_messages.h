@@ -3,9 +3,9 @@
 // the parent, as plain numbers so that the portable code and the end-to-end driver share them.
 //
 // The queries work across processes: their results are returned as the message's value, and the
-// only one that hands back a text writes it into a buffer that the caller has allocated in the
-// control's own process (VirtualAllocEx), as SB_GETTEXTW is used on a status bar. A cell is
-// addressed by MAKEWPARAM(row, column); rows and columns count from 0, headers included.
+// texts are sent to a window of the asker's with WM_COPYDATA. The control never writes to an
+// address that a message hands it. A cell is addressed by MAKEWPARAM(row, column); rows and
+// columns count from 0, headers included.
 #include <cstdint>
 
 namespace tessaly::gridmsg {
@@ -19,9 +19,11 @@ inline constexpr unsigned kGetCursor = kBase + 0;
 // and the parent hears kCursorMoved; a header cell or a cell outside the grid is refused.
 // Returns 1 when the cell is current afterwards, else 0.
 inline constexpr unsigned kSetCursor = kBase + 1;
-// wParam MAKEWPARAM(row, column), lParam a buffer of kTextCapacity UTF-16 units in the control's
-// process, or 0 to ask for the length only. Writes the cell's text (in clear), cut to
-// kTextCapacity - 1 units and terminated. Returns its length in UTF-16 units, -1 outside the grid.
+// wParam MAKEWPARAM(row, column), lParam the handle of the window that takes the answer, or 0 to
+// ask for the length only. Before returning, sends that window WM_COPYDATA (wParam the control's
+// handle; dwData this message; lpData the cell's text in clear as UTF-16, not terminated, cut to
+// kTextCapacity - 1 units). Returns the text's length in UTF-16 units; -1 outside the grid or
+// when lParam is not a window.
 inline constexpr unsigned kGetCellText = kBase + 2;
 // As kGetCellText, the text as drawn: one '*' per GBK byte while the cell is masked.
 inline constexpr unsigned kGetDisplayText = kBase + 3;

@@ -135,8 +135,5 @@ inline constexpr ControlForm kMainControls[] = {
 // wParam = a MainCmd id; the result is 0 for an unknown id, else kMenuExists plus the flags below.
 inline constexpr unsigned kMsgQueryMenuState = 0x8000 + 1;  // WM_APP + 1
 inline constexpr int kMenuExists = 1, kMenuChecked = 2, kMenuEnabled = 4;
-// Test-only: wParam 1/0 switches CardGrid's in-place editing on/off, so a driver can reach the
-// quit question before the editing commands exist. Changes nothing else.
-inline constexpr unsigned kMsgTestSetInPlaceEditing = 0x8000 + 2;  // WM_APP + 2
 
 }  // namespace tessaly

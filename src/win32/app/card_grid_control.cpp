@@ -397,9 +397,17 @@ LRESULT GridControl::CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const {
       WideFromGbk(as_drawn ? model->DisplayText(row, col) : model->GetCellText(row, col));
   const std::size_t n = std::min<std::size_t>(text.size(), gridmsg::kTextCapacity - 1);
   if (lp) {
-    auto* out = reinterpret_cast<wchar_t*>(lp);
-    std::copy_n(text.data(), n, out);
-    out[n] = L'\0';
+    // The answer goes to a window, never to an address: whatever lParam holds, this control
+    // writes nothing but its own copy.
+    const HWND asker = reinterpret_cast<HWND>(lp);
+    if (!IsWindow(asker)) return -1;
+    COPYDATASTRUCT data{};
+    data.dwData = as_drawn ? gridmsg::kGetDisplayText : gridmsg::kGetCellText;
+    data.cbData = static_cast<DWORD>(n * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t*>(text.data());
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
+                        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &ignored);
   }
   return static_cast<LRESULT>(n);
 }

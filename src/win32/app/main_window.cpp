@@ -176,7 +176,6 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));
-    case kMsgTestSetInPlaceEditing: return OnTestSetInPlaceEditing(wp != 0);
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -277,12 +276,6 @@ void MainWindow::OnDestroy() {
 LRESULT MainWindow::OnQueryMenuState(int cmd) const {
   if (!FindMenuItem(cmd)) return 0;
   return kMenuExists | (IsChecked(cmd) ? kMenuChecked : 0) | (IsEnabled(cmd) ? kMenuEnabled : 0);
-}
-
-LRESULT MainWindow::OnTestSetInPlaceEditing(bool on) {
-  ctx_.grid.SetInPlaceEditing(on);
-  GridChanged();
-  return 1;
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {

@@ -71,7 +71,6 @@ class MainWindow : public MainView {
   void OnClose();
   void OnDestroy();
   LRESULT OnQueryMenuState(int cmd) const;
-  LRESULT OnTestSetInPlaceEditing(bool on);
 
   HINSTANCE instance_;
   MainContext ctx_;
