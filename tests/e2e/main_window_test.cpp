@@ -110,6 +110,37 @@ TEST_F(MainWindowTest, StoredSettingsAreInForceAndChangesAreStored) {
   app_->Kill();
 }
 
+// Every store write replaces the whole file: a drag (the moves between WM_ENTERSIZEMOVE and
+// WM_EXITSIZEMOVE, as the system's move loop sends them) stores the place once, when it ends,
+// however long it lasts; a place not yet stored when the program ends is stored then.
+TEST_F(MainWindowTest, ADragStoresThePlaceOnceWhenItEndsAndTheLastPlaceIsKeptAtExit) {
+  Sandbox box = Sandbox::WithStore(Config("窗口顶边=40\r\n窗口左边=40\r\n备份提示=假\r\n"));
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  Pause(700);  // the place of the creation has rested and is stored, if it was to be
+  const std::string before = box.ReadStoreBytes();
+  ASSERT_EQ(box.StoreValue(sec::kConfig, key::kWindowTop), "40");
+
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(main_, WM_ENTERSIZEMOVE, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  for (int step = 1; step <= 6; ++step) {
+    SetWindowPos(main_, nullptr, 40 + 20 * step, 40 + 10 * step, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pause(250);  // longer than a move must rest outside a drag
+    ASSERT_EQ(box.ReadStoreBytes(), before) << "stored during the drag, at step " << step;
+  }
+  SendMessageTimeoutW(main_, WM_EXITSIZEMOVE, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowTop), "100");
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowLeft), "160");
+
+  // Moved by a program and ended before the place had rested: stored at the end all the same.
+  SetWindowPos(main_, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  app_->PostCommand(main_, kCmdExit);
+  ASSERT_EQ(app_->WaitExit(5000), 0);
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowTop), "200");
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowLeft), "300");
+}
+
 // The virtual desktop is one 1024 x 768 monitor: a place beyond it, or left of it, is on no
 // monitor and the window comes back centred rather than out of reach.
 TEST_F(MainWindowTest, APlaceThatNoMonitorShowsIsCentred) {

@@ -22,6 +22,8 @@ namespace {
 
 // Posted at the first activation, so the reminder's question comes after the window is visible.
 constexpr UINT kMsgFirstActivation = WM_APP + 16;
+constexpr UINT_PTR kPositionTimerId = 2;
+constexpr UINT kPositionRestMs = 500;
 
 void RouteGridNotify(MainContext& ctx, const NMHDR& hdr) {
   if (hdr.idFrom != static_cast<UINT_PTR>(kCtlGrid)) return;
@@ -166,12 +168,15 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_SIZE: OnSize(); return 0;
     case WM_MOVE: OnMove(); return 0;
+    case WM_ENTERSIZEMOVE: in_move_loop_ = true; return 0;
+    case WM_EXITSIZEMOVE: OnMoveEnded(); return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case kMsgFirstActivation: OnFirstActivation(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
     case WM_NOTIFY: RouteGridNotify(ctx_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
     case WM_TIMER:
       if (wp == kWaitTimerId) WaitOutputTick(ctx_);
+      if (wp == kPositionTimerId) StorePendingPosition();
       return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
@@ -226,9 +231,26 @@ void MainWindow::OnSize() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Every store write replaces the whole file on disk, so a drag that moves the window dozens of
+// times a second stores the place once, when the drag ends; a move from the keyboard or another
+// program is stored once it has rested for kPositionRestMs. Whatever is pending is stored at
+// the end too.
 void MainWindow::OnMove() {
   // A minimised window sits at -32000: that is no place to come back to.
   if (IsIconic(hwnd_)) return;
+  position_pending_ = true;
+  if (!in_move_loop_) SetTimer(hwnd_, kPositionTimerId, kPositionRestMs, nullptr);
+}
+
+void MainWindow::OnMoveEnded() {
+  in_move_loop_ = false;
+  StorePendingPosition();
+}
+
+void MainWindow::StorePendingPosition() {
+  KillTimer(hwnd_, kPositionTimerId);
+  if (!position_pending_ || in_move_loop_) return;
+  position_pending_ = false;
   SaveWindowPosition(ctx_);
 }
 
@@ -268,6 +290,8 @@ void MainWindow::OnClose() {
 }
 
 void MainWindow::OnDestroy() {
+  in_move_loop_ = false;
+  if (!IsIconic(hwnd_)) StorePendingPosition();
   if (timer_period_ > 0) KillTimer(hwnd_, kWaitTimerId);
   timer_period_ = 0;
   PostQuitMessage(0);

@@ -65,6 +65,8 @@ class MainWindow : public MainView {
   void CreateGridChild();
   void OnSize();
   void OnMove();
+  void OnMoveEnded();
+  void StorePendingPosition();
   void OnActivate(bool active);
   void OnFirstActivation();
   void OnCommand(int id, int code, HWND control);
@@ -86,6 +88,9 @@ class MainWindow : public MainView {
   HWND last_focus_ = nullptr;
   bool activated_once_ = false;
   int timer_period_ = 0;
+  // The position is stored once a move has ended, not at every step of it.
+  bool in_move_loop_ = false;
+  bool position_pending_ = false;
 };
 
 }  // namespace tessaly::win32
