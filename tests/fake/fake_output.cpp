@@ -1,5 +1,7 @@
 #include "fake/fake_output.h"
 
+#include <utility>
+
 #include "core/text/gbk.h"
 
 namespace tessaly::fake {
@@ -42,6 +44,12 @@ std::int16_t FakeLayout::KeyScan(char16_t ch) const {
   return -1;
 }
 
+bool FakeLayout::IsDeadKey(std::int16_t scan) const {
+  for (char16_t ch : dead_keys)
+    if (KeyScan(ch) == scan) return true;
+  return false;
+}
+
 std::u16string FakeLayout::Utf16OfGbk(std::string_view gbk) const {
   std::u16string out;
   for (std::size_t pos = 0; pos < gbk.size();) {
@@ -62,7 +70,12 @@ std::u16string FakeLayout::Utf16OfGbk(std::string_view gbk) const {
 std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& events,
                        bool caps_lock_at_start) {
   bool shift = false, ctrl = false, alt = false, caps = caps_lock_at_start;
+  // The accented letters a few dead keys make.
+  static const std::map<std::pair<char16_t, char16_t>, char16_t> kAccented = {
+      {{u'\'', u'a'}, u'\u00E1'}, {{u'\'', u'e'}, u'\u00E9'}, {{u'"', u'a'}, u'\u00E4'},
+      {{u'^', u'a'}, u'\u00E2'},   {{u'`', u'a'}, u'\u00E0'},   {{u'~', u'n'}, u'\u00F1'}};
   std::u16string text;
+  char16_t pending_dead = 0;
   std::vector<char16_t> candidates;
   for (char16_t ch = 0x20; ch < 0x7F; ++ch) candidates.push_back(ch);
   for (const auto& [ch, scan] : layout.overrides) candidates.push_back(ch);
@@ -85,6 +98,21 @@ std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& 
     }
     if (!down) continue;
     char16_t got = u'\uFFFD';  // a key that gives no character
+    const auto dead_or_merged = [&](char16_t ch) {
+      if (pending_dead == 0) {
+        if (layout.dead_keys.count(ch) == 0) return false;
+        pending_dead = ch;
+        return true;
+      }
+      const char16_t dead = std::exchange(pending_dead, 0);
+      if (auto it = kAccented.find({dead, ch}); it != kAccented.end()) {
+        text.push_back(it->second);
+      } else {
+        text.push_back(dead);
+        if (ch != u' ') text.push_back(ch);
+      }
+      return true;
+    };
     for (char16_t ch : candidates) {
       const std::int16_t scan = layout.KeyScan(ch);
       if (scan == -1 || (scan & 0xFF) != e.code) continue;
@@ -95,7 +123,7 @@ std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& 
         break;
       }
     }
-    text.push_back(got);
+    if (!dead_or_merged(got)) text.push_back(got);
   }
   return text;
 }

@@ -17,10 +17,11 @@ namespace tessaly::fake {
 class FakeRegistrar : public HotkeyRegistrar {
  public:
   std::set<int> held_elsewhere;  // virtual keys another program has registered
+  std::set<int> taken_once;      // another program takes the key just this once
 
   bool Register(std::uintptr_t window, int id, std::uint32_t modifiers, int vk) override {
     registers.push_back(vk);
-    if (held_elsewhere.count(vk) != 0) return false;
+    if (held_elsewhere.count(vk) != 0 || taken_once.erase(vk) != 0) return false;
     // The system refuses a combination that is registered already, by anyone.
     for (const auto& [live_id, live] : live_)
       if (live.vk == vk && live.modifiers == modifiers) return false;
@@ -80,17 +81,20 @@ class FakeRegistrar : public HotkeyRegistrar {
   std::function<void(int)> dispatch_;
 };
 
-// A US layout; `overrides` changes single characters (an AltGr layout, a key that is missing).
+// A US layout; `overrides` changes single characters (an AltGr layout, a key that is missing),
+// `dead_keys` makes the keys of these characters dead keys, as on US-International.
 class FakeLayout : public KeyboardLayout {
  public:
   FakeLayout();
   std::int16_t KeyScan(char16_t ch) const override;
   bool CapsLockOn() const override { return caps_lock; }
+  bool IsDeadKey(std::int16_t scan) const override;
   // ASCII as itself, the GBK characters of the table, anything else one '?'.
   std::u16string Utf16OfGbk(std::string_view gbk) const override;
 
   bool caps_lock = false;
   std::map<char16_t, std::int16_t> overrides;
+  std::set<char16_t> dead_keys;
   std::map<std::string, std::u16string> gbk_chars;
 
  private:
@@ -98,7 +102,9 @@ class FakeLayout : public KeyboardLayout {
 };
 
 // What a window with the focus receives from the events, as the layout maps keys to characters:
-// modifier and Caps Lock state are followed, Unicode events give their unit.
+// modifier and Caps Lock state are followed, Unicode events give their unit, and a dead key
+// merges with the next character key ("'" then "a" gives "\u00E1"; with a key it has no
+// accented form for, both characters come).
 std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& events,
                        bool caps_lock_at_start);
 
@@ -106,6 +112,7 @@ class FakeOutputDevice : public OutputDevice {
  public:
   std::int16_t KeyScan(char16_t ch) const override { return layout.KeyScan(ch); }
   bool CapsLockOn() const override { return layout.CapsLockOn(); }
+  bool IsDeadKey(std::int16_t scan) const override { return layout.IsDeadKey(scan); }
   std::u16string Utf16OfGbk(std::string_view gbk) const override {
     return layout.Utf16OfGbk(gbk);
   }
@@ -122,12 +129,18 @@ class FakeOutputDevice : public OutputDevice {
     batches.emplace_back(keys.begin(), keys.end());
     sent.insert(sent.end(), keys.begin(), keys.end());
   }
-  void PumpingDelay(int amount, DelayUnit unit) override {
+  bool PumpingDelay(int amount, DelayUnit unit) override {
     delays.push_back(amount);
     units.push_back(unit);
     if (during_delay) during_delay();
+    return static_cast<int>(delays.size()) != quit_at_delay;
   }
-  void StartWaitOutput(WaitOutputJob job) override { jobs.push_back(std::move(job)); }
+  // The thread is started and still runs: it holds its turn until FinishWaitOutputs.
+  void StartWaitOutput(WaitOutputJob job, OutputTurn turn) override {
+    jobs.push_back(std::move(job));
+    running.push_back(std::move(turn));
+  }
+  void FinishWaitOutputs() { running.clear(); }
 
   // The characters posted to one window, in order.
   std::u16string PostedTo(std::uintptr_t window) const {
@@ -146,7 +159,9 @@ class FakeOutputDevice : public OutputDevice {
   std::vector<int> delays;
   std::vector<DelayUnit> units;
   std::vector<WaitOutputJob> jobs;
+  std::vector<OutputTurn> running;     // the turns of wait outputs not finished yet
   std::function<void()> during_delay;  // messages served while the delay waits
+  int quit_at_delay = 0;               // WM_QUIT arrives during this wait (counted from 1)
 };
 
 }  // namespace tessaly::fake

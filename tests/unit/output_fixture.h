@@ -7,6 +7,7 @@
 
 #include "card_view_fixture.h"
 #include "core/output/hotkey_service.h"
+#include "core/output/output_turn.h"
 #include "fake/fake_output.h"
 
 namespace tessaly::testing {
@@ -16,6 +17,7 @@ class OutputContextTest : public MainContextTest {
   OutputContextTest() {
     ctx.hotkeys = &hotkeys;
     ctx.output = &device;
+    ctx.turns = &turns;
     grid.SetRowCount(3);
     grid.SetColCount(3);
   }
@@ -33,6 +35,7 @@ class OutputContextTest : public MainContextTest {
   fake::FakeRegistrar system;
   HotkeyService hotkeys{system};
   fake::FakeOutputDevice device;
+  OutputTurns turns;
 };
 
 }  // namespace tessaly::testing

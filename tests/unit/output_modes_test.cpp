@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/app/store_keys.h"
+#include "core/ui/lifecycle.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
@@ -123,7 +125,7 @@ TEST_F(OutputContextTest, TheDirectWayNamesItsDefaultKeyTwo) {
   EXPECT_GBK_EQ(view.StatusText(), " 已卸载热键F2！");
 }
 
-TEST_F(OutputContextTest, WaitOutputToggleWritesAndNamesTheWaitTimeButLeavesTheTimer) {
+TEST_F(OutputContextTest, WaitOutputToggleWritesAndNamesTheWaitTimeAndStopsTheTimerWhenOff) {
   state.WaitTimeText = "650";
   view.SetTimerPeriod(500);
 
@@ -142,7 +144,7 @@ TEST_F(OutputContextTest, WaitOutputToggleWritesAndNamesTheWaitTimeButLeavesTheT
   EXPECT_GBK_EQ(view.Caption(kCmdWaitOutput), "kept");
   EXPECT_GBK_EQ(OutputValue(key::kWaitOutputOn), "假");
   EXPECT_GBK_EQ(view.StatusText(), " 已取消等待输出！");
-  EXPECT_EQ(view.TimerPeriod(), 500);
+  EXPECT_EQ(view.TimerPeriod(), 0);
 }
 
 TEST_F(OutputContextTest, ClipboardToggleFollowsTheCheckMark) {
@@ -179,6 +181,7 @@ class WaitTickTest : public OutputContextTest, public ::testing::WithParamInterf
 
 TEST_P(WaitTickTest, FiresOnlyWhenThePointerRestsOnADataCell) {
   const TickCase& c = GetParam();
+  state.WaitOutputOn = true;
   state.CurrentCursorPoint = c.last_sample;
   state.PreviousCursorPoint = {7, 7};
   state.WaitOutputMethod = "按键输出";
@@ -207,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Output, WaitTickTest, ::testing::ValuesIn(kTicks),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(OutputContextTest, TheWaitOutputThreadGetsItsOwnCopyOfTextMethodAndPoint) {
+  state.WaitOutputOn = true;
   state.WaitOutputMethod = "直接输出";
   state.CurrentCursorPoint = {40, 50};
   device.pointer = {40, 50};
@@ -224,16 +228,44 @@ TEST_F(OutputContextTest, TheWaitOutputThreadGetsItsOwnCopyOfTextMethodAndPoint)
   EXPECT_EQ(job.point, (Point{40, 50}));
 }
 
-TEST_F(OutputContextTest, TurningWaitOutputOffDoesNotStopATickingTimer) {
-  state.WaitOutputOn = true;
-  view.SetChecked(kCmdWaitOutput, true);
-  view.SetTimerPeriod(800);
-  ToggleWaitOutput(ctx);
-  Pick("late");
-  device.pointer = state.CurrentCursorPoint;
-  WaitOutputTick(ctx);
-  ASSERT_EQ(device.jobs.size(), 1u);
-  EXPECT_GBK_EQ(device.jobs[0].text, "late");
+// Armed on a data cell, then switched off or turned to editing: the timer stops, and a tick
+// that was already queued sends nothing, least of all a half-typed cell.
+TEST_F(OutputContextTest, SwitchingOffOrEditingInPlaceDisarmsTheWaitOutput) {
+  const struct {
+    const char* name;
+    std::function<void(MainContext&)> act;
+    bool disarms;  // at once; else the queued tick finds the state and stops the timer
+  } cases[] = {
+      {"switched off from the menu", ToggleWaitOutput, true},
+      {"direct editing begins", DirectEditCommand, true},
+      {"the editing switch is on", [](MainContext& c) { c.grid.SetInPlaceEditing(true); }, false},
+      {"the state is off", [](MainContext& c) { c.state.WaitOutputOn = false; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.WaitOutputOn = true;
+    state.WaitTimeText = "800";
+    view.SetChecked(kCmdWaitOutput, true);
+    view.ClearCards();
+    view.AppendCard("card");
+    view.SelectCard(0);
+    grid.SetInPlaceEditing(false);
+    Pick("late");
+    ArmWaitOutput(ctx);
+    ASSERT_EQ(view.TimerPeriod(), 800);
+    device.pointer = state.CurrentCursorPoint;
+
+    c.act(ctx);
+    if (c.disarms) {
+      EXPECT_EQ(view.TimerPeriod(), 0);
+    }
+    grid.SetCellText(1, 1, "la");
+    WaitOutputTick(ctx);
+
+    EXPECT_TRUE(device.jobs.empty());
+    EXPECT_EQ(view.TimerPeriod(), 0);
+    EXPECT_FALSE(turns.Busy());
+  }
 }
 
 TEST_F(OutputContextTest, TheOutputMenuItemsReachTheirToggles) {

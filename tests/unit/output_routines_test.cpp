@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output/output_modes.h"
 #include "fake/gbk_print.h"
 #include "output_fixture.h"
 
@@ -115,6 +116,122 @@ TEST_F(KeyOutputTest, CapsLockIsRestoredAfterTheTyping) {
   ASSERT_GE(device.sent.size(), 4u);
   EXPECT_EQ(std::vector<TypingStep>(device.sent.begin(), device.sent.begin() + 2), caps_tap);
   EXPECT_EQ(std::vector<TypingStep>(device.sent.end() - 2, device.sent.end()), caps_tap);
+}
+
+// Key output on F1 and direct output on F2, as after start-up, with wait output on.
+class OneOutputAtATimeTest : public OutputContextTest {
+ protected:
+  OneOutputAtATimeTest() {
+    hotkeys.AddHotkey(view.Handle(), 0, 112, [this] { KeyOutput(ctx); });
+    hotkeys.AddHotkey(view.Handle(), 0, 113, [this] { DirectOutput(ctx); });
+    state.WaitOutputOn = true;
+    state.WaitOutputMethod = "按键输出";
+    device.pointer = {3, 4};
+    device.windows[{3, 4}] = 0x77;
+    view.SetTimerPeriod(800);
+  }
+  std::u16string Typed() const { return fake::Receive(device.layout, device.sent, false); }
+};
+
+// What arrives while key output types "ab": the first wait serves it, as the real wait serves
+// the window's messages.
+TEST_F(OneOutputAtATimeTest, WhatArrivesDuringKeyOutputStartsNoSecondOutput) {
+  const struct {
+    const char* name;
+    int hotkey;  // 0: the pointer rests instead
+  } cases[] = {{"the same hotkey again", 112}, {"the direct-output hotkey", 113},
+               {"a rest of the pointer", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.sent.clear();
+    device.posts.clear();
+    device.delays.clear();
+    Pick("ab");
+    int served = 0;
+    device.during_delay = [&] {
+      if (served++ != 0) return;
+      if (c.hotkey != 0) {
+        system.Press(c.hotkey);
+      } else {
+        state.CurrentCursorPoint = device.pointer;
+        WaitOutputTick(ctx);
+      }
+    };
+    system.Press(112);
+    device.during_delay = nullptr;
+
+    EXPECT_TRUE(Typed() == u"ab");
+    EXPECT_EQ(device.delays.size(), 2u);
+    EXPECT_TRUE(device.posts.empty());
+    EXPECT_TRUE(device.jobs.empty());
+    EXPECT_FALSE(turns.Busy());
+  }
+  // The rest seen meanwhile stopped the timer: it is not sent after the typing either.
+  EXPECT_EQ(view.TimerPeriod(), 0);
+}
+
+// The wait after the last byte only paces: everything is typed, so the next output may start.
+TEST_F(OneOutputAtATimeTest, AHotkeyDuringTheClosingWaitTypesTheNextOutputWhole) {
+  Pick("ab");
+  int served = 0;
+  device.during_delay = [&] {
+    if (++served == 2) system.Press(112);
+  };
+  system.Press(112);
+  EXPECT_TRUE(Typed() == u"abab");
+  EXPECT_EQ(device.delays.size(), 4u);
+  EXPECT_FALSE(turns.Busy());
+}
+
+TEST_F(OneOutputAtATimeTest, ARunningWaitOutputHoldsOffTheHotkeysAndFurtherRestsUntilItEnds) {
+  Pick("ab");
+  state.CurrentCursorPoint = device.pointer;
+  WaitOutputTick(ctx);
+  ASSERT_EQ(device.jobs.size(), 1u);
+
+  system.Press(112);
+  system.Press(113);
+  view.SetTimerPeriod(800);
+  WaitOutputTick(ctx);
+  EXPECT_TRUE(device.sent.empty());
+  EXPECT_TRUE(device.posts.empty());
+  EXPECT_EQ(device.jobs.size(), 1u);
+
+  device.FinishWaitOutputs();
+  system.Press(112);
+  EXPECT_TRUE(Typed() == u"ab");
+  system.Press(113);
+  EXPECT_TRUE(device.PostedTo(0x77) == u"ab");
+}
+
+// The turn comes back on every way out: a refused output does not block the next one.
+TEST_F(OneOutputAtATimeTest, AnOutputThatSendsNothingGivesTheTurnBack) {
+  grid.SetCursor(0, 1);
+  system.Press(112);
+  system.Press(113);
+  EXPECT_EQ(platform.beeps, 2);
+  Pick("");
+  system.Press(112);
+  system.Press(113);
+  EXPECT_FALSE(turns.Busy());
+  Pick("z");
+  system.Press(112);
+  EXPECT_TRUE(Typed() == u"z");
+}
+
+// The program ends (WM_QUIT) during the second wait: the rest is not typed in one burst.
+TEST_F(KeyOutputTest, TheEndOfTheProgramStopsTheTyping) {
+  device.layout.caps_lock = true;
+  Pick("aBcd");
+  device.quit_at_delay = 2;
+  KeyOutput(ctx);
+  EXPECT_TRUE(fake::Receive(device.layout, device.sent, true) == u"aB");
+  EXPECT_EQ(device.delays.size(), 2u);
+  int caps_taps = 0;
+  for (const TypingStep& s : device.sent)
+    if (s.code == vkey::kCapital && !s.key_up) ++caps_taps;
+  EXPECT_EQ(caps_taps % 2, 0) << "Caps Lock left switched off";
+  EXPECT_FALSE(turns.Busy());
 }
 
 class DirectOutputTest : public OutputContextTest {};

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/app/store_keys.h"
+#include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
+#include "management_support.h"
 #include "output_fixture.h"
 
 namespace tessaly {
@@ -167,38 +171,137 @@ TEST_F(OutputSettingsTest, SwappingF1AndF2KeepsBothWaysWorking) {
   EXPECT_EQ(WayOf(113), "key");
 }
 
-TEST_F(OutputSettingsTest, ARefusedKeyStopsAfterTheDirectWayIsAppliedAndStored) {
+// Everything a save can change, as the user and the next start see it.
+struct OutputPicture {
+  bool key_on, direct_on, wait_on, clipboard_on;
+  int key_code, direct_code;
+  std::string wait_time, wait_method;
+  std::vector<std::string> captions;
+  std::vector<bool> checks;
+  std::string status;
+  std::string store_bytes;
+  std::vector<std::string> ways;  // what F1 ... F12 start
+  bool operator==(const OutputPicture&) const = default;
+};
+
+void PrintTo(const OutputPicture& p, std::ostream* os) {
+  *os << "key " << p.key_on << "/" << p.key_code << ", direct " << p.direct_on << "/"
+      << p.direct_code << ", wait " << p.wait_on << " " << fake::GbkToUtf8(p.wait_time) << " "
+      << fake::GbkToUtf8(p.wait_method) << ", clipboard " << p.clipboard_on << ", menu";
+  for (std::size_t i = 0; i < p.captions.size(); ++i)
+    *os << " [" << fake::GbkToUtf8(p.captions[i]) << (p.checks[i] ? " ticked]" : "]");
+  *os << ", status \"" << fake::GbkToUtf8(p.status) << "\", keys";
+  for (const std::string& way : p.ways) *os << " " << way;
+  *os << ", store:\n" << fake::GbkToUtf8(p.store_bytes);
+}
+
+class OutputSettingsRefusalTest : public OutputSettingsTest {
+ protected:
+  OutputSettingsRefusalTest() {
+    StoreBatch batch;
+    batch.Write(sec::kOutput, key::kKeyHotkeyOn, "真")
+        .Write(sec::kOutput, key::kKeyHotkeyCode, "112")
+        .Write(sec::kOutput, key::kDirectHotkeyOn, "真")
+        .Write(sec::kOutput, key::kDirectHotkeyCode, "113")
+        .Write(sec::kOutput, key::kWaitOutputOn, "假")
+        .Write(sec::kOutput, key::kCopyToClipboard, "假");
+    EXPECT_TRUE(store.Apply(batch));
+    view.SetCaption(kCmdKeyOutput, "按键输出 F1");
+    view.SetCaption(kCmdDirectOutput, "直接输出 F2");
+    view.SetCaption(kCmdWaitOutput, "等待输出 800");
+    view.SetStatusText(" B1");
+  }
+
+  OutputPicture Picture() {
+    OutputPicture p{state.KeyHotkeyOn,   state.DirectHotkeyOn,   state.WaitOutputOn,
+                    state.CopyToClipboardOn, state.KeyHotkeyCode, state.DirectHotkeyCode,
+                    state.WaitTimeText,  state.WaitOutputMethod, {}, {}, view.StatusText(),
+                    testing::FileBytes(store.StoreFilePath()), {}};
+    for (int cmd : {kCmdKeyOutput, kCmdDirectOutput, kCmdWaitOutput, kCmdCopyToClipboard}) {
+      p.captions.push_back(view.Caption(cmd));
+      p.checks.push_back(view.IsChecked(cmd));
+    }
+    for (int vk = 112; vk <= 123; ++vk) p.ways.push_back(WayOf(vk));
+    return p;
+  }
+
+  // The page asks for key output on `key_item`, direct output on `direct_item` (combo items), and
+  // wait output and the clipboard on.
+  void Ask(int key_item, int direct_item) {
+    FillOutputSettings(state, page);
+    page.SelectIndex(kOsKeyCombo, key_item);
+    page.SelectIndex(kOsDirectCombo, direct_item);
+    page.SetTicked(kOsWaitCheck, true);
+    page.SetText(kOsWaitTime, "300");
+    page.SetTicked(kOsClipboardCheck, true);
+  }
+};
+
+TEST_F(OutputSettingsRefusalTest, ARefusedKeyLeavesEveryLineAsItWasAndNamesTheKey) {
+  const struct {
+    const char* name;
+    int key_item, direct_item;
+    std::set<int> held_elsewhere, taken_once;
+    const char* refused;
+  } cases[] = {
+      {"direct takes key output's F1, key output's F7 is held", 6, 0, {118}, {}, "F7"},
+      {"direct moves to a free F5, key output's F7 is held", 6, 4, {118}, {}, "F7"},
+      {"direct output's F7 is held, key output unchanged", 0, 6, {118}, {}, "F7"},
+      {"swapped, F2 lost while it changes hands", 1, 0, {}, {113}, "F2"},
+      {"swapped, F1 lost while it changes hands", 1, 0, {}, {112}, "F1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.messages.clear();
+    page.closes = 0;
+    system.held_elsewhere = {};
+    const OutputPicture before = Picture();
+    ASSERT_EQ(before.ways[0], "key");
+    ASSERT_EQ(before.ways[1], "direct");
+    system.held_elsewhere = c.held_elsewhere;
+    system.taken_once = c.taken_once;
+    view.SetAlwaysOnTop(true);
+    Ask(c.key_item, c.direct_item);
+
+    SaveOutputSettings(ctx, page);
+
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, std::string("注册热键") + c.refused + "失败！");
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+    EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+    EXPECT_TRUE(view.IsAlwaysOnTop());
+    view.SetAlwaysOnTop(false);
+    EXPECT_EQ(page.closes, 0);
+    system.held_elsewhere = {};
+    EXPECT_EQ(Picture(), before);
+    EXPECT_EQ(system.Live().size(), 2u);
+    EXPECT_EQ(hotkeys.LiveKey(state.KeyHotkeyId), 112);
+    EXPECT_EQ(hotkeys.LiveKey(state.DirectHotkeyId), 113);
+  }
+}
+
+// Switched off afterwards from the menu, the way names the key it really held.
+TEST_F(OutputSettingsRefusalTest, AfterARefusalTheMenuSwitchesOffTheKeyThatWasHeld) {
   system.held_elsewhere = {118};
-  FillOutputSettings(state, page);
-  page.SelectIndex(kOsDirectCombo, 4);  // F5
-  page.SelectIndex(kOsKeyCombo, 6);     // F7, held by another program
-  page.SetTicked(kOsWaitCheck, true);
-  page.SetTicked(kOsClipboardCheck, true);
-  view.SetAlwaysOnTop(true);
-  view.SetStatusText(" B1");
+  Ask(6, 0);
+  SaveOutputSettings(ctx, page);
+  ToggleKeyOutput(ctx);
+  EXPECT_GBK_EQ(view.StatusText(), " 已卸载热键F1！");
+  EXPECT_EQ(WayOf(112), "none");
+  EXPECT_EQ(WayOf(113), "direct");
+}
+
+TEST_F(OutputSettingsRefusalTest, AStoreThatCannotBeWrittenLeavesEveryLineAsItWas) {
+  const OutputPicture before = Picture();
+  Ask(1, 0);  // swapped, so both registrations change hands and must come back
+  testing::BlockReplacement(store.StoreFilePath());
 
   SaveOutputSettings(ctx, page);
 
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_GBK_EQ(platform.messages[0].text, "注册热键F7失败！");
-  EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
-  EXPECT_TRUE(view.IsAlwaysOnTop());
+  EXPECT_GBK_EQ(platform.messages[0].text, "无法写入数据文件，输出方式没有修改！");
   EXPECT_EQ(page.closes, 0);
-  EXPECT_GBK_EQ(view.StatusText(), " B1");
-  // Direct output moved to F5 and is stored.
-  EXPECT_EQ(state.DirectHotkeyCode, 116);
-  EXPECT_GBK_EQ(OutputValue(key::kDirectHotkeyCode), "116");
-  EXPECT_GBK_EQ(view.Caption(kCmdDirectOutput), "热键输出 F5");
-  EXPECT_EQ(WayOf(116), "direct");
-  // Key output keeps the new code but nothing else: its F1 still types, nothing is stored.
-  EXPECT_EQ(state.KeyHotkeyCode, 118);
-  EXPECT_EQ(state.KeyHotkeyId, 2);
-  EXPECT_GBK_EQ(OutputValue(key::kKeyHotkeyCode), "<missing>");
-  EXPECT_EQ(WayOf(112), "key");
-  // The later lines are not reached.
-  EXPECT_FALSE(state.WaitOutputOn);
-  EXPECT_GBK_EQ(OutputValue(key::kWaitOutputOn), "<missing>");
-  EXPECT_GBK_EQ(OutputValue(key::kCopyToClipboard), "<missing>");
+  EXPECT_EQ(Picture(), before);
 }
 
 TEST_F(OutputSettingsTest, AnUntickedWayIsReleasedAndKeepsItsCodeAndCaption) {
@@ -242,6 +345,7 @@ TEST_F(OutputSettingsTest, TheWaitLineIsTakenAsEnteredOnlyWhenTicked) {
     int way_item;
     const char* stored_method;
   } ways[] = {{0, "直接输出"}, {1, "按键输出"}};
+  view.SetTimerPeriod(650);
   for (const auto& w : ways) {
     SCOPED_TRACE(w.way_item);
     FillOutputSettings(state, page);
@@ -257,6 +361,7 @@ TEST_F(OutputSettingsTest, TheWaitLineIsTakenAsEnteredOnlyWhenTicked) {
     EXPECT_GBK_EQ(state.WaitOutputMethod, w.stored_method);
     EXPECT_GBK_EQ(OutputValue(key::kWaitOutputMethod), w.stored_method);
     EXPECT_GBK_EQ(OutputValue(key::kWaitOutputOn), "真");
+    EXPECT_EQ(view.TimerPeriod(), 650);
   }
 
   FillOutputSettings(state, page);
@@ -270,6 +375,7 @@ TEST_F(OutputSettingsTest, TheWaitLineIsTakenAsEnteredOnlyWhenTicked) {
   EXPECT_GBK_EQ(OutputValue(key::kWaitTime), "abc");
   EXPECT_GBK_EQ(state.WaitOutputMethod, "按键输出");
   EXPECT_GBK_EQ(OutputValue(key::kWaitOutputOn), "假");
+  EXPECT_EQ(view.TimerPeriod(), 0);  // an armed wait output does not fire once it is off
 }
 
 TEST_F(OutputSettingsTest, TheClipboardLineFollowsItsBox) {

@@ -117,6 +117,24 @@ TEST(Typing, TheReceiverGetsExactlyTheText) {
   }
 }
 
+// US-International: ' " ^ ` ~ are dead keys. A character on a dead key goes as a Unicode event,
+// or the receiver would merge it with the next character ("'a" arriving as one accented letter).
+TEST(Typing, ACharacterOnADeadKeyGoesAsUnicode) {
+  fake::FakeLayout layout;
+  layout.dead_keys = {u'\'', u'"', u'^', u'`', u'~'};
+  EXPECT_EQ(Show(PlanTyping("'a", layout)), "+u0027 -u0027 150ms +A -A 150ms");
+  EXPECT_EQ(Show(PlanTyping("\"a", layout)), "+u0022 -u0022 150ms +A -A 150ms");
+  const struct {
+    const char* gbk;
+    std::u16string expected;
+  } texts[] = {{"'a", u"'a"},   {"\"a", u"\"a"}, {"^a`a", u"^a`a"},
+               {"~n'e", u"~n'e"}, {"a'", u"a'"},   {"''", u"''"}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.gbk);
+    EXPECT_TRUE(Receive(layout, PlanTyping(t.gbk, layout), false) == t.expected);
+  }
+}
+
 TEST(Typing, EveryByteOfTheTextIsPaced) {
   fake::FakeLayout layout;
   for (const char* text : {"a", "ab1", "中", "工行A1"}) {

@@ -37,6 +37,18 @@ void HotkeyService::RemoveAllHotkeys() {
   registrar_.Unhook(hooked_window_);
 }
 
+int HotkeyService::LiveKey(int id) const {
+  if (id < 1 || id > static_cast<int>(table_.size())) return -1;
+  return table_[static_cast<std::size_t>(id - 1)].virtualKey;
+}
+
+bool HotkeyService::HoldsKey(std::uint32_t modifiers, int virtual_key) const {
+  if (virtual_key < 0) return false;  // the mark of a released entry
+  for (const HotkeyEntry& e : table_)
+    if (e.virtualKey == virtual_key && e.modifiers == modifiers) return true;
+  return false;
+}
+
 void HotkeyService::Dispatch(int id) {
   if (id < 1 || id > static_cast<int>(table_.size())) return;
   // A copy: the handler serves messages while it types, and a menu command handled meanwhile

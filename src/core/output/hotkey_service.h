@@ -48,6 +48,11 @@ class HotkeyService {
   // queued before the release); an id without an entry is ignored.
   void Dispatch(int id);
 
+  // The key this id holds while its registration is in force; -1 once released or unknown.
+  int LiveKey(int id) const;
+  // Whether some registration in force holds this key with these modifiers.
+  bool HoldsKey(std::uint32_t modifiers, int virtual_key) const;
+
   const std::vector<HotkeyEntry>& HotkeyTable() const { return table_; }
   int HotkeyCounter() const { return counter_; }
 

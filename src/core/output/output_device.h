@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/app/app_state.h"
+#include "core/output/output_turn.h"
 
 namespace tessaly {
 
@@ -26,6 +27,9 @@ class KeyboardLayout {
   // 4 Alt); -1 when no key of the layout types the character.
   virtual std::int16_t KeyScan(char16_t ch) const = 0;
   virtual bool CapsLockOn() const = 0;
+  // Whether the key of this KeyScan result (key and shift state) is a dead key, which types
+  // nothing itself but changes the character of the next key ("'" then "a" giving "á").
+  virtual bool IsDeadKey(std::int16_t scan) const = 0;
   // GBK (code page 936) to UTF-16.
   virtual std::u16string Utf16OfGbk(std::string_view gbk) const = 0;
 };
@@ -59,10 +63,11 @@ class OutputDevice : public KeyboardLayout {
   virtual void PostChar(std::uintptr_t window, char16_t unit) = 0;
   // Injected as one batch, so the user's own keys cannot land between a modifier and its key.
   virtual void SendKeys(std::span<const TypingStep> keys) = 0;
-  // Waits while serving the calling thread's window messages.
-  virtual void PumpingDelay(int amount, DelayUnit unit) = 0;
-  // Runs WaitOutput(job) on a new detached thread.
-  virtual void StartWaitOutput(WaitOutputJob job) = 0;
+  // Waits while serving the calling thread's window messages. False when the wait was cut
+  // short because the program is ending (WM_QUIT came): the output then stops.
+  virtual bool PumpingDelay(int amount, DelayUnit unit) = 0;
+  // Runs WaitOutput(job) on a new detached thread, which gives the turn back when it ends.
+  virtual void StartWaitOutput(WaitOutputJob job, OutputTurn turn) = 0;
 };
 
 }  // namespace tessaly

@@ -1,10 +1,12 @@
 #include "core/output/output_modes.h"
 
 #include <string>
+#include <utility>
 
 #include "core/app/store_keys.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
+#include "core/output/output_turn.h"
 #include "core/store/card_store.h"
 
 namespace tessaly {
@@ -45,12 +47,13 @@ void ToggleKeyOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kKeyWay); }
 
 void ToggleDirectOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kDirectWay); }
 
-// The timer is left alone both ways: the next move of the current cell arms it, and one that
-// already ticks still sends once.
+// Switching on leaves the timer to the next move of the current cell; switching off stops one
+// that already ticks, so nothing is sent after the way is off.
 void ToggleWaitOutput(MainContext& ctx) {
   AppState& s = ctx.state;
   if (ctx.view.IsChecked(kCmdWaitOutput)) {
     s.WaitOutputOn = false;
+    ctx.view.SetTimerPeriod(0);
     ctx.view.SetChecked(kCmdWaitOutput, false);
     WriteOutput(ctx, key::kWaitOutputOn, kFalse);
     SetStatus(ctx, " 已取消等待输出！");
@@ -73,14 +76,24 @@ void ToggleCopyToClipboard(MainContext& ctx) {
 
 void WaitOutputTick(MainContext& ctx) {
   AppState& s = ctx.state;
+  // Switching off and in-place editing stop the timer; a tick already queued still arrives.
+  if (!s.WaitOutputOn || ctx.grid.InPlaceEditing()) {
+    ctx.view.SetTimerPeriod(0);
+    return;
+  }
   s.PreviousCursorPoint = s.CurrentCursorPoint;
   s.CurrentCursorPoint = ctx.output->CursorScreenPoint();
   const int row = ctx.grid.CursorRow();
   const int col = ctx.grid.CursorColumn();
   if (s.PreviousCursorPoint != s.CurrentCursorPoint || row <= 0 || col <= 0) return;
-  ctx.output->StartWaitOutput({ctx.grid.GetCellText(row, col), s.WaitOutputMethod,
-                               s.CurrentCursorPoint});
+  // The timer stops either way: a rest seen while another output runs is dropped, not sent
+  // once that output has ended.
   ctx.view.SetTimerPeriod(0);
+  OutputTurn turn = ctx.turns->Take();
+  if (!turn) return;
+  ctx.output->StartWaitOutput(
+      {ctx.grid.GetCellText(row, col), s.WaitOutputMethod, s.CurrentCursorPoint},
+      std::move(turn));
 }
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #include "core/output/output_routines.h"
 
 #include <string>
+#include <utility>
 
 #include "core/text/gbk.h"
 
@@ -41,8 +42,10 @@ void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
     const std::int16_t scan = layout.KeyScan(units[0]);
     const int vk = scan & 0xFF;
     const int shifts = (scan >> 8) & 0xFF;
-    // Shift states beyond Shift, Ctrl and Alt (Hankaku, the reserved bits) cannot be pressed.
-    if (scan != -1 && vk != 0xFF && (shifts & ~(kShiftBit | kCtrlBit | kAltBit)) == 0) {
+    // Shift states beyond Shift, Ctrl and Alt (Hankaku, the reserved bits) cannot be pressed,
+    // and a dead key would wait for the next character and merge with it ("'a" giving "á").
+    if (scan != -1 && vk != 0xFF && (shifts & ~(kShiftBit | kCtrlBit | kAltBit)) == 0 &&
+        !layout.IsDeadKey(scan)) {
       if (shifts & kShiftBit) Key(plan, vkey::kShift, false);
       if (shifts & kCtrlBit) Key(plan, vkey::kControl, false);
       if (shifts & kAltBit) Key(plan, vkey::kMenu, false);
@@ -72,15 +75,35 @@ std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& l
   return plan;
 }
 
-void RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device) {
+bool RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device, OutputTurn turn) {
+  std::size_t last_key = 0;
+  for (std::size_t i = 0; i < plan.size(); ++i)
+    if (plan[i].kind != TypingStep::Kind::kDelay) last_key = i + 1;
   std::size_t batch_start = 0;
+  bool caps_toggled = false;
   for (std::size_t i = 0; i <= plan.size(); ++i) {
     if (i < plan.size() && plan[i].kind != TypingStep::Kind::kDelay) continue;
-    if (i > batch_start)
-      device.SendKeys(std::span<const TypingStep>(plan.data() + batch_start, i - batch_start));
-    if (i < plan.size()) device.PumpingDelay(plan[i].delay_ms, DelayUnit::kMilliseconds);
+    const std::span<const TypingStep> batch(plan.data() + batch_start, i - batch_start);
+    if (!batch.empty()) device.SendKeys(batch);
+    for (const TypingStep& step : batch)
+      if (step.kind == TypingStep::Kind::kKey && step.code == vkey::kCapital && !step.key_up)
+        caps_toggled = !caps_toggled;
     batch_start = i + 1;
+    // Everything is typed: a hotkey pressed during the closing wait may start the next output,
+    // which can no longer mix with this one.
+    if (i >= last_key) turn.Release();
+    if (i == plan.size() || device.PumpingDelay(plan[i].delay_ms, DelayUnit::kMilliseconds))
+      continue;
+    // The program is ending: the rest is not typed, but Caps Lock is left as it was found.
+    // Each batch releases every key it presses, so nothing else stays held.
+    if (caps_toggled) {
+      std::vector<TypingStep> caps;
+      Tap(caps, vkey::kCapital);
+      device.SendKeys(caps);
+    }
+    return false;
   }
+  return true;
 }
 
 void PostTextChars(OutputDevice& device, std::uintptr_t window, std::string_view gbk) {
@@ -91,17 +114,24 @@ void PostTextChars(OutputDevice& device, std::uintptr_t window, std::string_view
 
 void KeyOutput(MainContext& ctx) {
   if (ctx.grid.InPlaceEditing()) return;
+  // A hotkey pressed while an output runs (served by that output's waits) is dropped whole.
+  OutputTurn turn = ctx.turns->Take();
+  if (!turn) return;
   if (!DataCellCurrent(ctx.grid)) {
     ctx.platform.Beep();
     SetStatus(ctx, " 没有选中数据。");
     return;
   }
   // The text is taken once: a click on another cell during the typing does not splice the two.
-  RunTypingPlan(PlanTyping(CurrentCellText(ctx.grid), *ctx.output), *ctx.output);
+  RunTypingPlan(PlanTyping(CurrentCellText(ctx.grid), *ctx.output), *ctx.output,
+                std::move(turn));
 }
 
 void DirectOutput(MainContext& ctx) {
   if (ctx.grid.InPlaceEditing()) return;
+  // Posted into the middle of a typed output the characters would mix with its keys.
+  const OutputTurn turn = ctx.turns->Take();
+  if (!turn) return;
   if (!DataCellCurrent(ctx.grid)) {
     ctx.platform.Beep();
     SetStatus(ctx, " 没有选中数据");
@@ -111,11 +141,11 @@ void DirectOutput(MainContext& ctx) {
   PostTextChars(*ctx.output, target, CurrentCellText(ctx.grid));
 }
 
-void WaitOutput(const WaitOutputJob& job, OutputDevice& device) {
+void WaitOutput(const WaitOutputJob& job, OutputDevice& device, OutputTurn turn) {
   if (job.method == kDirectWayMethod) {
     PostTextChars(device, device.WindowFromPoint(job.point), job.text);
   } else {
-    RunTypingPlan(PlanTyping(job.text, device), device);
+    RunTypingPlan(PlanTyping(job.text, device), device, std::move(turn));
   }
 }
 

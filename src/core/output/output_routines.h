@@ -19,19 +19,25 @@ inline constexpr const char kDirectWayMethod[] = "直接输出";
 
 // The key presses and waits that type this GBK text exactly as it is: Shift, Ctrl and Alt as
 // the layout asks for each character, Caps Lock switched off for the typing and back on after
-// it, and a character that no key of the layout gives sent as Unicode key events.
+// it, and a character that no key of the layout gives, or only a dead key gives, sent as Unicode
+// key events.
 std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& layout);
 // Appends the key events of one GBK character (one or two bytes) to the plan.
 void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
                     const KeyboardLayout& layout);
-void RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device);
+// Sends the plan, waiting where it says; false when a wait was cut short by the end of the
+// program, which stops the typing there. The output's turn is given back once the last key is
+// sent, before the closing wait.
+bool RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device,
+                   OutputTurn turn = {});
 // One WM_CHAR per UTF-16 unit of the text; nothing when there is no window.
 void PostTextChars(OutputDevice& device, std::uintptr_t window, std::string_view gbk);
 
-// The hotkey handlers (GUI thread).
+// The hotkey handlers (GUI thread). Each runs only when no other output is running.
 void KeyOutput(MainContext& ctx);
 void DirectOutput(MainContext& ctx);
-// The body of the wait-output thread: it sees only its job and the device.
-void WaitOutput(const WaitOutputJob& job, OutputDevice& device);
+// The body of the wait-output thread: it sees only its job and the device, and holds the
+// output's turn until it has sent the last character.
+void WaitOutput(const WaitOutputJob& job, OutputDevice& device, OutputTurn turn = {});
 
 }  // namespace tessaly

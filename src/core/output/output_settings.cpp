@@ -1,5 +1,6 @@
 #include "core/output/output_settings.h"
 
+#include <span>
 #include <string>
 
 #include "core/app/store_keys.h"
@@ -19,41 +20,102 @@ int ComboIndexOfCode(std::int32_t code) {
   return index >= 0 && index < static_cast<int>(std::size(kHotkeyComboItems)) ? index : -1;
 }
 
-// False when the hotkey was refused; the message box has then been shown.
-bool ApplyHotkeyLine(MainContext& ctx, OutputSettingsView& view, const HotkeyWay& way,
-                     int check, int combo) {
-  AppState& s = ctx.state;
-  const std::uintptr_t window = ctx.view.Handle();
-  if (view.IsTicked(check)) {
-    std::string key_name = view.Text(combo);
-    // A code the combo does not offer (F12) selects no item: the way keeps that code instead
-    // of registering the value of no selection.
-    if (view.SelectedIndex(combo) >= 0) {
-      s.*way.code = view.SelectedValue(combo);
-    } else {
-      key_name = "F" + HotkeyNumber(s.*way.code);
-    }
-    const int id = ctx.hotkeys->AddHotkey(window, 0, s.*way.code, HotkeyHandler(ctx, way));
-    if (id == 0) {
-      AskWithTopSuspended(ctx, "注册热键" + key_name + "失败！", MsgButtons::kOk,
-                          MsgIcon::kWarning);
-      return false;
-    }
-    ctx.hotkeys->RemoveHotkey(window, s.*way.id);
-    s.*way.id = id;
-    ctx.store.Apply(StoreBatch()
-                        .Write(sec::kOutput, way.code_key, std::to_string(s.*way.code))
-                        .Write(sec::kOutput, way.on_key, kTrue));
-    ctx.view.SetCaption(way.menu_cmd, way.saved_caption + key_name);
-    s.*way.on = true;
+// One hotkey line of the page: what it asks for, what was in force before the save, and the
+// registration the save has made for it so far.
+struct HotkeyLine {
+  const HotkeyWay* way = nullptr;
+  bool on = false;
+  std::int32_t code = 0;
+  std::string key_name;  // as the combo shows it
+  bool was_live = false;  // its registration was in force when the save began
+  std::int32_t old_id = 0;
+  std::int32_t old_code = 0;
+  int new_id = 0;  // 0 while it keeps the registration it had
+};
+
+HotkeyLine ReadHotkeyLine(const MainContext& ctx, const OutputSettingsView& view,
+                          const HotkeyWay& way, int check, int combo) {
+  const AppState& s = ctx.state;
+  HotkeyLine line;
+  line.way = &way;
+  line.on = view.IsTicked(check);
+  line.old_id = s.*way.id;
+  line.old_code = s.*way.code;
+  line.was_live = ctx.hotkeys->LiveKey(line.old_id) == line.old_code;
+  // A code the combo does not offer (F12) selects no item: the way keeps that code instead of
+  // registering the value of no selection.
+  if (view.SelectedIndex(combo) >= 0) {
+    line.code = view.SelectedValue(combo);
+    line.key_name = view.Text(combo);
   } else {
-    // The code, its stored value and the caption stay; the combo's choice is dropped.
-    ctx.hotkeys->RemoveHotkey(window, s.*way.id);
-    s.*way.on = false;
-    ctx.store.WriteStoreValue(sec::kOutput, way.on_key, kFalse);
+    line.code = line.old_code;
+    line.key_name = "F" + HotkeyNumber(line.old_code);
   }
-  ctx.view.SetChecked(way.menu_cmd, s.*way.on);
+  return line;
+}
+
+// A ticked line whose way already holds its key keeps that registration as it is.
+bool NeedsRegistration(const HotkeyLine& line) {
+  return line.on && !(line.was_live && line.code == line.old_code);
+}
+
+// Puts the registrations back as they were before the save: the new ones go, and an old one
+// that a new one took over (a key moved between the two ways) is made again.
+void RestoreRegistrations(MainContext& ctx, std::span<HotkeyLine> lines) {
+  const std::uintptr_t window = ctx.view.Handle();
+  for (HotkeyLine& line : lines) {
+    if (line.new_id != 0) ctx.hotkeys->RemoveHotkey(window, line.new_id);
+    line.new_id = 0;
+  }
+  for (HotkeyLine& line : lines) {
+    if (!line.was_live || ctx.hotkeys->LiveKey(line.old_id) == line.old_code) continue;
+    // Its id changes; should another program have taken the key in between, the way is left
+    // as after a refused start-up registration: on, without a hotkey.
+    ctx.state.*line.way->id = ctx.hotkeys->AddHotkey(window, 0, line.old_code,
+                                                     HotkeyHandler(ctx, *line.way));
+  }
+}
+
+// Registers every ticked line that needs it, or none: false when a key was refused, after the
+// message box that names it. Keys that no registration of this program holds go first, so a
+// refusal there changes nothing at all; a key held by the other way is taken over after that.
+bool RegisterHotkeyLines(MainContext& ctx, std::span<HotkeyLine> lines) {
+  const std::uintptr_t window = ctx.view.Handle();
+  for (bool taking_over : {false, true}) {
+    for (HotkeyLine& line : lines) {
+      if (!NeedsRegistration(line) || line.new_id != 0) continue;
+      if (ctx.hotkeys->HoldsKey(0, line.code) != taking_over) continue;
+      line.new_id = ctx.hotkeys->AddHotkey(window, 0, line.code, HotkeyHandler(ctx, *line.way));
+      if (line.new_id == 0) {
+        const std::string key_name = line.key_name;
+        RestoreRegistrations(ctx, lines);
+        AskWithTopSuspended(ctx, "注册热键" + key_name + "失败！", MsgButtons::kOk,
+                            MsgIcon::kWarning);
+        return false;
+      }
+    }
+  }
   return true;
+}
+
+void AddHotkeyLineWrites(StoreBatch& batch, const HotkeyLine& line) {
+  if (line.on) batch.Write(sec::kOutput, line.way->code_key, std::to_string(line.code));
+  batch.Write(sec::kOutput, line.way->on_key, BoolText(line.on));
+}
+
+// The registrations are in place and stored: the old ones the lines no longer use are released
+// and the state and the menu follow. An unticked line keeps its code, stored value and caption.
+void CommitHotkeyLine(MainContext& ctx, const HotkeyLine& line) {
+  AppState& s = ctx.state;
+  const HotkeyWay& way = *line.way;
+  if (!line.on || line.new_id != 0) ctx.hotkeys->RemoveHotkey(ctx.view.Handle(), line.old_id);
+  if (line.on) {
+    s.*way.code = line.code;
+    if (line.new_id != 0) s.*way.id = line.new_id;
+    ctx.view.SetCaption(way.menu_cmd, way.saved_caption + line.key_name);
+  }
+  s.*way.on = line.on;
+  ctx.view.SetChecked(way.menu_cmd, line.on);
 }
 
 }  // namespace
@@ -105,27 +167,47 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
     AskWithTopSuspended(ctx, "两处热键不能相同！", MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }
-  if (!ApplyHotkeyLine(ctx, view, kDirectWay, kOsDirectCheck, kOsDirectCombo)) return;
-  if (!ApplyHotkeyLine(ctx, view, kKeyWay, kOsKeyCheck, kOsKeyCombo)) return;
+  // The page is applied whole or not at all: every key is registered and every value stored
+  // before anything of the state, the menu or the old registrations changes.
+  HotkeyLine lines[] = {ReadHotkeyLine(ctx, view, kDirectWay, kOsDirectCheck, kOsDirectCombo),
+                        ReadHotkeyLine(ctx, view, kKeyWay, kOsKeyCheck, kOsKeyCombo)};
+  if (!RegisterHotkeyLines(ctx, lines)) return;
 
-  AppState& s = ctx.state;
   const bool wait = view.IsTicked(kOsWaitCheck);
+  // Taken as entered: the wait time is checked where it is read.
+  const std::string wait_time = view.Text(kOsWaitTime);
+  const std::string wait_method =
+      view.SelectedIndex(kOsWaitWayCombo) == 0 ? kDirectWayMethod : view.Text(kOsWaitWayCombo);
+  const bool clipboard = view.IsTicked(kOsClipboardCheck);
+
+  StoreBatch batch;
+  for (const HotkeyLine& line : lines) AddHotkeyLineWrites(batch, line);
   if (wait) {
-    // Taken as entered: a time that is not a number is stored, and wait output never fires.
-    s.WaitTimeText = view.Text(kOsWaitTime);
-    ctx.store.WriteStoreValue(sec::kOutput, key::kWaitTime, s.WaitTimeText);
+    batch.Write(sec::kOutput, key::kWaitTime, wait_time);
+    batch.Write(sec::kOutput, key::kWaitOutputMethod, wait_method);
+  }
+  batch.Write(sec::kOutput, key::kWaitOutputOn, BoolText(wait));
+  batch.Write(sec::kOutput, key::kCopyToClipboard, BoolText(clipboard));
+  if (!ctx.store.Apply(batch)) {
+    RestoreRegistrations(ctx, lines);
+    AskWithTopSuspended(ctx, "无法写入数据文件，输出方式没有修改！", MsgButtons::kOk,
+                        MsgIcon::kWarning);
+    return;
+  }
+
+  for (const HotkeyLine& line : lines) CommitHotkeyLine(ctx, line);
+  AppState& s = ctx.state;
+  if (wait) {
+    s.WaitTimeText = wait_time;
     ctx.view.SetCaption(kCmdWaitOutput, "等待输出 " + s.WaitTimeText);
-    s.WaitOutputMethod =
-        view.SelectedIndex(kOsWaitWayCombo) == 0 ? kDirectWayMethod : view.Text(kOsWaitWayCombo);
-    ctx.store.WriteStoreValue(sec::kOutput, key::kWaitOutputMethod, s.WaitOutputMethod);
+    s.WaitOutputMethod = wait_method;
+  } else {
+    // A wait output armed before the save must not fire once the way is off.
+    ctx.view.SetTimerPeriod(0);
   }
   s.WaitOutputOn = wait;
-  ctx.store.WriteStoreValue(sec::kOutput, key::kWaitOutputOn, BoolText(wait));
   ctx.view.SetChecked(kCmdWaitOutput, wait);
-
-  const bool clipboard = view.IsTicked(kOsClipboardCheck);
   s.CopyToClipboardOn = clipboard;
-  ctx.store.WriteStoreValue(sec::kOutput, key::kCopyToClipboard, BoolText(clipboard));
   ctx.view.SetChecked(kCmdCopyToClipboard, clipboard);
 
   view.Close();

@@ -133,8 +133,9 @@ class OutputSettingsView {
 };
 
 void FillOutputSettings(const AppState& state, OutputSettingsView& view);
-// Validates, applies and stores the page, then closes the window. A refused hotkey stops it
-// with a message box, leaving the window open and the lines before it applied.
+// Validates, applies and stores the page, then closes the window. The page is applied whole or
+// not at all: a refused hotkey or a store that cannot be written is reported in a message box
+// and leaves the registrations, the state, the menu and the store as they were, the window open.
 void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view);
 // The left mouse button was released over a label.
 void OnOutputSettingsLabelUp(OutputSettingsView& view, int label);

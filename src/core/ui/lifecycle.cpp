@@ -45,6 +45,8 @@ void DirectEditCommand(MainContext& ctx) {
 
 void EnterEditingInPlace(MainContext& ctx) {
   ctx.grid.SetInPlaceEditing(true);
+  // A wait output armed before would send a half-typed cell to the window under the pointer.
+  ctx.view.SetTimerPeriod(0);
   ctx.view.SetSerialMasked(false);
   ctx.grid.SetRangeMasked(DataCells(ctx.grid), false);
   ctx.view.SetEnabled(kCmdSave, true);

@@ -13,6 +13,7 @@ namespace tessaly {
 
 class HotkeyService;
 class OutputDevice;
+class OutputTurns;
 class ModelessWindows;
 
 struct MainContext {
@@ -24,6 +25,7 @@ struct MainContext {
   CardGrid& grid;
   HotkeyService* hotkeys = nullptr;  // set once the output engine is wired
   OutputDevice* output = nullptr;
+  OutputTurns* turns = nullptr;  // one output at a time; wired with the output device
   ModelessWindows* windows = nullptr;  // opens the owned modeless windows
 };
 

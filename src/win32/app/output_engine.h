@@ -8,10 +8,13 @@
 
 #include "core/output/hotkey_service.h"
 #include "core/output/output_device.h"
+#include "core/output/output_turn.h"
 #include "core/ui/main_context.h"
 
 namespace tessaly::win32 {
 
+// Every hotkey is registered with MOD_NOREPEAT, so a key held down starts its output once and
+// not again with each auto-repeat (Windows 7 and later; Wine ignores the flag).
 class Win32HotkeyRegistrar : public HotkeyRegistrar {
  public:
   bool Register(std::uintptr_t window, int id, std::uint32_t modifiers, int virtual_key) override;
@@ -34,19 +37,22 @@ class Win32OutputDevice : public OutputDevice {
   // keys into characters.
   std::int16_t KeyScan(char16_t ch) const override;
   bool CapsLockOn() const override;
+  bool IsDeadKey(std::int16_t scan) const override;
   std::u16string Utf16OfGbk(std::string_view gbk) const override;
   Point CursorScreenPoint() const override;
   std::uintptr_t WindowFromPoint(Point p) const override;
   void PostChar(std::uintptr_t window, char16_t unit) override;
   void SendKeys(std::span<const TypingStep> keys) override;
-  void PumpingDelay(int amount, DelayUnit unit) override;
-  void StartWaitOutput(WaitOutputJob job) override;
+  bool PumpingDelay(int amount, DelayUnit unit) override;
+  void StartWaitOutput(WaitOutputJob job, OutputTurn turn) override;
 };
 
 struct OutputEngine {
   Win32HotkeyRegistrar registrar;
   HotkeyService hotkeys{registrar};
   Win32OutputDevice device;
+  // Outlives every wait-output thread, like the engine itself.
+  OutputTurns turns;
 };
 
 // The engine lives until the process ends: at exit nothing is released and the window
