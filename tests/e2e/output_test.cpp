@@ -160,6 +160,41 @@ TEST_F(OutputTest, TheProgramAnswersWhileItTypes) {
   app_->Kill();
 }
 
+// A second press while the code is typed is dropped, not typed into the middle of the first.
+TEST_F(OutputTest, APressDuringKeyOutputDoesNotTypeTheCodeAgain) {
+  Start();
+  TestWindow target;
+  PickCell(1, 1, "A1");
+  ASSERT_TRUE(target.Focus());
+  SendKey(VK_F1);
+  SendKey(VK_F1);
+  target.WaitText(L"aB3!");
+  Pause(800);
+  EXPECT_TEXT_EQ(target.Text(), L"aB3!");
+
+  // Done typing, the next press types it again.
+  SendKey(VK_F1);
+  target.WaitText(L"aB3!aB3!");
+  app_->Kill();
+}
+
+// Quitting in the middle of a key output ends it there: the rest of the code does not go out
+// in one burst as the program closes.
+TEST_F(OutputTest, QuittingDuringKeyOutputStopsTheTyping) {
+  Start();
+  TestWindow target;
+  PickCell(1, 1, "A1");
+  ASSERT_TRUE(target.Focus());
+  SendKey(VK_F1);
+  ASSERT_TRUE(WaitUntil([&] { return !target.Text().empty(); }, 3000));
+  app_->PostCommand(main_, kCmdExit);
+  EXPECT_EQ(app_->WaitExit(), 0);
+  Pause(800);
+  const std::wstring typed = target.Text();
+  EXPECT_LT(typed.size(), 4u) << Utf8(typed);
+  EXPECT_EQ(std::wstring(L"aB3!").substr(0, typed.size()), typed) << Utf8(typed);
+}
+
 // Driver-side: from the injection of F1 to the first character in the edit box.
 TEST_F(OutputTest, TimeFromTheHotkeyToTheFirstTypedCharacter) {
   Start();
@@ -341,6 +376,45 @@ TEST_F(OutputTest, TheSettingsWindowSwapsF1AndF2AndBothKeepWorking) {
   SendKey(VK_F2);  // key output now
   focused.WaitText(L"aB3!");
   SendKey(VK_F1);  // direct output now
+  pointed.WaitText(L"aB3!");
+  EXPECT_TEXT_EQ(focused.Text(), L"aB3!");
+  app_->Kill();
+}
+
+// Direct output asks for key output's F1, key output for an F7 that another program holds: the
+// save is refused whole, so both ways keep their keys, in the menu, on disk and at the keyboard.
+TEST_F(OutputTest, ASettingsSaveWithARefusedKeyChangesNothing) {
+  Start();
+  const std::string store_before = box_->ReadStoreBytes();
+  ASSERT_TRUE(RegisterHotKey(nullptr, kProbeHotkeyId + 2, 0, VK_F7));
+  HWND settings = OpenSettings();
+  ASSERT_NE(settings, nullptr);
+  SendMessageW(App::Child(settings, kOsDirectCombo), CB_SETCURSEL, 0, 0);
+  SendMessageW(App::Child(settings, kOsKeyCombo), CB_SETCURSEL, 6, 0);
+  SendMessageW(App::Child(settings, kOsClipboardCheck), BM_SETCHECK, BST_CHECKED, 0);
+  App::Click(App::Child(settings, kOsSave));
+  std::optional<MsgBox> box = app_->WaitMessageBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_TEXT_EQ(box->text, L"注册热键F7失败！");
+  app_->Press(*box, IDOK);
+  EXPECT_TRUE(IsWindowVisible(settings));
+  UnregisterHotKey(nullptr, kProbeHotkeyId + 2);
+
+  EXPECT_EQ(box_->ReadStoreBytes(), store_before);
+  EXPECT_TRUE(shell::MenuChecked(main_, kCmdKeyOutput));
+  EXPECT_TRUE(shell::MenuChecked(main_, kCmdDirectOutput));
+  EXPECT_FALSE(shell::MenuChecked(main_, kCmdCopyToClipboard));
+  EXPECT_FALSE(KeyIsTaken(VK_F7)) << "the refused key was left registered";
+
+  TestWindow focused;
+  TestWindow pointed(520, 20, 440, 300);
+  PickCell(1, 1, "A1");
+  ASSERT_TRUE(focused.Focus());
+  const POINT c = pointed.EditCenter();
+  ASSERT_TRUE(MovePointer(c.x, c.y));
+  SendKey(VK_F1);  // still key output
+  focused.WaitText(L"aB3!");
+  SendKey(VK_F2);  // still direct output
   pointed.WaitText(L"aB3!");
   EXPECT_TEXT_EQ(focused.Text(), L"aB3!");
   app_->Kill();
