@@ -84,7 +84,7 @@ bool RegisterHotkeyLines(MainContext& ctx, std::span<HotkeyLine> lines) {
   for (bool taking_over : {false, true}) {
     for (HotkeyLine& line : lines) {
       if (!NeedsRegistration(line) || line.new_id != 0) continue;
-      if (ctx.hotkeys->HoldsKey(0, line.code) != taking_over) continue;
+      if (!taking_over && ctx.hotkeys->HoldsKey(0, line.code)) continue;
       line.new_id = ctx.hotkeys->AddHotkey(window, 0, line.code, HotkeyHandler(ctx, *line.way));
       if (line.new_id == 0) {
         const std::string key_name = line.key_name;
