@@ -340,6 +340,60 @@ TEST_F(CardSaveTest, ColumnCountBelowZeroIsRefusedAndRowCountIsClampedToTheRowLi
   }
 }
 
+TEST_F(CardSaveTest, RowHeightAndColumnWidthMustBePositiveNumbers) {
+  const struct {
+    const char* height;
+    const char* width;
+    const char* refusal;  // nullptr: stored
+  } cases[] = {
+      {"abc", "40", "行高必须是1到16384之间的整数！"},
+      {"-50", "40", "行高必须是1到16384之间的整数！"},
+      {"0", "40", "行高必须是1到16384之间的整数！"},
+      {"", "40", "行高必须是1到16384之间的整数！"},
+      {"18", "abc", "列宽必须是1到16384之间的整数！"},
+      {"18", "-50", "列宽必须是1到16384之间的整数！"},
+      {"18", "16385", "列宽必须是1到16384之间的整数！"},
+      {"18px", "40", "行高必须是1到16384之间的整数！"},
+      {" 21 ", "１５０", nullptr},
+      {"1", "16384", nullptr},
+  };
+  Show(StoredCard("shown", 1, 1, {"序号", "1", "A", "x"}));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.height) + " / " + fake::GbkToUtf8(c.width));
+    const std::string name = "h" + std::to_string(++n);
+    platform.messages.clear();
+    const std::string bytes_before = StoreBytes();
+    const int height_before = grid.Height(), width_before = grid.Width();
+    const std::vector<std::string> cards_before = view.Cards();
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    fresh.Type(kEdRows, "2");
+    fresh.Type(kEdCols, "2");
+    fresh.Type(kEdRowHeight, c.height);
+    fresh.Type(kEdColWidth, c.width);
+    fresh.Click(kEdSave);
+    if (c.refusal) {
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+      EXPECT_FALSE(fresh.destroyed);
+      EXPECT_EQ(fresh.Text(kEdRowHeight), c.height);
+      EXPECT_EQ(StoreBytes(), bytes_before);
+      EXPECT_EQ(grid.Height(), height_before);
+      EXPECT_EQ(grid.Width(), width_before);
+      EXPECT_EQ(view.Cards(), cards_before);
+      continue;
+    }
+    ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_TRUE(fresh.destroyed);
+    EXPECT_EQ(store.ReadStoreValue(sec::kRowHeight, name), TrimSpaces(c.height));
+    EXPECT_EQ(grid.RowHeight(1), TextToInt(c.height));
+    EXPECT_EQ(grid.ColumnWidth(1), TextToInt(c.width));
+    ExpectReloads(name);
+  }
+}
+
 TEST_F(CardSaveTest, EditModeResavesInPlaceWithoutTheDuplicateCheck) {
   Store(StoredCard("first", 1, 1, {"序号", "1", "A", "x"}));
   Store(StoredCard("工行", 1, 1, {"序号", "1", "A", "y"}));

@@ -12,6 +12,7 @@
 #include "core/app/store_keys.h"
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
+#include "core/store/file_io.h"
 #include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "management_support.h"
@@ -78,6 +79,10 @@ class OutputSettingsTest : public testing::OutputContextTest {
     if (!device.sent.empty()) return "key";
     if (!device.posts.empty()) return "direct";
     return "none";
+  }
+
+  std::string StoreBytes() const {
+    return fileio::ReadAll(store.StoreFilePath()).value_or("<none>");
   }
 
   FakeSettingsView page;
@@ -343,39 +348,72 @@ TEST_F(OutputSettingsTest, F12WithoutAnItemKeepsItsCodeInsteadOfRegisteringNoKey
 TEST_F(OutputSettingsTest, TheWaitLineIsTakenAsEnteredOnlyWhenTicked) {
   const struct {
     int way_item;
+    const char* time;
     const char* stored_method;
-  } ways[] = {{0, "直接输出"}, {1, "按键输出"}};
+  } ways[] = {{0, "1200", "直接输出"}, {1, "１５００", "按键输出"}};
   view.SetTimerPeriod(650);
   for (const auto& w : ways) {
     SCOPED_TRACE(w.way_item);
     FillOutputSettings(state, page);
     page.SetTicked(kOsWaitCheck, true);
-    page.SetText(kOsWaitTime, "abc");
+    page.SetText(kOsWaitTime, w.time);
     page.SelectIndex(kOsWaitWayCombo, w.way_item);
     SaveOutputSettings(ctx, page);
     EXPECT_TRUE(state.WaitOutputOn);
     EXPECT_TRUE(view.IsChecked(kCmdWaitOutput));
-    EXPECT_GBK_EQ(state.WaitTimeText, "abc");
-    EXPECT_GBK_EQ(OutputValue(key::kWaitTime), "abc");
-    EXPECT_GBK_EQ(view.Caption(kCmdWaitOutput), "等待输出 abc");
+    EXPECT_GBK_EQ(state.WaitTimeText, w.time);
+    EXPECT_GBK_EQ(OutputValue(key::kWaitTime), w.time);
+    EXPECT_GBK_EQ(view.Caption(kCmdWaitOutput), std::string("等待输出 ") + w.time);
     EXPECT_GBK_EQ(state.WaitOutputMethod, w.stored_method);
     EXPECT_GBK_EQ(OutputValue(key::kWaitOutputMethod), w.stored_method);
     EXPECT_GBK_EQ(OutputValue(key::kWaitOutputOn), "真");
     EXPECT_EQ(view.TimerPeriod(), 650);
   }
 
+  // Unticked, the box is not read: even a time that would be refused is left alone.
   FillOutputSettings(state, page);
   page.SetTicked(kOsWaitCheck, false);
-  page.SetText(kOsWaitTime, "10");
+  page.SetText(kOsWaitTime, "abc");
   page.SelectIndex(kOsWaitWayCombo, 0);
   SaveOutputSettings(ctx, page);
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
   EXPECT_FALSE(state.WaitOutputOn);
   EXPECT_FALSE(view.IsChecked(kCmdWaitOutput));
-  EXPECT_GBK_EQ(state.WaitTimeText, "abc");
-  EXPECT_GBK_EQ(OutputValue(key::kWaitTime), "abc");
+  EXPECT_GBK_EQ(state.WaitTimeText, "１５００");
+  EXPECT_GBK_EQ(OutputValue(key::kWaitTime), "１５００");
   EXPECT_GBK_EQ(state.WaitOutputMethod, "按键输出");
   EXPECT_GBK_EQ(OutputValue(key::kWaitOutputOn), "假");
   EXPECT_EQ(view.TimerPeriod(), 0);  // an armed wait output does not fire once it is off
+}
+
+TEST_F(OutputSettingsTest, AWaitTimeThatIsNotAPositiveNumberIsRefusedBeforeAnythingIsApplied) {
+  for (const char* time : {"abc", "0", "-800", "", "800ms", "1.5"}) {
+    SCOPED_TRACE(fake::GbkToUtf8(time));
+    platform.messages.clear();
+    page.closes = 0;
+    FillOutputSettings(state, page);
+    page.SetTicked(kOsWaitCheck, true);
+    page.SetTicked(kOsClipboardCheck, true);
+    page.SelectIndex(kOsKeyCombo, 4);  // F5: would move key output if applied
+    page.SetText(kOsWaitTime, time);
+    const std::string store_before = StoreBytes();
+    const std::vector<int> registers_before = system.registers;
+
+    SaveOutputSettings(ctx, page);
+
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, "等待时间必须是大于0的整数（毫秒）！");
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+    EXPECT_EQ(page.closes, 0);
+    EXPECT_FALSE(state.WaitOutputOn);
+    EXPECT_FALSE(state.CopyToClipboardOn);
+    EXPECT_GBK_EQ(state.WaitTimeText, "800");
+    EXPECT_EQ(state.KeyHotkeyCode, 112);
+    EXPECT_EQ(system.registers, registers_before);
+    EXPECT_EQ(StoreBytes(), store_before);
+    EXPECT_GBK_EQ(view.Caption(kCmdWaitOutput), "等待输出 800");
+    EXPECT_EQ(WayOf(112), "key");
+  }
 }
 
 TEST_F(OutputSettingsTest, TheClipboardLineFollowsItsBox) {

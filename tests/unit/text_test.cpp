@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text/gbk.h"
+#include "fake/gbk_print.h"
 
 namespace tessaly {
 namespace {
@@ -77,6 +79,37 @@ TEST(GbkText, TextToIntReadsLikeStrtolAfterFoldingFullWidthForms) {
       {"-99999999999999999999", INT32_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToInt(c.input), c.expected) << c.input;
+}
+
+TEST(GbkText, WholeNumberInTakesOnlyAWholeNumberWithinTheRange) {
+  const struct {
+    std::string input;
+    std::int32_t lo, hi;
+    std::optional<std::int32_t> expected;
+  } cases[] = {
+      {"800", 1, INT32_MAX, 800},
+      {" 18 ", 1, 100, 18},
+      {"１２", 1, 100, 12},
+      {"＋８", 1, 100, 8},
+      {"0009", 1, 100, 9},
+      {"-5", -10, 10, -5},
+      {"1", 1, 1, 1},
+      {"abc", 1, 100, std::nullopt},
+      {"0", 1, 100, std::nullopt},
+      {"-50", 1, 100, std::nullopt},
+      {"101", 1, 100, std::nullopt},
+      {"12px", 1, 100, std::nullopt},
+      {"1 2", 1, 100, std::nullopt},
+      {"", 1, 100, std::nullopt},
+      {" ", 1, 100, std::nullopt},
+      {"-", 1, 100, std::nullopt},
+      {"+-5", -10, 10, std::nullopt},
+      {"2147483648", 1, INT32_MAX, std::nullopt},
+      {"99999999999999999999", 1, INT32_MAX, std::nullopt},
+      {"2147483647", 1, INT32_MAX, INT32_MAX},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WholeNumberIn(c.input, c.lo, c.hi), c.expected) << fake::GbkToUtf8(c.input);
 }
 
 TEST(GbkText, SplitBySeparatorCutsOnlyAtCharacterBoundaries) {

@@ -1,5 +1,6 @@
 #include "core/output/output_settings.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/output/hotkey_ways.h"
 #include "core/output/output_routines.h"
 #include "core/store/card_store.h"
+#include "core/text/gbk.h"
 
 namespace tessaly {
 
@@ -167,6 +169,12 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
     AskWithTopSuspended(ctx, "两处热键不能相同！", MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }
+  // A time that is not a positive number would leave wait output ticked but never firing.
+  if (view.IsTicked(kOsWaitCheck) && !WholeNumberIn(view.Text(kOsWaitTime), 1, INT32_MAX)) {
+    AskWithTopSuspended(ctx, "等待时间必须是大于0的整数（毫秒）！", MsgButtons::kOk,
+                        MsgIcon::kWarning);
+    return;
+  }
   // The page is applied whole or not at all: every key is registered and every value stored
   // before anything of the state, the menu or the old registrations changes.
   HotkeyLine lines[] = {ReadHotkeyLine(ctx, view, kDirectWay, kOsDirectCheck, kOsDirectCombo),
@@ -174,7 +182,7 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   if (!RegisterHotkeyLines(ctx, lines)) return;
 
   const bool wait = view.IsTicked(kOsWaitCheck);
-  // Taken as entered: the wait time is checked where it is read.
+  // Kept as entered (checked above), as the menu caption shows it.
   const std::string wait_time = view.Text(kOsWaitTime);
   const std::string wait_method =
       view.SelectedIndex(kOsWaitWayCombo) == 0 ? kDirectWayMethod : view.Text(kOsWaitWayCombo);

@@ -133,9 +133,11 @@ class OutputSettingsView {
 };
 
 void FillOutputSettings(const AppState& state, OutputSettingsView& view);
-// Validates, applies and stores the page, then closes the window. The page is applied whole or
-// not at all: a refused hotkey or a store that cannot be written is reported in a message box
-// and leaves the registrations, the state, the menu and the store as they were, the window open.
+// Validates, applies and stores the page, then closes the window. Two equal keys or a wait time
+// that is not a positive whole number (with wait output ticked) are refused before anything is
+// applied. The page is applied whole or not at all: a refused hotkey or a store that cannot be
+// written is reported in a message box and leaves the registrations, the state, the menu and
+// the store as they were, the window open.
 void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view);
 // The left mouse button was released over a label.
 void OnOutputSettingsLabelUp(OutputSettingsView& view, int label);

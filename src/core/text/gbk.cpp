@@ -106,6 +106,29 @@ std::int32_t TextToInt(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t lo,
+                                          std::int32_t hi) {
+  const std::string folded = FoldFullWidth(text);
+  std::size_t i = 0, end = folded.size();
+  while (i < end && IsCSpace(folded[i])) ++i;
+  while (end > i && IsCSpace(folded[end - 1])) --end;
+  bool negative = false;
+  if (i < end && (folded[i] == '+' || folded[i] == '-')) {
+    negative = folded[i] == '-';
+    ++i;
+  }
+  if (i == end) return std::nullopt;
+  constexpr std::int64_t kCap = static_cast<std::int64_t>(INT32_MAX) + 2;
+  std::int64_t magnitude = 0;
+  for (; i < end; ++i) {
+    if (folded[i] < '0' || folded[i] > '9') return std::nullopt;
+    if (magnitude < kCap) magnitude = magnitude * 10 + (folded[i] - '0');
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < lo || value > hi) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
 std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep) {
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;

@@ -1,6 +1,7 @@
 #pragma once
 // GBK byte strings: every length, position and limit counts bytes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ std::string RemoveSpaces(std::string_view text);
 // Full-width digits, signs and letters folded to ASCII, then read like strtol in base 10,
 // saturating to 32 bits; a text that does not start with a number gives 0.
 std::int32_t TextToInt(std::string_view text);
+// The text as one whole number within lo..hi: after the same folding, white space at both ends,
+// an optional sign and decimal digits, nothing else. nullopt for anything else ("abc", "12px",
+// "", a number out of range), where TextToInt would quietly read some number.
+std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t lo,
+                                          std::int32_t hi);
 // Cuts text at every occurrence of sep, matching only at character boundaries. Every piece
 // before an occurrence counts even if empty; the rest after the last one only if not empty.
 // An empty sep gives the whole text as one piece (when not empty).

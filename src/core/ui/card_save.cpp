@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
@@ -238,6 +239,17 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   if (cols > kMaxEditorColumns) {
     Refuse(ctx, "列数不能大于" + std::to_string(kMaxEditorColumns) + "！", MsgIcon::kNone);
     return;
+  }
+  // A height or width that is not a positive number would shrink the grid and the window to
+  // nothing; the grid draws no cell larger than kMaxCellPixels.
+  for (const auto& [box, what] : {std::pair{kEdRowHeight, "行高"}, std::pair{kEdColWidth, "列宽"}}) {
+    if (!WholeNumberIn(editor.Text(box), 1, CardGrid::kMaxCellPixels)) {
+      Refuse(ctx,
+             std::string(what) + "必须是1到" + std::to_string(CardGrid::kMaxCellPixels) +
+                 "之间的整数！",
+             MsgIcon::kNone);
+      return;
+    }
   }
   // Everything that can refuse is checked before anything is written or shown: a refusal leaves
   // the store, the card list, the grid and the editor as they were.
