@@ -163,16 +163,21 @@ class FakeAutoLogin : public AutoLoginValueStore {
   std::optional<std::string> value;
   int writes = 0;
   int reads = 0;
+  // A registry that refuses: the value stays as it is and the call says so.
+  bool refuse_writes = false;
+  bool refuse_deletes = false;
   std::string Read() override {
     ++reads;
     return value.value_or("");
   }
   bool Write(std::string_view v) override {
-    value = std::string(v);
     ++writes;
+    if (refuse_writes) return false;
+    value = std::string(v);
     return true;
   }
   bool Delete() override {
+    if (refuse_deletes) return false;
     value.reset();
     return true;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "build_config.h"
@@ -10,6 +11,7 @@
 #include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
+#include "unit/management_support.h"
 
 namespace tessaly {
 namespace {
@@ -152,6 +154,62 @@ TEST_F(AutoLoginToggle, OnOffOnStoresTheSameTextEachTime) {
   EXPECT_EQ(written, (std::vector<std::string>{Stored(), Stored()}));
   EXPECT_GBK_EQ(DecipherText(written[0], config::kFixedKey), "密码1");
 }
+
+struct FailedWriteCase {
+  const char* what;
+  bool on_before;
+  bool refuse_registry;  // writes or deletes, whichever the way needs
+  bool block_store;
+  bool on_after;
+  const char* config_after;  // [配置] 自动登陆
+  bool value_after;          // the registry value is there
+  const char* status;
+  const char* message;
+  MsgIcon icon;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.what; }
+
+class AutoLoginFailedWrite : public AutoLoginToggle,
+                             public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(AutoLoginFailedWrite, IsReportedAndTheCheckMarkShowsWhatTheNextStartWillDo) {
+  const FailedWriteCase& tc = GetParam();
+  view.SetChecked(kCmdAutoLogin, tc.on_before);
+  state.AutoLoginFlag = tc.on_before;
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "自动登陆", tc.on_before ? "真" : "假"));
+  if (tc.on_before) auto_login.value = Stored();
+  auto_login.refuse_writes = auto_login.refuse_deletes = tc.refuse_registry;
+  if (tc.block_store) testing::BlockReplacement(store.StoreFilePath());
+  platform.inputs.push_back(std::string("密码1"));
+  platform.answers.push_back(MsgAnswer::kOk);  // the question before switching off
+
+  ToggleAutoLogin(ctx);
+
+  EXPECT_EQ(view.IsChecked(kCmdAutoLogin), tc.on_after);
+  EXPECT_EQ(state.AutoLoginFlag, tc.on_after);
+  EXPECT_GBK_EQ(ConfigValue("自动登陆"), tc.config_after);
+  EXPECT_EQ(auto_login.value.has_value(), tc.value_after);
+  EXPECT_GBK_EQ(view.StatusText(), tc.status);
+  ASSERT_FALSE(platform.messages.empty());
+  EXPECT_GBK_EQ(platform.messages.back().text, tc.message);
+  EXPECT_EQ(platform.messages.back().icon, tc.icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoLoginFailedWrite,
+    ::testing::Values(
+        FailedWriteCase{"on, registry refuses", false, true, false, false, "假", false,
+                        " 设置失败。", "无法写入注册表，自动登陆没有设置！", MsgIcon::kWarning},
+        FailedWriteCase{"on, store cannot be written", false, false, true, false, "假", true,
+                        " 设置失败。", "无法写入数据文件，自动登陆没有设置！", MsgIcon::kWarning},
+        FailedWriteCase{"off, store cannot be written", true, false, true, true, "真", true,
+                        " 取消自动登陆失败。", "无法写入数据文件，自动登陆没有取消！",
+                        MsgIcon::kError},
+        FailedWriteCase{"off, registry keeps the value", true, true, false, false, "假", true,
+                        " 已取消自动登陆。",
+                        "已取消自动登陆，但无法删除注册表中保存的自动登陆信息！",
+                        MsgIcon::kWarning}));
 
 }  // namespace
 }  // namespace tessaly

@@ -14,6 +14,7 @@
 #include "fake/fake_login_view.h"
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
+#include "unit/management_support.h"
 
 namespace tessaly {
 namespace {
@@ -123,6 +124,44 @@ TEST_F(LoginTest, UntickedSwitchesTheFlagOffAndKeepsAnEarlierAutoLogin) {
   EXPECT_EQ(auto_login.value, "EARLIER,");
   EXPECT_EQ(auto_login.writes, 0);
   EXPECT_EQ(StoreBytes(), "[配置]\r\n自动登陆=真\r\n");
+}
+
+TEST_F(LoginTest, TickedButNotStoredIsReportedAndLeavesAutomaticLoginOff) {
+  const struct {
+    const char* what;
+    bool refuse_registry;
+    bool block_store;
+    const char* message;
+  } cases[] = {
+      {"registry", true, false, "无法写入注册表，自动登陆没有设置！"},
+      {"store", false, true, "无法写入数据文件，自动登陆没有设置！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path folder = testing::FreshTestFolder(c.what);
+    CardStore own{folder / "KWB.ini"};
+    std::ofstream(folder / "KWB.ini", std::ios::binary) << "[配置]\r\n自动登陆=假\r\n";
+    fake::FakeAutoLogin registry;
+    fake::FakePlatform boxes;
+    fake::FakeLoginView window;
+    AppState app;
+    app.ActivePassword = "pw";
+    app.AutoLoginFlag = true;
+    LoginContext login{app, own, registry, boxes, window};
+    registry.refuse_writes = c.refuse_registry;
+    if (c.block_store) testing::BlockReplacement(own.StoreFilePath());
+    window.password = "pw";
+    window.ticked = true;
+
+    EXPECT_TRUE(LoginCheck(login));
+
+    EXPECT_TRUE(window.main_opened);
+    EXPECT_FALSE(app.AutoLoginFlag);
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_GBK_EQ(boxes.messages[0].text, c.message);
+    EXPECT_EQ(boxes.messages[0].icon, MsgIcon::kWarning);
+    EXPECT_GBK_EQ(own.ReadStoreValue(sec::kConfig, "自动登陆"), "假");
+  }
 }
 
 }  // namespace

@@ -12,28 +12,43 @@ namespace tessaly {
 
 namespace {
 
+// The store's 自动登陆 decides whether the next start logs in by itself, so it is written first
+// when switching off and last when switching on: whatever fails, the check mark can show what
+// the next start will do.
 void SwitchOff(MainContext& ctx) {
   if (AskWithTopSuspended(ctx, "您确定要取消自动登陆？", MsgButtons::kOkCancel,
                           MsgIcon::kQuestion) != MsgAnswer::kOk)
     return;
-  ctx.auto_login.Delete();
-  ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kFalse);
-  SetStatus(ctx, " 已取消自动登陆。");
+  if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kFalse)) {
+    AskWithTopSuspended(ctx, "无法写入数据文件，自动登陆没有取消！", MsgButtons::kOk,
+                        MsgIcon::kError);
+    SetStatus(ctx, " 取消自动登陆失败。");
+    return;
+  }
+  ctx.state.AutoLoginFlag = false;
   ctx.view.SetChecked(kCmdAutoLogin, false);
+  if (!ctx.auto_login.Delete()) {
+    // Off all the same, but the protected password is still in the registry.
+    AskWithTopSuspended(ctx, "已取消自动登陆，但无法删除注册表中保存的自动登陆信息！",
+                        MsgButtons::kOk, MsgIcon::kWarning);
+  }
+  SetStatus(ctx, " 已取消自动登陆。");
 }
 
 void SwitchOn(MainContext& ctx) {
   const std::optional<std::string> typed = ctx.platform.InputBox("请输入密码", "请输入密码", "", true);
   if (!typed) return;
-  if (*typed != ctx.state.ActivePassword) {
-    AskWithTopSuspended(ctx, "密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
+  const auto fail = [&](const char* message) {
+    if (message) AskWithTopSuspended(ctx, message, MsgButtons::kOk, MsgIcon::kWarning);
     ctx.view.SetChecked(kCmdAutoLogin, false);
     ctx.state.AutoLoginFlag = false;
     SetStatus(ctx, " 设置失败。");
-    return;
-  }
-  ctx.auto_login.Write(EncipherText(ctx.state.ActivePassword, config::kFixedKey));
-  ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue);
+  };
+  if (*typed != ctx.state.ActivePassword) return fail("密码错误！");
+  if (!ctx.auto_login.Write(EncipherText(ctx.state.ActivePassword, config::kFixedKey)))
+    return fail("无法写入注册表，自动登陆没有设置！");
+  if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue))
+    return fail("无法写入数据文件，自动登陆没有设置！");
   ctx.view.SetChecked(kCmdAutoLogin, true);
   ctx.state.AutoLoginFlag = true;
   SetStatus(ctx, " 已设置自动登陆。");

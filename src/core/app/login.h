@@ -51,7 +51,9 @@ struct LoginContext {
   LoginView& view;
 };
 
-// A click on 登陆 or Enter in the password box. Returns whether the password matched.
+// A click on 登陆 or Enter in the password box. Returns whether the password matched. With 自动登陆
+// ticked, a registry value or store entry that cannot be written is reported and leaves
+// AutoLoginFlag off; the main window opens all the same.
 bool LoginCheck(LoginContext& ctx);
 
 }  // namespace tessaly

@@ -67,6 +67,15 @@ std::optional<std::wstring> ReadDefaultValue() {
   return text;
 }
 
+bool HasDefaultValue() {
+  unique_hkey key;
+  const LSTATUS opened =
+      RegOpenKeyExW(HKEY_CURRENT_USER, kKowabKeyPath, 0, KEY_QUERY_VALUE, key.put());
+  if (opened != ERROR_SUCCESS) return opened != ERROR_FILE_NOT_FOUND;
+  return RegQueryValueExW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr) !=
+         ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
 std::string ProtectForUser(std::string_view plain) {
@@ -119,13 +128,17 @@ bool RegistryAutoLogin::Write(std::string_view value) {
 }
 
 bool RegistryAutoLogin::Delete() {
-  unique_hkey key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kKowabKeyPath, 0, KEY_SET_VALUE, key.put()) ==
-      ERROR_SUCCESS) {
-    if (RegDeleteValueW(key.get(), nullptr) == ERROR_SUCCESS) return true;
+  {
+    unique_hkey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKowabKeyPath, 0, KEY_SET_VALUE, key.put()) ==
+        ERROR_SUCCESS) {
+      if (RegDeleteValueW(key.get(), nullptr) == ERROR_SUCCESS) return true;
+    }
   }
-  // No value to delete: the key itself goes, as the profile rules say.
-  return RegDeleteKeyW(HKEY_CURRENT_USER, kKowabKeyPath) == ERROR_SUCCESS;
+  // No value to delete: the key itself goes, as the profile rules say. Whether that works or
+  // not, what counts is that no value is left.
+  RegDeleteKeyW(HKEY_CURRENT_USER, kKowabKeyPath);
+  return !HasDefaultValue();
 }
 
 }  // namespace tessaly::win32
