@@ -176,6 +176,38 @@ TEST(Startup, AutomaticLoginFromTheLoginWindowIsHonouredAtTheNextStart) {
   again.Kill();
 }
 
+// Earlier versions stored the cipher text of the password itself. Such a value still logs in
+// when it deciphers to the stored password, and is then written again protected.
+TEST(Startup, AClassicAutomaticLoginValueLogsInAndIsWrittenAgainProtected) {
+  CleanKowab clean;
+  Sandbox box = WithQuietReminder(Sandbox::WithFixture("KWB-demo.ini"));
+  std::string bytes = box.ReadStoreBytes();
+  const std::string on_top = "是否总在最前=假\r\n";
+  ASSERT_NE(bytes.find(on_top), std::string::npos);
+  bytes.insert(bytes.find(on_top) + on_top.size(), "自动登陆=真\r\n");
+  box.WriteStoreBytes(bytes);
+  ASSERT_EQ(box.StoreValue(sec::kConfig, key::kAutoLogin), "真");
+  const std::wstring classic = Wide(EncipherText("demo", config::kFixedKey));
+  WriteKowabValue(classic);
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    App app = App::Start(box);
+    HWND main = app.WaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(app.FindTopWindow(nullptr, L"TessalyLogin"), nullptr);
+    EXPECT_TRUE(app.NoMessageBoxFor(1000));
+    EXPECT_TRUE(MenuChecked(main, kCmdAutoLogin));
+    EXPECT_EQ(box.StoreValue(sec::kConfig, key::kAutoLogin), "真");
+    const std::optional<std::wstring> stored = ReadKowabValue();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(*stored, classic);
+    EXPECT_EQ(stored->find(L','), std::wstring::npos) << Utf8(*stored);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.WaitExit(5000), 0);
+  }
+}
+
 struct RefusedValue {
   const char* name;
   std::wstring (*make)(const std::wstring& protected_value);
@@ -232,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                        digit = digit == L'0' ? L'1' : L'0';
                        return changed;
                      }},
-        RefusedValue{"PlainCipherTextOfThePassword",
+        RefusedValue{"ClassicValueOfAnotherPassword",
                      [](const std::wstring&) {
-                       return Wide(tessaly::EncipherText("demo", tessaly::config::kFixedKey));
+                       return Wide(tessaly::EncipherText("older", tessaly::config::kFixedKey));
                      }},
         RefusedValue{"Cut",
                      [](const std::wstring& v) { return v.substr(0, v.size() - 8); }}),

@@ -166,14 +166,17 @@ class FakeAutoLogin : public AutoLoginValueStore {
   // A registry that refuses: the value stays as it is and the call says so.
   bool refuse_writes = false;
   bool refuse_deletes = false;
-  std::string Read() override {
+  // The value is in the classic form, as earlier versions stored it; a write protects it.
+  bool classic = false;
+  AutoLoginText Read() override {
     ++reads;
-    return value.value_or("");
+    return {value.value_or(""), classic && value.has_value()};
   }
   bool Write(std::string_view v) override {
     ++writes;
     if (refuse_writes) return false;
     value = std::string(v);
+    classic = false;
     return true;
   }
   bool Delete() override {

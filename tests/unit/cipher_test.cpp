@@ -97,6 +97,13 @@ TEST(CipherCodec, DecipherFramingOfOddAndStrayDigitsFollowsTheDigitRule) {
   }
 }
 
+TEST(CipherCodec, CipherTextFormIsTwoHexDigitsAndACommaPerByte) {
+  EXPECT_TRUE(IsCipherTextForm(EncipherText("密码1", "mopa")));
+  EXPECT_TRUE(IsCipherTextForm("0a,FF,"));
+  for (const char* text : {"", "0A", "0A,1", "0A1B,", ",0A,", "0G,", "0A;", "A1B2C3D4E5F6"})
+    EXPECT_FALSE(IsCipherTextForm(text)) << text;
+}
+
 TEST(CipherCodec, DecipherStopsAtTheFirstZeroByte) {
   const std::string key = "demo";
   const std::string cipher = EncipherText(std::string("ab\0cd", 5), key);

@@ -127,5 +127,43 @@ TEST(StartupRefusal, KeepsTheOtherEntriesOfTheStore) {
                 "\r\n自动登陆=假\r\n是否总在最前=假\r\n[数据]\r\n工行=41,\r\n");
 }
 
+// Values stored by earlier versions hold the cipher text itself; the start-up accepts one that
+// deciphers to the stored password and writes it again in the protected form.
+TEST(StartupClassicValue, IsAcceptedWhenItMatchesAndThenWrittenProtected) {
+  const struct {
+    const char* what;
+    const char* made_from;
+    bool classic;
+    FirstWindow window;
+    int writes;
+  } cases[] = {
+      {"classic, matching", "s3cret", true, FirstWindow::kMain, 1},
+      {"classic, earlier password", "older", true, FirstWindow::kLogin, 0},
+      {"protected, matching", "s3cret", false, FirstWindow::kMain, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dir = testing::FreshTestFolder(c.what);
+    const std::string bytes = Config("密码=" + StoredPassword("s3cret") + "\r\n自动登陆=真\r\n");
+    std::ofstream(dir / "KWB.ini", std::ios::binary) << bytes;
+    CardStore store(dir / "KWB.ini");
+    fake::FakeAutoLogin auto_login;
+    auto_login.value = StoredPassword(c.made_from);
+    auto_login.classic = c.classic;
+    fake::FakePlatform platform;
+    AppState state;
+
+    EXPECT_EQ(StartupRoutine(state, store, auto_login, platform), c.window);
+
+    EXPECT_EQ(auto_login.writes, c.writes);
+    EXPECT_EQ(auto_login.value, StoredPassword(c.made_from));
+    EXPECT_EQ(auto_login.classic, c.classic && c.writes == 0);
+    if (c.window == FirstWindow::kMain) {
+      EXPECT_TRUE(platform.messages.empty());
+      EXPECT_EQ(fileio::ReadAll(dir / "KWB.ini"), bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessaly

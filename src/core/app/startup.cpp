@@ -18,8 +18,10 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
 
   d.auto_login = true;
   // An empty or unreadable value deciphers to the empty text, which matches an empty password.
-  if (DecipherText(auto_login.Read(), config::kFixedKey) == d.active_password) {
+  const AutoLoginText stored = auto_login.Read();
+  if (DecipherText(stored.cipher_text, config::kFixedKey) == d.active_password) {
     d.window = FirstWindow::kMain;
+    d.protect_auto_login = stored.classic;
   } else {
     d.refuse_auto_login = true;
   }
@@ -36,6 +38,8 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
     platform.ShowMessage("密码错误", MsgButtons::kOk, MsgIcon::kNone);
     store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kFalse);
   }
+  // A failed rewrite leaves the classic value, which the next start accepts again.
+  if (d.protect_auto_login) auto_login.Write(EncipherText(state.ActivePassword, config::kFixedKey));
   return d.window;
 }
 

@@ -18,13 +18,16 @@ struct StartupDecision {
   FirstWindow window = FirstWindow::kLogin;
   // The automatic login was refused: "密码错误" is shown and [配置] 自动登陆 becomes "假".
   bool refuse_auto_login = false;
+  // The automatic login was accepted from a value in the classic form, which is written again
+  // in the protected one.
+  bool protect_auto_login = false;
 };
 
 // Reads only; the registry value is read only when automatic login is switched on.
 StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login);
 
 // Decides, sets the global state, tells a refused automatic login and switches it off in the
-// store. Returns the window to open.
+// store, rewrites an accepted classic value protected. Returns the window to open.
 FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStore& auto_login,
                            Platform& platform);
 

@@ -66,12 +66,19 @@ class Platform {
   virtual void EndProgram(int exit_code) = 0;
 };
 
+// What the per-user value gives: the password's cipher text under the fixed key.
+struct AutoLoginText {
+  std::string cipher_text;  // "" when missing or unreadable
+  // The value holds the cipher text itself, as earlier versions of the program stored it,
+  // without the protection this one adds when it writes.
+  bool classic = false;
+};
+
 // The per-user value that remembers the password for automatic login.
 class AutoLoginValueStore {
  public:
   virtual ~AutoLoginValueStore() = default;
-  // The empty text when missing or unreadable.
-  virtual std::string Read() = 0;
+  virtual AutoLoginText Read() = 0;
   virtual bool Write(std::string_view value) = 0;
   virtual bool Delete() = 0;
 };

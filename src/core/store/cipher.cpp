@@ -96,6 +96,16 @@ std::string EncipherText(std::string_view plain, std::string_view key) {
   return out;
 }
 
+bool IsCipherTextForm(std::string_view text) {
+  if (text.empty() || text.size() % 3 != 0) return false;
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  };
+  for (std::size_t i = 0; i < text.size(); i += 3)
+    if (!hex(text[i]) || !hex(text[i + 1]) || text[i + 2] != ',') return false;
+  return true;
+}
+
 std::string DecipherText(std::string_view cipher, std::string_view key) {
   std::string digits;
   digits.reserve(cipher.size());

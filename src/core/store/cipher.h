@@ -9,6 +9,9 @@ namespace tessaly {
 std::string EncipherText(std::string_view plain, std::string_view key);
 // Accepts commas anywhere, odd length, lower-case and non-hex digits; stops at the first zero byte.
 std::string DecipherText(std::string_view cipher, std::string_view key);
+// Whether text has the form EncipherText gives a non-empty text: two hex digits (either case)
+// and a comma for every byte.
+bool IsCipherTextForm(std::string_view text);
 
 std::string FormatRadixText(long long n, int base);
 std::string ParseRadixText(std::string_view text, int base);

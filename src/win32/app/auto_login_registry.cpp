@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/store/cipher.h"
 #include "win32/app/handles.h"
 
 namespace tessaly::win32 {
@@ -105,14 +106,17 @@ std::optional<std::string> UnprotectForUser(std::string_view hex) {
   return plain;
 }
 
-std::string RegistryAutoLogin::Read() {
+AutoLoginText RegistryAutoLogin::Read() {
   const std::optional<std::wstring> stored = ReadDefaultValue();
   if (!stored) return {};
-  // Hex digits only, so the narrowing keeps every character that matters.
+  // Hex digits and commas only, so the narrowing keeps every character that matters.
   std::string hex;
   hex.reserve(stored->size());
   for (wchar_t c : *stored) hex += c < 0x80 ? static_cast<char>(c) : '?';
-  return UnprotectForUser(hex).value_or(std::string());
+  if (std::optional<std::string> plain = UnprotectForUser(hex)) return {std::move(*plain), false};
+  // The protected form has no commas, so the two cannot be taken for each other.
+  if (IsCipherTextForm(hex)) return {std::move(hex), true};
+  return {};
 }
 
 bool RegistryAutoLogin::Write(std::string_view value) {
