@@ -20,7 +20,7 @@ enum ExitCode : int {
   kOk = 0,
   kCardProblem = 1,
   kUsage = 2,
-  kNoStore = 3,
+  kNoStore = 3,  // also a store that cannot be read or is not GBK text
   kWrongPassword = 4,
 };
 
@@ -39,7 +39,7 @@ constexpr char kUsageText[] =
     "                     instead of asking for it\n"
     "\n"
     "exit codes: 0 done, 1 card missing or damaged, 2 bad arguments,\n"
-    "            3 store missing, 4 wrong password\n";
+    "            3 store missing, unreadable or not GBK text, 4 wrong password\n";
 
 struct Options {
   std::filesystem::path store = "KWB.ini";
@@ -203,8 +203,16 @@ int Run(int argc, char** argv) {
     return kUsage;
   }
   const CardStore store(options->store);
-  if (!store.Exists()) {
-    return Fail(kNoStore, "store file not found: " + PathToGbk(options->store));
+  switch (store.Condition()) {
+    case StoreCondition::kMissing:
+      return Fail(kNoStore, "store file not found: " + PathToGbk(options->store));
+    case StoreCondition::kUnreadable:
+      return Fail(kNoStore, "store file cannot be read: " + PathToGbk(options->store));
+    case StoreCondition::kNotGbk:
+      return Fail(kNoStore, "store file is not GBK text (saved as UTF-8 or UTF-16?): " +
+                                PathToGbk(options->store));
+    case StoreCondition::kReadable:
+      break;
   }
   std::string typed;
   if (options->password_stdin) {

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "build_config.h"
+#include "core/app/startup.h"
 #include "core/app/store_keys.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "e2e/driver.h"
 #include "e2e/main_client.h"
+#include "unit/foreign_store.h"
 
 namespace e2e {
 namespace {
@@ -174,6 +176,27 @@ TEST(Startup, AutomaticLoginFromTheLoginWindowIsHonouredAtTheNextStart) {
   EXPECT_EQ(box.StoreValue(sec::kConfig, key::kAutoLogin), "真");
   Screenshot("startup-auto-login");
   again.Kill();
+}
+
+// A store saved by an editor as UTF-16 or UTF-8 is not opened with the empty password as if it
+// were empty: the program says what is wrong and ends without writing a byte.
+TEST(Startup, AStoreThatIsNotGbkIsToldAndLeftAsItWas) {
+  CleanKowab clean;
+  for (const std::size_t which : {0u, 3u}) {
+    const tessaly::testing::ForeignStore& foreign = tessaly::testing::ForeignStores()[which];
+    SCOPED_TRACE(foreign.name);
+    Sandbox box = Sandbox::WithStore(foreign.bytes, which == 0 ? "utf16" : "utf8");
+    App app = App::Start(box);
+    std::optional<MsgBox> told = app.WaitMessageBox(kDefaultTimeoutMs);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TEXT_EQ(told->text, kStoreNotGbkMessage);
+    EXPECT_TRUE(told->HasButton(IDOK));
+    EXPECT_EQ(app.FindTopWindow(nullptr, L"TessalyLogin"), nullptr);
+    EXPECT_EQ(app.FindTopWindow(nullptr, L"TessalyMain"), nullptr);
+    app.Press(*told, IDOK);
+    EXPECT_EQ(app.WaitExit(5000), 1);
+    EXPECT_EQ(box.ReadStoreBytes(), foreign.bytes);
+  }
 }
 
 // Earlier versions stored the cipher text of the password itself. Such a value still logs in

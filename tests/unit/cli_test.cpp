@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "unit/foreign_store.h"
 #include "unit/test_folder.h"
 
 namespace tessaly {
@@ -299,6 +301,23 @@ TEST(CliProcess, PasswordRules) {
              U8(u8"口令\n"));
   EXPECT_EQ(right.exit_code, 0) << right.err;
   EXPECT_EQ(right.out, "w\n");
+}
+
+TEST(CliProcess, AStoreThatIsNotGbkTextIsReportedAsUnusable) {
+  const fs::path dir = FreshFolder();
+  for (const testing::ForeignStore& foreign : testing::ForeignStores()) {
+    SCOPED_TRACE(foreign.name);
+    const fs::path store = dir / "KWB.ini";
+    {
+      std::ofstream out(store, std::ios::binary | std::ios::trunc);
+      out << foreign.bytes;
+    }
+    const Outcome r = RunCli({"--store", PathArg(store), "--password-stdin", "list"}, "\n");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("not GBK text"), std::string::npos) << r.err;
+    EXPECT_EQ(fileio::ReadAll(store), foreign.bytes);
+  }
 }
 
 }  // namespace

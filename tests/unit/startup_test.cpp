@@ -13,6 +13,7 @@
 #include "core/store/file_io.h"
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
+#include "unit/foreign_store.h"
 
 namespace tessaly {
 namespace {
@@ -162,6 +163,30 @@ TEST(StartupClassicValue, IsAcceptedWhenItMatchesAndThenWrittenProtected) {
       EXPECT_TRUE(platform.messages.empty());
       EXPECT_EQ(fileio::ReadAll(dir / "KWB.ini"), bytes);
     }
+  }
+}
+
+// Read as GBK such a file would be an empty store: the empty password would log in, show no cards,
+// and the first setting written would add GBK lines to it.
+TEST(StartupForeignStore, IsToldAndEndsTheProgramWithoutWritingAnything) {
+  for (const testing::ForeignStore& foreign : testing::ForeignStores()) {
+    SCOPED_TRACE(foreign.name);
+    const std::filesystem::path dir = testing::FreshTestFolder(foreign.name);
+    std::ofstream(dir / "KWB.ini", std::ios::binary) << foreign.bytes;
+    CardStore store(dir / "KWB.ini");
+    fake::FakeAutoLogin auto_login;
+    fake::FakePlatform platform;
+    AppState state;
+
+    EXPECT_EQ(StartupRoutine(state, store, auto_login, platform), FirstWindow::kNone);
+
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, kStoreNotGbkMessage);
+    EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
+    EXPECT_EQ(fileio::ReadAll(dir / "KWB.ini"), foreign.bytes);
+    EXPECT_EQ(auto_login.reads, 0);
+    EXPECT_EQ(auto_login.writes, 0);
   }
 }
 

@@ -8,7 +8,12 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/resource.h>
 
 #include <csignal>
@@ -18,6 +23,7 @@
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "unit/foreign_store.h"
 #include "unit/test_folder.h"
 #include "core/text/gbk.h"
 
@@ -249,6 +255,81 @@ TEST(CardStoreFile, ReplacingTheDataEntriesReordersTheCardListAndKeepsComments) 
   ASSERT_TRUE(store.Apply(StoreBatch().ReplaceSectionEntries(sec::kData, entries)));
   EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"C", "B", "A"}));
   EXPECT_EQ(ReadBytes(path), "[数据]\r\n; cards\r\nC=3\r\nB=2\r\nA=1\r\n\r\n[行数]\r\nA=5\r\n");
+}
+
+TEST(StoreEncoding, TextInAnotherEncodingThanGbkIsRecognised) {
+  for (const testing::ForeignStore& foreign : testing::ForeignStores())
+    EXPECT_TRUE(IsNotGbkText(foreign.bytes)) << foreign.name;
+
+  const std::string demo = ReadBytes(TESSALY_TEST_DATA "/KWB-demo.ini").value_or("");
+  ASSERT_FALSE(demo.empty());
+  const struct {
+    const char* name;
+    std::string bytes;
+  } gbk[] = {
+      {"the demo store", demo},
+      {"GBK sections and values", "[配置]\r\n自动登陆=真\r\n[数据]\r\n工行=41,\r\n"},
+      {"ASCII only", "[S]\r\nk=v\r\n"},
+      {"a UTF-8 mark before ASCII", "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
+      {"a UTF-8 mark before GBK", "\xEF\xBB\xBF[配置]\r\n自动登陆=真\r\n"},
+      {"nothing", ""},
+      {"a GBK pair that is no UTF-8", "[S]\r\nk=\xC4\xE3\r\n"},
+      {"a lone lead byte at the end", "[S]\r\nk=\xC4"},
+      {"an overlong UTF-8 form", "[S]\r\nk=\xC0\xAF\r\n"},
+      {"a UTF-8 surrogate", "[S]\r\nk=\xED\xA0\x80\r\n"},
+  };
+  for (const auto& c : gbk) EXPECT_FALSE(IsNotGbkText(c.bytes)) << c.name;
+}
+
+TEST(CardStoreFile, AStoreNotInGbkReadsAsEmptyAndIsNeverWritten) {
+  for (const testing::ForeignStore& foreign : testing::ForeignStores()) {
+    SCOPED_TRACE(foreign.name);
+    const fs::path path = testing::FreshTestFolder(foreign.name) / "KWB.ini";
+    WriteBytes(path, foreign.bytes);
+    CardStore store(path);
+
+    EXPECT_EQ(store.Condition(), StoreCondition::kNotGbk);
+    EXPECT_EQ(store.ReadStoreValue(sec::kConfig, "自动登陆", "<none>"), "<none>");
+    EXPECT_TRUE(store.ListCardNames().empty());
+    EXPECT_FALSE(store.WriteStoreValue(sec::kConfig, "是否总在最前", kFalse));
+    EXPECT_FALSE(store.DeleteStoreKey(sec::kData, "工行"));
+    EXPECT_FALSE(store.Apply(StoreBatch().Write(sec::kOutput, "等待时间", "800")));
+    EXPECT_EQ(ReadBytes(path), foreign.bytes);
+
+    // Saved again as GBK, it is the store once more.
+    WriteBytes(path, "[配置]\r\n自动登陆=真\r\n");
+    EXPECT_EQ(store.Condition(), StoreCondition::kReadable);
+    EXPECT_EQ(store.ReadStoreValue(sec::kConfig, "自动登陆"), "真");
+    EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, "是否总在最前", kFalse));
+  }
+  EXPECT_EQ(CardStore(FreshFolder() / "KWB.ini").Condition(), StoreCondition::kMissing);
+}
+
+// Held open by another program that lets nobody read it (Windows), or without read permission.
+TEST(CardStoreFile, AStoreThatCannotBeReadIsToldApartAndNeverWritten) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string before = "[配置]\r\n自动登陆=真\r\n";
+  WriteBytes(path, before);
+#ifdef _WIN32
+  HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+#else
+  fs::permissions(path, fs::perms::none);
+  if (ReadBytes(path)) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    GTEST_SKIP() << "this user reads files without read permission";
+  }
+#endif
+  CardStore store(path);
+  EXPECT_EQ(store.Condition(), StoreCondition::kUnreadable);
+  EXPECT_FALSE(store.WriteStoreValue(sec::kConfig, "是否总在最前", kFalse));
+#ifdef _WIN32
+  CloseHandle(lock);
+#else
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(store.Condition(), StoreCondition::kReadable);
 }
 
 TEST(CardStoreFile, AFailedReplacementLeavesTheOldFile) {

@@ -30,6 +30,17 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
 
 FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStore& auto_login,
                            Platform& platform) {
+  switch (store.Condition()) {
+    case StoreCondition::kNotGbk:
+      platform.ShowMessage(kStoreNotGbkMessage, MsgButtons::kOk, MsgIcon::kError);
+      return FirstWindow::kNone;
+    case StoreCondition::kUnreadable:
+      platform.ShowMessage(kStoreUnreadableMessage, MsgButtons::kOk, MsgIcon::kError);
+      return FirstWindow::kNone;
+    case StoreCondition::kMissing:
+    case StoreCondition::kReadable:
+      break;
+  }
   StartupDecision d = DecideStartup(store, auto_login);
   state.ActivePassword = std::move(d.active_password);
   state.FirstStartFlag = d.first_start;

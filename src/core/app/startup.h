@@ -9,7 +9,19 @@
 
 namespace tessaly {
 
-enum class FirstWindow { kLogin, kMain };
+enum class FirstWindow {
+  kLogin,
+  kMain,
+  kNone,  // the store file cannot be used; the user has been told and the program ends
+};
+
+// Told when the store file is there but is not GBK text, or cannot be read.
+inline constexpr const char kStoreNotGbkMessage[] =
+    "数据文件KWB.ini不是GBK（ANSI）编码的文本，可能被编辑器另存成了UTF-8或Unicode。\n"
+    "为免损坏其中的数据，本程序不会读取或修改它。请用记事本把它另存为ANSI编码后再启动本程序。";
+inline constexpr const char kStoreUnreadableMessage[] =
+    "无法读取数据文件KWB.ini，它可能正被其他程序占用，或没有读取的权限。\n"
+    "为免在没有数据的情况下修改它，本程序将退出。";
 
 struct StartupDecision {
   std::string active_password;
@@ -27,7 +39,9 @@ struct StartupDecision {
 StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login);
 
 // Decides, sets the global state, tells a refused automatic login and switches it off in the
-// store, rewrites an accepted classic value protected. Returns the window to open.
+// store, rewrites an accepted classic value protected. Returns the window to open; kNone, after
+// an error box and without any write, for a store that is not GBK or cannot be read (it would
+// otherwise read as an empty store and log in with the empty password).
 FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStore& auto_login,
                            Platform& platform);
 

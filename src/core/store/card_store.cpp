@@ -41,6 +41,39 @@ bool IsSettled(const fileio::Stamp& stamp) {
   return fileio::NowNs() - newest >= window;
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsValidUtf8(std::string_view text) {
+  const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    if (i >= text.size()) return false;
+    const auto b = static_cast<unsigned char>(text[i]);
+    return b >= lo && b <= hi;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n;
+    if (b < 0x80) {
+      n = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      n = 2;
+      if (!cont(i + 1)) return false;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 3;
+      const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+      if (!cont(i + 1, lo, hi) || !cont(i + 2)) return false;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 4;
+      const unsigned char lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+      if (!cont(i + 1, lo, hi) || !cont(i + 2) || !cont(i + 3)) return false;
+    } else {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 bool IsValid(const StoreBatch::Op& op) {
   using Op = StoreBatch::Op;
   if (!ProfileDocument::IsWritableSection(op.section)) return false;
@@ -64,6 +97,15 @@ bool IsValid(const StoreBatch::Op& op) {
 
 }  // namespace
 
+bool IsNotGbkText(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+  if (bytes.find('\0') != std::string_view::npos) return true;
+  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
+  const bool non_ascii = std::any_of(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return non_ascii && IsValidUtf8(bytes);
+}
+
 struct CardStore::Cache {
   std::unique_ptr<ProfileDocument> doc;
   fileio::Stamp stamp;
@@ -76,6 +118,14 @@ CardStore::~CardStore() = default;
 
 bool CardStore::Exists() const { return fileio::GetStamp(path_).has_value(); }
 
+StoreCondition CardStore::Condition() const {
+  if (!Exists()) return StoreCondition::kMissing;
+  if (Load()) return StoreCondition::kReadable;
+  const std::optional<std::string> bytes = fileio::ReadAll(path_);
+  if (!bytes) return Exists() ? StoreCondition::kUnreadable : StoreCondition::kMissing;
+  return IsNotGbkText(*bytes) ? StoreCondition::kNotGbk : StoreCondition::kReadable;
+}
+
 const ProfileDocument* CardStore::Load() const {
   // The stamp is taken before the bytes are read: a change in between leaves the cache with
   // newer bytes than its stamp, which the next look at the stamp corrects.
@@ -86,7 +136,7 @@ const ProfileDocument* CardStore::Load() const {
   }
   if (cache_ && cache_->stamp == *stamp && cache_->settled) return cache_->doc.get();
   std::optional<std::string> bytes = fileio::ReadAll(path_);
-  if (!bytes) {
+  if (!bytes || IsNotGbkText(*bytes)) {
     cache_.reset();
     return nullptr;
   }
@@ -129,7 +179,8 @@ bool CardStore::Apply(const StoreBatch& batch) {
   }
   const bool existed = Exists();
   const ProfileDocument* loaded = Load();
-  // A store that exists but cannot be read must not be replaced by what little is known.
+  // A store that exists but cannot be read, or is not GBK, must not be replaced by what little
+  // is known.
   if (existed && !loaded) return false;
   if (!loaded)
     cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false, {}});

@@ -36,6 +36,21 @@ inline const char* BoolText(bool b) { return b ? kTrue : kFalse; }
 
 class ProfileDocument;
 
+// Whether the bytes are text in another encoding than GBK, as an editor may save the store: a
+// UTF-16 byte-order mark, a zero byte (UTF-16 or UTF-32 without a mark), or valid UTF-8 that
+// holds non-ASCII characters (a UTF-8 byte-order mark alone does not count). Read as GBK such a
+// file has none of the store's sections, and writing GBK lines into it would leave a file in two
+// encodings. A GBK store cannot pass for UTF-8: its section names are never valid UTF-8.
+bool IsNotGbkText(std::string_view bytes);
+
+// What the store file is to the reads and writes.
+enum class StoreCondition {
+  kMissing,     // no file: a first start
+  kReadable,
+  kUnreadable,  // there, but its bytes cannot be read
+  kNotGbk,      // IsNotGbkText
+};
+
 // The card names of the store, shared with the store's cache: taking the list costs the same for
 // ten cards or ten thousand, and a list once taken stays as it was when the store changes.
 class CardNameList {
@@ -97,6 +112,9 @@ class CardStore {
 
   const std::filesystem::path& StoreFilePath() const { return path_; }
   bool Exists() const;
+  // A store that is unreadable or not GBK reads as empty (every read gives its default) and
+  // refuses every change, so that nothing is written over what cannot be understood.
+  StoreCondition Condition() const;
 
   // Empty section or key gives "" (the default is not used).
   std::string ReadStoreValue(std::string_view section, std::string_view key,

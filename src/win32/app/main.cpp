@@ -96,6 +96,7 @@ int Run(HINSTANCE instance) {
 
   Program& p = *g_program;
   const FirstWindow first = StartupRoutine(p.state, p.store, p.auto_login, p.platform);
+  if (first == FirstWindow::kNone) return 1;
   if (first == FirstWindow::kMain) {
     OpenMainWindow();
   } else if (!OpenLoginWindow()) {
