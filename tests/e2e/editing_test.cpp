@@ -136,7 +136,9 @@ class Editing : public ::testing::Test {
 
   // Types into a data cell as a user does: the cell becomes current, a character opens the
   // in-place edit box, the rest goes there, and Enter ends the edit unless told to leave it open.
-  void TypeIntoCell(int row, int col, const std::wstring& text, bool press_enter = true) {
+  // The cell then shows the text, or `shown` where it differs (a character GBK cannot hold).
+  void TypeIntoCell(int row, int col, const std::wstring& text, bool press_enter = true,
+                    const std::optional<std::wstring>& shown = std::nullopt) {
     grid::Click(grid_, row, col);
     ASSERT_TRUE(WaitUntil([&] { return grid::Cursor(grid_) == grid::CellPos{row, col}; }, 3000));
     PostMessageW(grid_, WM_CHAR, text[0], 1);
@@ -149,7 +151,8 @@ class Editing : public ::testing::Test {
       PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
       ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }, 3000));
     }
-    ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, row, col) == text; }, 3000))
+    const std::wstring expected = shown.value_or(text);
+    ASSERT_TRUE(WaitUntil([&] { return grid::CellText(grid_, row, col) == expected; }, 3000))
         << Utf8(grid::CellText(grid_, row, col));
   }
 
@@ -340,6 +343,48 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 5), L"新值9");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), original);
   EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
+// A character GBK cannot hold would be stored as '?' (or as a look-alike): the save is refused
+// with a message that names it, in the grid and in the editor, and nothing typed is lost.
+TEST_F(Editing, ACharacterThatGbkCannotHoldIsRefusedAtSaveAndNamed) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string stored = box_->ReadStoreBytes();
+
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"x\u0E01", true, L"x?"));
+  app_->PostCommand(main_, kCmdSave);
+  Answer("保存失败，第2行第3列中的字符“U+0E01”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
+  EXPECT_EQ(box_->ReadStoreBytes(), stored);
+  EXPECT_EQ(EnableTable(), "----EE -");
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"x1"));
+  app_->PostCommand(main_, kCmdSave);
+  ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, kEdName), L"表情");
+  App::SetEditText(App::Child(editor, RowBoxId(2)), L"1,\U0001F600,3");
+  App::Click(App::Child(editor, kEdSave));
+  Answer("保存失败，第2行中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(2))), L"1,\U0001F600,3");
+
+  // One that an ANSI conversion would quietly turn into a look-alike counts the same.
+  App::SetEditText(App::Child(editor, RowBoxId(2)), L"1,2,3");
+  App::SetEditText(App::Child(editor, kEdSerial), L"SN\u00E4");
+  App::Click(App::Child(editor, kEdSave));
+  Answer("保存失败，序列号中的字符“U+00E4”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_FALSE(box_->StoreHasKey("数据", "表情"));
+
+  App::SetEditText(App::Child(editor, kEdSerial), L"SN1");
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(WaitStatus(" 已保存密保卡：表情"));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 2), L"2");
+  EXPECT_EQ(box_->StoreValue("序列号", "表情"), "SN1");
 }
 
 TEST_F(Editing, EditModeOpensOnTheShownCardAndTheCloseCheckAsksOnlyAfterChanges) {

@@ -19,6 +19,7 @@ Editor& FakeEditorView::Create(MainContext& ctx) {
 
 void FakeEditorView::SetText(int id, const std::string& text) {
   controls_.at(id).text = text;
+  controls_.at(id).unstorable = 0;
   if (editor_) editor_->OnTextChanged(id);
 }
 

@@ -18,6 +18,7 @@ class FakeEditorView : public EditorView {
   Editor& editor() { return *editor_; }
 
   std::string Text(int id) const override { return controls_.at(id).text; }
+  char32_t UnstorableChar(int id) const override { return controls_.at(id).unstorable; }
   void SetText(int id, const std::string& text) override;
   bool IsEnabled(int id) const override { return controls_.at(id).enabled; }
   void SetEnabled(int id, bool e) override { controls_.at(id).enabled = e; }
@@ -34,6 +35,11 @@ class FakeEditorView : public EditorView {
 
   // What the user does.
   void Type(int id, const std::string& text) { SetText(id, text); }
+  // Types a text holding a character GBK cannot hold, which reads back as '?' in text.
+  void TypeUnstorable(int id, const std::string& text, char32_t c) {
+    SetText(id, text);
+    controls_.at(id).unstorable = c;
+  }
   void DragHeight(int h) { SetWindowHeight(h); }
   void Click(int id) { editor_->OnButton(id); }
   void PressFirstRow() { editor_->OnFirstRowPressed(); }
@@ -53,6 +59,7 @@ class FakeEditorView : public EditorView {
     std::string text;
     bool enabled = true;
     bool visible = true;
+    char32_t unstorable = 0;
   };
   std::map<int, Control> controls_;
   std::string caption_;

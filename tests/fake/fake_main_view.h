@@ -34,7 +34,11 @@ class FakeMainView : public MainView {
   }
 
   std::string SerialText() const override { return serial_; }
-  void SetSerialText(const std::string& t) override { serial_ = t; }
+  char32_t SerialUnstorableChar() const override { return serial_unstorable; }
+  void SetSerialText(const std::string& t) override {
+    serial_ = t;
+    serial_unstorable = 0;
+  }
   bool SerialMasked() const override { return serial_masked_; }
   void SetSerialMasked(bool m) override { serial_masked_ = m; }
   void SelectAllSerial() override { serial_selected = true; }
@@ -79,6 +83,7 @@ class FakeMainView : public MainView {
   // Status texts and always-on-top changes in the order they happened.
   std::vector<std::string> events;
   bool serial_selected = false;
+  char32_t serial_unstorable = 0;  // as the user typed it: set after the serial text
   int grid_changes = 0;
 
  private:

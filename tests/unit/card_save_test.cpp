@@ -623,6 +623,88 @@ TEST_F(CardSaveTest, StoreCurrentCardRefusesACellThatWouldNotLoadBack) {
 
 // A save the store could not take must not end editing as if stored: the typed cells would be
 // dropped at the next card shown, while the status said they were kept.
+// A character GBK cannot hold comes out of the window as '?': stored so, the card would hold
+// another code than the one typed.
+TEST_F(CardSaveTest, EditorRefusesACharacterThatGbkCannotHoldAndNamesIt) {
+  const struct {
+    int box;
+    const char* typed;  // as the box reads it, '?' for the character
+    char32_t lost;
+    const char* refusal;  // nullptr: stored
+  } cases[] = {
+      {kEdName, "卡?", U'\U0001F600', "保存失败，名称中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！"},
+      {kEdSerial, "SN?", U'\u00E4', "保存失败，序列号中的字符“U+00E4”不能用GBK编码保存，请修改后再保存！"},
+      {kEdColHeaders, "1,2,?", U'\u20A9', "保存失败，横表头中的字符“U+20A9”不能用GBK编码保存，请修改后再保存！"},
+      {kEdSeparator, "?", U'\u2022', "保存失败，数据分隔符中的字符“U+2022”不能用GBK编码保存，请修改后再保存！"},
+      {RowBoxId(3), "c1,c?", U'\U0001F600', "保存失败，第3行中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！"},
+      {RowBoxId(6), "f1,f?", U'\U0001F600', nullptr},  // a row line the card does not get
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    const std::string name = "u" + std::to_string(++n);
+    platform.messages.clear();
+    const std::string bytes_before = StoreBytes();
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    fresh.Type(kEdRows, "5");
+    fresh.Type(kEdCols, "3");
+    fresh.TypeUnstorable(c.box, c.typed, c.lost);
+    fresh.Click(kEdSave);
+    if (!c.refusal) {
+      ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+      EXPECT_TRUE(fresh.destroyed);
+      continue;
+    }
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+    EXPECT_FALSE(fresh.destroyed);
+    EXPECT_EQ(fresh.Text(c.box), c.typed);
+    EXPECT_EQ(StoreBytes(), bytes_before);
+  }
+}
+
+TEST_F(CardSaveTest, StoreCurrentCardRefusesACharacterThatGbkCannotHoldAndNamesIt) {
+  const struct {
+    int row, col;  // -1: the serial box
+    const char* refusal;
+  } cases[] = {
+      {1, 2, "保存失败，第1行第2列中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！"},
+      {0, 1, "保存失败，横表头第1项中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！"},
+      {-1, -1, "保存失败，序列号中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Show(StoredCard("k", 1, 2, {"序号", "1", "2", "A", "x", "y"}, "SN"));
+    DirectEditCommand(ctx);
+    if (c.row < 0) {
+      view.SetSerialText("SN?");
+      view.serial_unstorable = U'\U0001F600';
+    } else {
+      grid.SetCellText(c.row, c.col, "a?", U'\U0001F600');
+    }
+    platform.messages.clear();
+    const std::string before = StoreBytes();
+
+    EXPECT_FALSE(StoreCurrentCard(ctx));
+
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+    EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_TRUE(grid.InPlaceEditing());
+
+    // Typed again without it, the cell (or box) is stored as it reads.
+    if (c.row < 0) {
+      view.SetSerialText("SN?");
+    } else {
+      grid.SetCellText(c.row, c.col, "a?");
+    }
+    EXPECT_TRUE(StoreCurrentCard(ctx)) << fake::GbkToUtf8(platform.LastMessage());
+  }
+}
+
 TEST_F(CardSaveTest, StoreCurrentCardThatCannotBeWrittenKeepsEditingAndSaysSo) {
   Show(StoredCard("k", 1, 2, {"序号", "1", "2", "A", "x", "y"}));
   DirectEditCommand(ctx);

@@ -112,6 +112,14 @@ TEST(GbkText, WholeNumberInTakesOnlyAWholeNumberWithinTheRange) {
     EXPECT_EQ(WholeNumberIn(c.input, c.lo, c.hi), c.expected) << fake::GbkToUtf8(c.input);
 }
 
+TEST(GbkText, CodePointNameHasAtLeastFourHexDigits) {
+  EXPECT_EQ(CodePointName(U'A'), "U+0041");
+  EXPECT_EQ(CodePointName(U'\u00E4'), "U+00E4");
+  EXPECT_EQ(CodePointName(U'\u20A9'), "U+20A9");
+  EXPECT_EQ(CodePointName(U'\U0001F600'), "U+1F600");
+  EXPECT_EQ(CodePointName(0), "U+0000");
+}
+
 TEST(GbkText, SplitBySeparatorCutsOnlyAtCharacterBoundaries) {
   const struct {
     std::string text, sep;

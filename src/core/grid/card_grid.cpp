@@ -104,8 +104,11 @@ const std::string& CardGrid::GetCellText(int row, int col) const {
   return c ? c->text : kNoText;
 }
 
-void CardGrid::SetCellText(int row, int col, std::string text) {
-  if (Contains(row, col)) At(row, col).text = std::move(text);
+void CardGrid::SetCellText(int row, int col, std::string text, char32_t unstorable) {
+  if (!Contains(row, col)) return;
+  Cell& cell = At(row, col);
+  cell.text = std::move(text);
+  cell.unstorable = unstorable;
 }
 
 const Cell* CardGrid::CellAt(int row, int col) const {

@@ -39,6 +39,9 @@ struct Cell {
   Colour back_colour = colours::kWhite;
   Align align = Align::kLeft;
   bool masked = false;
+  // A character typed into the cell that GBK cannot hold ('?' stands for it in text), so the
+  // cell cannot be stored as typed; 0 when none.
+  char32_t unstorable = 0;
 };
 
 class CardGrid {
@@ -80,7 +83,7 @@ class CardGrid {
   void SetColumnWidth(int col, int pixels);
 
   const std::string& GetCellText(int row, int col) const;  // "" outside the grid
-  void SetCellText(int row, int col, std::string text);
+  void SetCellText(int row, int col, std::string text, char32_t unstorable = 0);
   const Cell* CellAt(int row, int col) const;  // nullptr outside the grid
   bool Contains(int row, int col) const;
 

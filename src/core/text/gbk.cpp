@@ -150,6 +150,13 @@ std::vector<std::string> SplitBySeparator(std::string_view text, std::string_vie
   return pieces;
 }
 
+std::string CodePointName(char32_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (char32_t v = c; v != 0 || hex.size() < 4; v >>= 4) hex.insert(hex.begin(), kDigits[v & 15]);
+  return "U+" + hex;
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (std::size_t i = 0; i < out.size();) {

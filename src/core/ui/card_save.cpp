@@ -50,6 +50,44 @@ std::string UnloadableCellMessage(const std::vector<std::string>& cells, std::si
   return "保存失败，" + place + "的内容与分隔符“" + sep + "”连在一起时无法分开，请修改后再保存！";
 }
 
+// A character GBK cannot hold was turned into '?' when it was typed: stored, the card would hold
+// another code than the one typed.
+std::string UnstorableMessage(const std::string& place, char32_t c) {
+  return "保存失败，" + place + "中的字符“" + CodePointName(c) +
+         "”不能用GBK编码保存，请修改后再保存！";
+}
+
+std::optional<std::string> UnstorableInGrid(const MainContext& ctx) {
+  if (const char32_t c = ctx.view.SerialUnstorableChar()) return UnstorableMessage("序列号", c);
+  const CardGrid& grid = ctx.grid;
+  for (int r = 0; r < grid.RowCount(); ++r) {
+    for (int c = 0; c < grid.ColCount(); ++c) {
+      if (const char32_t ch = grid.CellAt(r, c)->unstorable) {
+        const auto cols = static_cast<std::size_t>(grid.ColCount());
+        const std::size_t index = static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c);
+        return UnstorableMessage(CellPlace(index, cols), ch);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Every box the save reads, in form order; of the row boxes those the card gets.
+std::optional<std::string> UnstorableInEditor(const EditorView& editor) {
+  static constexpr std::pair<int, const char*> kBoxes[] = {
+      {kEdName, "名称"},          {kEdSerial, "序列号"},      {kEdRows, "行数"},
+      {kEdCols, "列数"},          {kEdRowHeight, "行高"},     {kEdColWidth, "列宽"},
+      {kEdColHeaders, "横表头"},  {kEdRowHeaders, "纵表头"},  {kEdSeparator, "数据分隔符"},
+  };
+  for (const auto& [box, place] : kBoxes)
+    if (const char32_t c = editor.UnstorableChar(box)) return UnstorableMessage(place, c);
+  const int rows = std::clamp<std::int32_t>(TextToInt(editor.Text(kEdRows)), 0, kEditorRowLineCount);
+  for (int k = 1; k <= rows; ++k)
+    if (const char32_t c = editor.UnstorableChar(RowBoxId(k)))
+      return UnstorableMessage("第" + std::to_string(k) + "行", c);
+  return std::nullopt;
+}
+
 std::vector<std::string> GridCells(const CardGrid& grid) {
   std::vector<std::string> cells;
   cells.reserve(static_cast<std::size_t>(grid.RowCount()) *
@@ -170,6 +208,10 @@ bool StoreCurrentCard(MainContext& ctx) {
     SetStatus(ctx, " 没有密保卡！");
     return false;
   }
+  if (const auto problem = UnstorableInGrid(ctx)) {
+    Refuse(ctx, *problem, MsgIcon::kError);
+    return false;
+  }
   const std::string sep = CardSeparator(ctx.store, name);
   const std::vector<std::string> cells = GridCells(ctx.grid);
   // Direct editing can type the separator into a cell; stored so, the card would no longer load.
@@ -207,6 +249,10 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   const std::string name = TrimSpaces(editor.Text(kEdName));
   if (name.empty()) {
     Refuse(ctx, ctx.view.IsAlwaysOnTop() ? "名称不能为空" : "名称不能为空键", MsgIcon::kNone);
+    return;
+  }
+  if (const auto problem = UnstorableInEditor(editor)) {
+    Refuse(ctx, *problem, MsgIcon::kNone);
     return;
   }
   if (const auto problem = CardNameProblem(name)) {

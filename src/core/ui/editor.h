@@ -15,6 +15,9 @@ class EditorView {
   virtual ~EditorView() = default;
 
   virtual std::string Text(int id) const = 0;
+  // The first character of the box that GBK cannot hold (Text has '?' in its place), 0 when
+  // every character converts as it is.
+  virtual char32_t UnstorableChar(int id) const = 0;
   // Changes the text as the user would: the window reports the change to Editor::OnTextChanged.
   virtual void SetText(int id, const std::string& text) = 0;
   virtual bool IsEnabled(int id) const = 0;

@@ -26,6 +26,8 @@ class MainView {
 
   // Serial box 编辑框1.
   virtual std::string SerialText() const = 0;
+  // As EditorView::UnstorableChar, for the serial box.
+  virtual char32_t SerialUnstorableChar() const = 0;
   virtual void SetSerialText(const std::string& text) = 0;
   virtual bool SerialMasked() const = 0;
   virtual void SetSerialMasked(bool masked) = 0;  // password input mode

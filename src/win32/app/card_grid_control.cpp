@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "win32/app/wide_text.h"
+
 namespace tessaly::win32 {
 
 namespace {
 
-constexpr UINT kGbkCodePage = 936;
 constexpr int kTextPadding = 2;
 constexpr COLORREF kGridLineColour = RGB(192, 192, 192);
 constexpr wchar_t kEditOwnerProp[] = L"TessalyGridOwner";
@@ -22,16 +23,6 @@ std::wstring WideFromGbk(std::string_view gbk) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
   return wide;
-}
-
-std::string GbkFromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string gbk(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), gbk.data(), n,
-                      nullptr, nullptr);
-  return gbk;
 }
 
 COLORREF Ref(Colour c) { return RGB(c.r, c.g, c.b); }
@@ -85,6 +76,7 @@ struct GridControl {
   int edit_row = -1;
   int edit_col = -1;
   std::string edit_original;  // restored when the edit is cancelled
+  char32_t edit_original_unstorable = 0;
   WNDPROC edit_proc = nullptr;
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -307,6 +299,7 @@ void GridControl::BeginEdit(const std::wstring* initial) {
   edit_col = model->CursorColumn();
   const Cell& cell = *model->CellAt(edit_row, edit_col);
   edit_original = cell.text;
+  edit_original_unstorable = cell.unstorable;
   RECT box = CellRect(edit_row, edit_col);
   DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
   style |= cell.align == Align::kCentre ? ES_CENTER : cell.align == Align::kRight ? ES_RIGHT : 0;
@@ -337,7 +330,11 @@ void GridControl::EditChanged() {
   std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
   GetWindowTextW(edit, text.data(), n + 1);
   text.resize(static_cast<std::size_t>(n));
-  model->SetCellText(edit_row, edit_col, GbkFromWide(text));
+  // A character GBK cannot hold becomes '?' and is remembered, so the save can refuse the cell
+  // instead of storing another code than the one typed.
+  char32_t unstorable = 0;
+  std::string gbk = GbkExact(text, &unstorable);
+  model->SetCellText(edit_row, edit_col, std::move(gbk), unstorable);
 }
 
 void GridControl::EndEdit(EditEnd how) {
@@ -348,7 +345,7 @@ void GridControl::EndEdit(EditEnd how) {
   const int row = edit_row;
   const int col = edit_col;
   const bool changed = model->GetCellText(row, col) != edit_original;
-  if (how == EditEnd::kRestore) model->SetCellText(row, col, edit_original);
+  if (how == EditEnd::kRestore) model->SetCellText(row, col, edit_original, edit_original_unstorable);
   const bool had_focus = GetFocus() == box;
   SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc));
   RemovePropW(box, kEditOwnerProp);

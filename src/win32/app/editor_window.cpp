@@ -56,6 +56,7 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
   Editor* editor() { return editor_.get(); }
 
   std::string Text(int id) const override;
+  char32_t UnstorableChar(int id) const override;
   void SetText(int id, const std::string& text) override;
   bool IsEnabled(int id) const override { return IsWindowEnabled(GetDlgItem(hwnd_, id)) != FALSE; }
   void SetEnabled(int id, bool enabled) override { EnableWindow(GetDlgItem(hwnd_, id), enabled); }
@@ -74,6 +75,7 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
 
  private:
   friend class OwnedWindow<EditorWindow>;
+  std::wstring WideText(int id) const;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -99,15 +101,19 @@ bool EditorWindow::Register(HINSTANCE instance) {
   return registered;
 }
 
-std::string EditorWindow::Text(int id) const {
+std::wstring EditorWindow::WideText(int id) const {
   HWND control = GetDlgItem(hwnd_, id);
   const int n = GetWindowTextLengthW(control);
   if (n <= 0) return {};
   std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
   const int got = GetWindowTextW(control, text.data(), n + 1);
   text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return Gbk(text);
+  return text;
 }
+
+std::string EditorWindow::Text(int id) const { return Gbk(WideText(id)); }
+
+char32_t EditorWindow::UnstorableChar(int id) const { return FirstNonGbkChar(WideText(id)); }
 
 void EditorWindow::SetText(int id, const std::string& text) {
   // An edit box reports WM_SETTEXT as EN_CHANGE; should a system not, the change still counts.

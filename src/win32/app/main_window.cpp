@@ -360,6 +360,10 @@ void MainWindow::SetStatusText(const std::string& text) {
 
 std::string MainWindow::SerialText() const { return Gbk(WindowTextOf(serial_)); }
 
+char32_t MainWindow::SerialUnstorableChar() const {
+  return FirstNonGbkChar(WindowTextOf(serial_));
+}
+
 void MainWindow::SetSerialText(const std::string& text) {
   SetWindowTextW(serial_, Wide(text).c_str());
 }

@@ -36,6 +36,7 @@ class MainWindow : public MainView {
   std::string StatusText() const override;
   void SetStatusText(const std::string& text) override;
   std::string SerialText() const override;
+  char32_t SerialUnstorableChar() const override;
   void SetSerialText(const std::string& text) override;
   bool SerialMasked() const override;
   void SetSerialMasked(bool masked) override;
