@@ -179,6 +179,8 @@ TEST(CardStoreFile, NamesThatCannotBeStoredAreRefusedWithoutTouchingTheFile) {
   EXPECT_FALSE(store.WriteStoreValue("S", "  ", "1"));
   EXPECT_FALSE(store.WriteStoreValue("", "k", "1"));
   EXPECT_FALSE(store.WriteStoreValue("S]", "k", "1"));
+  // "[S" and a lone lead byte: the closing bracket would be read as its trail byte.
+  EXPECT_FALSE(store.WriteStoreValue("S\xB8", "k", "1"));
   EXPECT_FALSE(store.WriteStoreValue("S", "k", "1\r\n[T]"));
   EXPECT_FALSE(store.WriteStoreValue("S", ";k", "1"));
   EXPECT_FALSE(store.Apply(StoreBatch().Write("S", "k", "2").Write("S", "x\ny", "1")));

@@ -200,8 +200,11 @@ std::vector<std::string> ProfileDocument::EntryNames(std::string_view section) c
 
 bool ProfileDocument::IsWritableSection(std::string_view section) {
   const std::string_view name = TrimBlanks(section);
-  return !name.empty() && !HasLineBreak(name) &&
-         FindClosingBracket(name, 0) == std::string_view::npos;
+  if (name.empty() || HasLineBreak(name)) return false;
+  // The header is written as "[name]", and it must close at that bracket: not before it, and not
+  // after a name ending in a lone lead byte, which would take the bracket as its trail byte.
+  const std::string header = std::string(name) + "]";
+  return FindClosingBracket(header, 0) == name.size();
 }
 
 bool ProfileDocument::IsWritableKey(std::string_view key) {

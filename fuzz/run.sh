@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (build/fuzz) and runs each for SECONDS (default 60), every
+# target on its own growing corpus (build/fuzz/corpus/TARGET) seeded from the test fixtures.
+#   fuzz/run.sh [SECONDS] [TARGET...]     targets: profile cipher text card (default: all)
+# Prints the executions of each target; exits non-zero when one found a fault (the input that did
+# it is kept in build/fuzz/artifacts/).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$PWD"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(profile cipher text card)
+out="$root/build/fuzz"
+
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+fi
+cmake -S fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" >/dev/null
+cmake --build "$out" --target "${targets[@]/%/_fuzzer}"
+
+# Seeds: the stores of the test data, the cipher vectors as key and cipher text, and the store's
+# lines for the text helpers. libFuzzer reads a key up to a backslash and the character after it.
+seeds="$out/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"/{profile,cipher,text,card}
+for f in tests/data/*.ini fuzz/seeds/*.ini; do
+  cp "$f" "$seeds/profile/"
+  cp "$f" "$seeds/card/"
+done
+unhex() { printf '%b' "$(sed 's/../\\x&/g' <<<"$1")"; }
+n=0
+while IFS=$'\t' read -r key plain cipher; do
+  case "$key" in '#'*) continue ;; esac
+  n=$((n + 1))
+  { unhex "$key"; printf '\\|%s' "$cipher"; } >"$seeds/cipher/vector-$n"
+  { printf ',\\|'; unhex "$plain"; } >"$seeds/text/plain-$n"
+done <tests/data/cipher-vectors.tsv
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  printf ',\\|%s' "$line" >"$seeds/text/line-$n"
+done <tests/data/KWB-demo.ini
+
+mkdir -p "$out/artifacts"
+status=0
+summary=()
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t"
+  log="$out/$t.log"
+  rc=0
+  "$out/${t}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=1024 \
+    -timeout=10 -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$seeds/$t" >"$log" 2>&1 || rc=$?
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  if [ $rc -ne 0 ]; then
+    status=1
+    tail -40 "$log"
+    summary+=("$(printf '%-8s FAULT   %s executions (log: %s)' "$t" "${execs:-?}" "$log")")
+  else
+    summary+=("$(printf '%-8s ok      %s executions in %ss, corpus %s inputs' "$t" "$execs" \
+      "$seconds" "$(find "$out/corpus/$t" -type f | wc -l)")")
+  fi
+done
+printf '%s\n' "${summary[@]}"
+exit $status
