@@ -31,8 +31,13 @@ for f in tests/data/*.ini fuzz/seeds/*.ini; do
 done
 unhex() { printf '%b' "$(sed 's/../\\x&/g' <<<"$1")"; }
 n=0
-while IFS=$'\t' read -r key plain cipher; do
-  case "$key" in '#'*) continue ;; esac
+while IFS= read -r line; do
+  case "$line" in '#'* | '') continue ;; esac
+  # Tabs are split by hand: read would merge the two around an empty key.
+  key="${line%%$'\t'*}"
+  rest="${line#*$'\t'}"
+  plain="${rest%%$'\t'*}"
+  cipher="${rest#*$'\t'}"
   n=$((n + 1))
   { unhex "$key"; printf '\\|%s' "$cipher"; } >"$seeds/cipher/vector-$n"
   { printf ',\\|'; unhex "$plain"; } >"$seeds/text/plain-$n"
