@@ -53,6 +53,30 @@ stage "Native unit tests"
 (cd "$native" && ctest --output-on-failure --no-tests=error)
 record "native tests" $?
 
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+stage "Native unit tests under ASan + UBSan (build/asan)"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTESSALY_SANITIZE=ON "${launcher[@]}" >/dev/null &&
+  cmake --build "$root/build/asan" --target tessaly_unit_tests &&
+  (cd "$root/build/asan" && ctest --output-on-failure --no-tests=error)
+record "sanitizers (asan+ubsan)" $?
+
+stage "Kill trials (100 writers killed with SIGKILL)"
+tests/crash/run.sh 100
+record "kill trials (100)" $?
+
+stage "Fuzz smoke (each target 4 s)"
+fuzz/run.sh 4
+record "fuzz smoke" $?
+
+stage "clang-tidy over src/"
+scripts/clang-tidy.sh
+record "clang-tidy" $?
+
 # The i686 build is the product and is always compiled. Its tests run under 32-bit Wine where
 # this machine executes i386 programs; elsewhere the x86_64 build of the same code is compiled
 # too and tested under 64-bit Wine.

@@ -1,12 +1,16 @@
 // The store at 10, 1,000 and 10,000 cards of 10 x 8 cells. Reads should stay flat as the store
-// grows (the parsed file is cached), one write should cost about one copy of the file, and
-// re-enciphering every card should grow linearly with the cards.
+// grows (the parsed file is cached), one write should cost about one copy of the file flushed to
+// disk (the floor of a durable replacement), and re-enciphering every card should grow linearly
+// with the cards.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,10 +138,33 @@ void BM_CopyStoreFile(benchmark::State& state) {
   }
 }
 
+// The floor of a durable write: the bytes copied to a new file in the store's folder, the file
+// and the folder flushed to disk, as the store's own replacement does.
+void BM_CopyAndFlushStoreFile(benchmark::State& state) {
+  const fs::path path = StoreOf(static_cast<int>(state.range(0)));
+  const fs::path copy = path.parent_path() / "KWB.copy";
+  for (auto _ : state) {
+    const std::optional<std::string> bytes = fileio::ReadAll(path);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = bytes && fd >= 0 &&
+              ::write(fd, bytes->data(), bytes->size()) == static_cast<ssize_t>(bytes->size()) &&
+              ::fsync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!ok) {
+      state.SkipWithError("copy failed");
+      break;
+    }
+  }
+}
+
 BENCHMARK(BM_ListCardNames)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadOneCard)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteOneValue)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyStoreFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyAndFlushStoreFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReEncipherEveryCard)
     ->Arg(10)
     ->Arg(1000)

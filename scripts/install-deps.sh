@@ -7,8 +7,11 @@ need_pkgs=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 # Both Windows builds are always compiled; which one runs under Wine depends on whether this
-# machine can execute i386 programs (scripts/lib.sh), so both Wines are installed.
-pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev libssl-dev
+# machine can execute i386 programs (scripts/lib.sh), so both Wines are installed. clang with its
+# runtimes (libFuzzer, the sanitizers), clang-tidy and clang-format serve the fuzz targets and the
+# checks of test.sh; ccache keeps their extra builds quick after the first.
+pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev libssl-dev ccache
+      clang clang-tidy clang-format libclang-rt-14-dev
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       wine wine64 wine32:i386 libgnutls30 libgnutls30:i386
       xvfb xdotool fonts-wqy-microhei fonts-wine locales imagemagick xauth)

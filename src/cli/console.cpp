@@ -151,6 +151,8 @@ namespace {
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
                                    std::string_view replacement, bool strict) {
   iconv_t cd = ::iconv_open(to, from);
+  // (iconv_t)-1 is how iconv_open reports a failure; the cast cannot be avoided.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
   out.reserve(in.size() * 3 / 2 + 4);
@@ -218,10 +220,11 @@ std::string ReadLine(int fd) {
 int g_tty = -1;
 termios g_saved_tty{};
 
+// Inside the handler nothing could be done about a failure, so results are ignored on purpose.
 void RestoreTerminalAndDie(int sig) {
   ::tcsetattr(g_tty, TCSAFLUSH, &g_saved_tty);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  (void)std::signal(sig, SIG_DFL);
+  (void)std::raise(sig);
 }
 
 }  // namespace
@@ -257,8 +260,9 @@ std::optional<std::string> PromptPassword(std::string_view prompt) {
   ::tcsetattr(tty, TCSAFLUSH, &silent);
   const std::string line = ReadLine(tty);
   ::tcsetattr(tty, TCSAFLUSH, &saved);
-  std::signal(SIGINT, old_int);
-  std::signal(SIGTERM, old_term);
+  // Putting back handlers that were in place a moment ago cannot fail.
+  (void)std::signal(SIGINT, old_int);
+  (void)std::signal(SIGTERM, old_term);
   ::close(tty);
   return TerminalTextToGbk(line);
 }

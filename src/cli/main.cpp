@@ -161,9 +161,9 @@ int RunCommand(const Options& options, const CardStore& store, const std::string
     for (const std::string& name : store.ListCardNames()) {
       std::string problem;
       if (LoadCard(store, name, password, problem)) {
-        out += "ok   " + name + "\n";
+        out.append("ok   ").append(name).append("\n");
       } else {
-        out += "BAD  " + name + ": " + problem + "\n";
+        out.append("BAD  ").append(name).append(": ").append(problem).append("\n");
         ++bad;
       }
     }
