@@ -21,10 +21,39 @@ files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(sed -n 's/^ *"file": "\(.*\/src\/[^"]*\)",\?$/\1/p' "$tidy/compile_commands.json" | sort -u)
 fi
+
+# A file found clean is not checked again until it, a header it includes (as the native build's
+# dependencies list them), the checks or clang-tidy change: a full run takes minutes.
+mkdir -p "$tidy/clean"
+config="$( (cat .clang-tidy; clang-tidy --version) | sha1sum | cut -c1-40)"
+ninja -C "$native" -t deps 2>/dev/null | awk -v root="$PWD/" -v build="$PWD/$native/" '
+  /^[^ ].*\.cpp\.o: / { if (src != "") print src "\t" deps; src = ""; deps = ""; first = 1; next }
+  /^    / { f = $1; sub(/^(\.\.\/)+/, root, f); if (f !~ /^\//) f = build f;
+            if (first) { src = f; first = 0 } else deps = deps " " f }
+  END { if (src != "") print src "\t" deps }' >"$tidy/deps.txt"
+stamp() {  # file -> key of its text, its headers' texts and the configuration
+  local deps
+  deps="$(awk -F'\t' -v f="$1" '$1 == f { print $2 }' "$tidy/deps.txt")"
+  # shellcheck disable=SC2086
+  { echo "$config"; cat "$1" $deps 2>/dev/null || echo "unreadable"; } | sha1sum | cut -c1-40
+}
+todo=()
+declare -A key_of
+for f in "${files[@]}"; do
+  key_of[$f]="$(stamp "$f")"
+  [ -e "$tidy/clean/${key_of[$f]}" ] || todo+=("$f")
+done
+echo "clang-tidy: ${#files[@]} files, $(( ${#files[@]} - ${#todo[@]} )) unchanged since found clean"
+files=("${todo[@]}")
+[ ${#files[@]} -gt 0 ] || exit 0
 # clang-tidy counts the warnings it suppressed in system headers on stderr; only findings show.
 rc=0
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$tidy" --quiet \
   >"$tidy/findings.txt" 2>&1 || rc=$?
 grep -v '^[0-9]* warnings\? generated\.$' "$tidy/findings.txt" || true
-if [ $rc -eq 0 ]; then echo "clang-tidy: no findings in ${#files[@]} files"; fi
+# A finding in a header is reported under the header's name, so only a clean run marks its files.
+if [ $rc -eq 0 ]; then
+  for f in "${files[@]}"; do touch "$tidy/clean/${key_of[$f]}"; done
+  echo "clang-tidy: no findings in the ${#files[@]} files checked"
+fi
 exit $rc
