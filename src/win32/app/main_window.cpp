@@ -195,6 +195,7 @@ bool MainWindow::OnCreate() {
   CreateGridChild();
   if (!grid_) return false;
   RunCreationSequence(ctx_);
+  created_ = true;
   return true;
 }
 
@@ -238,6 +239,11 @@ void MainWindow::OnSize() {
 void MainWindow::OnMove() {
   // A minimised window sits at -32000: that is no place to come back to.
   if (IsIconic(hwnd_)) return;
+  // The place the creation gives the window is stored at once, as part of the start-up.
+  if (!created_) {
+    SaveWindowPosition(ctx_);
+    return;
+  }
   position_pending_ = true;
   if (!in_move_loop_) SetTimer(hwnd_, kPositionTimerId, kPositionRestMs, nullptr);
 }

@@ -90,6 +90,7 @@ class MainWindow : public MainView {
   bool activated_once_ = false;
   int timer_period_ = 0;
   // The position is stored once a move has ended, not at every step of it.
+  bool created_ = false;
   bool in_move_loop_ = false;
   bool position_pending_ = false;
 };
