@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "build_config.h"
 #include "card_view_fixture.h"
+#include "core/app/startup.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
@@ -15,6 +17,7 @@
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
 #include "unit/management_support.h"
+#include "core/ui/main_window.h"
 
 namespace tessaly {
 namespace {
@@ -163,6 +166,74 @@ TEST_F(LoginTest, TickedButNotStoredIsReportedAndLeavesAutomaticLoginOff) {
     EXPECT_GBK_EQ(own.ReadStoreValue(sec::kConfig, "自动登陆"), "假");
   }
 }
+
+// The demo store with every CR LF replaced, as tools that convert line ends leave it.
+struct LineEndCase {
+  const char* name;
+  const char* line_end;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreLineEnds : public testing::MainContextTest,
+                      public ::testing::WithParamInterface<LineEndCase> {
+ protected:
+  static std::string Converted(const std::string& bytes, std::string_view line_end) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes.compare(i, 2, "\r\n") == 0) {
+        out += line_end;
+        ++i;
+      } else {
+        out += bytes[i];
+      }
+    }
+    return out;
+  }
+};
+
+TEST_P(StoreLineEnds, TheRightPasswordLogsInTheCardsReadAndAWriteKeepsTheLineEnds) {
+  const std::string demo = *fileio::ReadAll(TESSALY_TEST_DATA "/KWB-demo.ini");
+  ASSERT_NE(demo.find("\r\n"), std::string::npos);
+  const std::string bytes = Converted(demo, GetParam().line_end);
+  std::ofstream(dir / "KWB.ini", std::ios::binary) << bytes;
+
+  ASSERT_EQ(StartupRoutine(state, store, auto_login, platform), FirstWindow::kLogin);
+  fake::FakeLoginView login;
+  LoginContext login_ctx{state, store, auto_login, platform, login};
+  login.password = "wrong";
+  EXPECT_FALSE(LoginCheck(login_ctx));
+  login.password = "demo";
+  EXPECT_TRUE(LoginCheck(login_ctx));
+  EXPECT_TRUE(login.main_opened);
+  platform.messages.clear();
+
+  RunCreationSequence(ctx);
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"工行", "邮箱帐号"}));
+  ASSERT_EQ(grid.RowCount(), 11);
+  ASSERT_EQ(grid.ColCount(), 9);
+  EXPECT_EQ(grid.GetCellText(0, 1), "1");
+  EXPECT_EQ(grid.GetCellText(1, 0), "A");
+  ShowCard(ctx, "邮箱帐号");
+  EXPECT_TRUE(platform.messages.empty()) << "a card read as damaged";
+  ASSERT_EQ(grid.RowCount(), 9);
+  EXPECT_GBK_EQ(grid.GetCellText(0, 1), "帐号");
+  EXPECT_EQ(grid.GetCellText(1, 1).substr(0, 4), "user");
+
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, kTrue));
+  const std::string changed = "是否总在最前=真";
+  std::string expected = bytes;
+  const std::size_t at = expected.find("是否总在最前=假");
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, changed.size(), changed);
+  EXPECT_EQ(fileio::ReadAll(dir / "KWB.ini"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreLineEnds,
+                         ::testing::Values(LineEndCase{"CrCrLf", "\r\r\n"},
+                                           LineEndCase{"CrOnly", "\r"},
+                                           LineEndCase{"LfOnly", "\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tessaly

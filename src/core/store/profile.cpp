@@ -18,10 +18,7 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string_view TermText(std::uint8_t term) {
-  static constexpr std::string_view kTexts[] = {"", "\n", "\r\n", "\r"};
-  return kTexts[term];
-}
+constexpr std::string_view kNewLineEnd = "\r\n";
 
 // The first "]" that is a character of its own: a GBK trail byte may have the same value.
 std::size_t FindClosingBracket(std::string_view text, std::size_t from) {
@@ -44,6 +41,24 @@ ProfileDocument::ProfileDocument(std::string bytes) : base_(std::move(bytes)) { 
 std::string_view ProfileDocument::Text(const Line& line) const {
   const std::string& store = line.owned ? pool_ : base_;
   return std::string_view(store.data() + line.offset, line.length);
+}
+
+std::string_view ProfileDocument::Terminator(const Line& line) const {
+  const std::string& store = line.owned ? pool_ : base_;
+  return std::string_view(store.data() + line.offset + line.length, line.term_length);
+}
+
+void ProfileDocument::SetOwnedText(Line& line, std::string_view text,
+                                   std::string_view terminator) {
+  // Both may point into pool_, which the append can move.
+  std::string whole;
+  whole.reserve(text.size() + terminator.size());
+  whole.append(text).append(terminator);
+  line.offset = static_cast<std::uint32_t>(pool_.size());
+  line.length = static_cast<std::uint32_t>(text.size());
+  line.term_length = static_cast<std::uint32_t>(terminator.size());
+  line.owned = true;
+  pool_ += whole;
 }
 
 std::string_view ProfileDocument::Key(const Line& line) const {
@@ -72,24 +87,25 @@ void ProfileDocument::Parse() {
   const char* data = base_.data();
   const std::size_t size = base_.size();
   std::int32_t current = kNil;
+  // CR LF, LF and CR each end a line, and CRs before any of them belong to the same line end
+  // (a tool that converted the line ends twice leaves CR CR LF): a value never keeps a CR.
+  std::size_t lf = 0;  // the next LF at or after pos, or size
+  bool lf_known = false;
   for (std::size_t pos = 0; pos < size;) {
-    Line line;
-    std::size_t end;
-    std::size_t next;
-    if (const void* nl = std::memchr(data + pos, '\n', size - pos)) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - data);
-      next = at + 1;
-      const bool cr = at > pos && data[at - 1] == '\r';
-      end = cr ? at - 1 : at;
-      line.term = cr ? Term::kCrLf : Term::kLf;
-    } else {
-      next = size;
-      const bool cr = data[size - 1] == '\r';
-      end = cr ? size - 1 : size;
-      line.term = cr ? Term::kCr : Term::kNone;
+    if (!lf_known || lf < pos) {
+      const void* found = std::memchr(data + pos, '\n', size - pos);
+      lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+      lf_known = true;
     }
+    const void* cr = std::memchr(data + pos, '\r', lf - pos);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : lf;
+    std::size_t next = end;
+    while (next < size && data[next] == '\r') ++next;
+    if (next < size && data[next] == '\n') ++next;
+    Line line;
     line.offset = static_cast<std::uint32_t>(pos);
     line.length = static_cast<std::uint32_t>(end - pos);
+    line.term_length = static_cast<std::uint32_t>(next - end);
     const auto id = static_cast<std::int32_t>(lines_.size());
     line.prev = tail_;
     lines_.push_back(line);
@@ -217,13 +233,9 @@ bool ProfileDocument::IsWritableValue(std::string_view value) { return !HasLineB
 
 std::int32_t ProfileDocument::NewLine(std::string_view text, Kind kind, std::int32_t section) {
   Line line;
-  line.offset = static_cast<std::uint32_t>(pool_.size());
-  line.length = static_cast<std::uint32_t>(text.size());
-  line.owned = true;
-  line.term = Term::kCrLf;
+  SetOwnedText(line, text, kNewLineEnd);
   line.kind = kind;
   line.section = section;
-  pool_.append(text);
   lines_.push_back(line);
   return static_cast<std::int32_t>(lines_.size() - 1);
 }
@@ -237,14 +249,11 @@ void ProfileDocument::SetEntryText(std::int32_t id, std::string_view key, std::s
     text += rest;
   }
   Line& line = lines_[id];
-  line.offset = static_cast<std::uint32_t>(pool_.size());
-  line.length = static_cast<std::uint32_t>(text.size());
-  line.owned = true;
+  SetOwnedText(line, text, Terminator(line));
   line.key_offset = 0;
   line.key_length = static_cast<std::uint32_t>(key.size());
   line.has_equals = has_equals;
   line.value_offset = static_cast<std::uint32_t>(has_equals ? key.size() + 1 : key.size());
-  pool_ += text;
 }
 
 void ProfileDocument::LinkAfter(std::int32_t anchor, std::int32_t id) {
@@ -257,10 +266,10 @@ void ProfileDocument::LinkAfter(std::int32_t anchor, std::int32_t id) {
     if (tail_ == kNil) tail_ = id;
     return;
   }
-  // Only the last line can lack a line break; one is needed once a line follows it.
-  Term& anchor_term = lines_[anchor].term;
-  if (anchor_term == Term::kNone) anchor_term = Term::kCrLf;
-  if (anchor_term == Term::kCr) anchor_term = Term::kCrLf;
+  // Only the last line can lack a line break; one is needed once a line follows it. Any other
+  // line end, a lone CR included, stays as it is.
+  Line& before = lines_[anchor];
+  if (before.term_length == 0) SetOwnedText(before, Text(before), kNewLineEnd);
   line.prev = anchor;
   line.next = lines_[anchor].next;
   if (line.next != kNil) {
@@ -399,7 +408,7 @@ std::string ProfileDocument::Serialize() const {
   for (std::int32_t id = head_; id != kNil; id = lines_[id].next) {
     const Line& line = lines_[id];
     out.append(Text(line));
-    out.append(TermText(static_cast<std::uint8_t>(line.term)));
+    out.append(Terminator(line));
   }
   return out;
 }
@@ -416,7 +425,7 @@ void ProfileDocument::Adopt(std::string text) {
     Line& line = lines_[id];
     line.offset = static_cast<std::uint32_t>(pos);
     line.owned = false;
-    pos += line.length + TermText(static_cast<std::uint8_t>(line.term)).size();
+    pos += line.length + line.term_length;
   }
   pool_.clear();
 }

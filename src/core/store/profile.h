@@ -51,19 +51,20 @@ class ProfileDocument {
 
  private:
   enum class Kind : std::uint8_t { kOther, kHeader, kEntry };
-  enum class Term : std::uint8_t { kNone, kLf, kCrLf, kCr };
   static constexpr std::int32_t kNil = -1;
   static constexpr std::int32_t kUnknown = -2;
 
+  // A line's text is followed in the same buffer by its terminator, kept byte for byte: CR LF, LF,
+  // CR, or any of them after further CRs; none only on the last line.
   struct Line {
     std::uint32_t offset = 0;  // of the line's text, in base_ or (owned) in pool_
     std::uint32_t length = 0;  // of the text without its terminator
+    std::uint32_t term_length = 0;
     std::uint32_t key_offset = 0, key_length = 0, value_offset = 0;  // within the text
     std::int32_t prev = kNil, next = kNil;
     std::int32_t dup_next = kNil;  // next entry of the same section and key, in file order
     std::int32_t section = kNil;
     Kind kind = Kind::kOther;
-    Term term = Term::kNone;
     bool owned = false;
     bool has_equals = false;
   };
@@ -76,6 +77,8 @@ class ProfileDocument {
 
   void Parse();
   std::string_view Text(const Line& line) const;
+  std::string_view Terminator(const Line& line) const;
+  void SetOwnedText(Line& line, std::string_view text, std::string_view terminator);
   std::string_view Key(const Line& line) const;
   std::string ReadValue(const Line& line) const;
   std::int32_t FindSection(std::string_view name) const;
