@@ -186,15 +186,23 @@ TEST_F(PasswordChange, ToTheSamePasswordKeepsEveryByte) {
   EXPECT_EQ(FileBytes(store.StoreFilePath()), with_password);
 }
 
-// Two keys that differ only in letter case are one entry to the store: the first one's value is
-// what the card shows, and it must come out of the change as the first one's value.
+// Two keys that differ only in letter case, or in the spaces around them, are one entry to the
+// store: the first one's value is what the card shows, and it must come out of the change as the
+// first one's value.
 TEST_F(PasswordChange, AnEntryListedTwiceKeepsItsOwnCells) {
-  Store({"bank", 1, 1, {"", "X", "1", "v"}, ""});
-  const std::string other = EncipherText(JoinCells({"", "Y", "2", "w"}, ","), "pw");
-  ASSERT_TRUE(fileio::ReplaceAtomically(
-      store.StoreFilePath(), FileBytes(store.StoreFilePath()) + "[数据]\r\nBANK=" + other + "\r\n"));
-  EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
-  EXPECT_GBK_LIST_EQ(ShownCells("bank"), (std::vector<std::string>{"", "X", "1", "v"}));
+  for (const char* second : {"BANK", "　bank　"}) {
+    SCOPED_TRACE(fake::GbkToUtf8(second));
+    std::filesystem::remove(store.StoreFilePath());
+    state.ActivePassword = "pw";
+    pv = FakePasswordView();
+    Store({"bank", 1, 1, {"", "X", "1", "v"}, ""});
+    const std::string other = EncipherText(JoinCells({"", "Y", "2", "w"}, ","), "pw");
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        store.StoreFilePath(),
+        FileBytes(store.StoreFilePath()) + "[数据]\r\n" + second + "=" + other + "\r\n"));
+    EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
+    EXPECT_GBK_LIST_EQ(ShownCells("bank"), (std::vector<std::string>{"", "X", "1", "v"}));
+  }
 }
 
 TEST_F(PasswordChange, ACardOfTheIndependentFixtureStillShowsItsCells) {

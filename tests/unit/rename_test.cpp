@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/store/cipher.h"
+#include "core/store/profile.h"
 #include "core/text/gbk.h"
+#include "core/ui/lifecycle.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
@@ -217,6 +220,75 @@ TEST_F(Rename, AStoreThatCannotBeReplacedKeepsTheOldNameEverywhere) {
   EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"bank", "邮箱", "game"}));
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
+}
+
+// A hand edit put full-width spaces around the middle card's name in every card section. The list
+// shows the name without them, and every command must find the card under that name.
+class SpacedName : public Rename {
+ protected:
+  void SetUp() override {
+    for (const StoredCard& card : cards) Store(card);
+    std::string bytes = FileBytes(store.StoreFilePath());
+    int respelled = 0;
+    for (std::size_t at = bytes.find("\r\n邮箱="); at != std::string::npos;
+         at = bytes.find("\r\n邮箱=", at + 1)) {
+      bytes.replace(at, 6, "\r\n　邮箱　");
+      ++respelled;
+    }
+    ASSERT_EQ(respelled, 7);
+    std::ofstream(store.StoreFilePath(), std::ios::binary) << bytes;
+    for (const std::string& name : store.ListCardNames()) view.AppendCard(name);
+    view.SelectCard(1);
+    ShowCard(ctx, view.CardListText());
+  }
+};
+
+TEST_F(SpacedName, TheCardIsListedOpenedAndRenamed) {
+  EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"bank", "邮箱", "game"}));
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_GBK_LIST_EQ(Cells(), cards[1].cells);
+  EXPECT_EQ(view.SerialText(), "33");
+  EXPECT_EQ(grid.RowHeight(1), 20);
+
+  platform.inputs.push_back(std::string("信箱"));
+  RenameCard(ctx);
+
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"bank", "信箱", "game"}));
+  for (const char* section : kCardSections) {
+    EXPECT_TRUE(store.FindStoreValue(section, "信箱").has_value()) << fake::GbkToUtf8(section);
+    EXPECT_FALSE(store.FindStoreValue(section, "邮箱").has_value()) << fake::GbkToUtf8(section);
+  }
+  EXPECT_GBK_LIST_EQ(Cells(), cards[1].cells);
+}
+
+TEST_F(SpacedName, TheCardIsDeletedWhole) {
+  platform.answers = {MsgAnswer::kYes};
+  DeleteCardCommand(ctx);
+
+  EXPECT_GBK_EQ(view.StatusText(), " 已删除密保卡！");
+  EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"bank", "game"}));
+  EXPECT_EQ(FileBytes(store.StoreFilePath()).find("邮箱"), std::string::npos);
+}
+
+TEST_F(SpacedName, LeftoversSpelledWithSpacesAreClearedByARenameOntoTheirName) {
+  ASSERT_TRUE(store.Apply(StoreBatch().Write(sec::kRows, "　X　", "7").Write(sec::kSeparator, " X", ";")));
+  view.SelectCard(2);
+  ShowCard(ctx, "game");
+  const std::vector<std::string> cells = Cells();
+  platform.inputs.push_back(std::string("X"));
+
+  RenameCard(ctx);
+
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  for (const char* section : kCardSections) {
+    int entries = 0;
+    for (const auto& [key, value] : store.SectionEntries(section))
+      entries += ProfileDocument::KeyName(key) == "X" ? 1 : 0;
+    EXPECT_EQ(entries, 1) << fake::GbkToUtf8(section);
+  }
+  EXPECT_EQ(store.ReadStoreValue(sec::kRows, "X"), "1");
+  EXPECT_GBK_LIST_EQ(Cells(), cells);
 }
 
 }  // namespace

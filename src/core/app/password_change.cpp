@@ -44,14 +44,15 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
                                std::string_view new_password, std::vector<std::string>* kept) {
   StoreBatch batch;
   batch.Write(sec::kConfig, key::kPassword, EncipherText(new_password, config::kFixedKey));
-  // A key listed twice (in another letter case) names one entry for the store; enciphering its
-  // value twice would make it unreadable.
+  // A key listed twice (in another letter case, or with other spaces around it) names one entry
+  // for the store; enciphering its value twice would make it unreadable.
   std::set<std::string> done;
   for (const auto& [key, value] : store.SectionEntries(sec::kData)) {
-    if (key.empty() || value.empty() || !done.insert(AsciiUpper(key)).second) continue;
+    const std::string name = ProfileDocument::KeyName(key);
+    if (name.empty() || value.empty() || !done.insert(AsciiUpper(name)).second) continue;
     if (!ProfileDocument::IsWritableKey(key) ||
         !DeciphersWhole(store, key, value, old_password)) {
-      if (kept) kept->push_back(TrimSpaces(key));
+      if (kept) kept->push_back(name);
       continue;
     }
     batch.Write(sec::kData, key, EncipherText(DecipherText(value, old_password), new_password));

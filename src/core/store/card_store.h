@@ -127,7 +127,8 @@ class CardStore {
   bool WriteStoreValue(std::string_view section, std::string_view key, std::string_view value);
   bool DeleteStoreKey(std::string_view section, std::string_view key);
   bool Apply(const StoreBatch& batch);
-  // Every entry of [数据], in file order, names trimmed (TrimSpaces).
+  // Every entry of [数据], in file order, each name as a lookup finds it
+  // (ProfileDocument::KeyName: blanks, tabs and full-width spaces trimmed at both ends).
   CardNameList ListCardNames() const;
   // Every entry of a section, in file order: key as written (blanks and tabs trimmed) and value
   // as ReadStoreValue reads it, whole.

@@ -32,9 +32,32 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+bool IsKeySpace(std::string_view text, std::size_t pos) {
+  return IsBlank(text[pos]) || (pos + 1 < text.size() && text[pos] == '\xA1' &&
+                                text[pos + 1] == '\xA1');
+}
+
+// The folded form a key is indexed and found under.
+std::string KeyIndex(std::string_view key) { return AsciiUpper(ProfileDocument::KeyName(key)); }
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
+
+std::string ProfileDocument::KeyName(std::string_view key) {
+  // Walked forward by characters: A1 A1 at the end may be a trail byte and a lone A1.
+  std::size_t begin = key.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < key.size();) {
+    const std::size_t n = CharLength(key, i);
+    if (!IsKeySpace(key, i)) {
+      if (begin == key.size()) begin = i;
+      end = i + n;
+    }
+    i += n;
+  }
+  return begin < end ? std::string(key.substr(begin, end - begin)) : std::string();
+}
 
 ProfileDocument::ProfileDocument(std::string bytes) : base_(std::move(bytes)) { Parse(); }
 
@@ -159,7 +182,7 @@ std::int32_t ProfileDocument::AddSection(std::string_view name, std::int32_t hea
 }
 
 void ProfileDocument::IndexEntry(std::int32_t section, std::int32_t id) {
-  auto [it, added] = sections_[section].keys.try_emplace(AsciiUpper(Key(lines_[id])), id);
+  auto [it, added] = sections_[section].keys.try_emplace(KeyIndex(Key(lines_[id])), id);
   if (added) return;
   std::int32_t last = it->second;
   while (lines_[last].dup_next != kNil) last = lines_[last].dup_next;
@@ -174,7 +197,7 @@ std::int32_t ProfileDocument::FindSection(std::string_view name) const {
 std::int32_t ProfileDocument::FindEntry(std::int32_t section, std::string_view key) const {
   if (section == kNil) return kNil;
   const auto& keys = sections_[section].keys;
-  const auto it = keys.find(AsciiUpper(TrimBlanks(key)));
+  const auto it = keys.find(KeyIndex(key));
   return it == keys.end() ? kNil : it->second;
 }
 
@@ -209,7 +232,7 @@ std::vector<std::pair<std::string, std::string>> ProfileDocument::Entries(
 std::vector<std::string> ProfileDocument::EntryNames(std::string_view section) const {
   std::vector<std::string> names;
   for (std::int32_t id : SectionLines(FindSection(section), Kind::kEntry)) {
-    names.push_back(TrimSpaces(Key(lines_[id])));
+    names.push_back(KeyName(Key(lines_[id])));
   }
   return names;
 }
@@ -225,7 +248,7 @@ bool ProfileDocument::IsWritableSection(std::string_view section) {
 
 bool ProfileDocument::IsWritableKey(std::string_view key) {
   const std::string_view name = TrimBlanks(key);
-  return !name.empty() && !HasLineBreak(name) && name.find('=') == std::string_view::npos &&
+  return !KeyName(name).empty() && !HasLineBreak(name) && name.find('=') == std::string_view::npos &&
          name.front() != ';' && name.front() != '[';
 }
 
@@ -342,7 +365,7 @@ void ProfileDocument::Delete(std::string_view section, std::string_view key) {
   const std::int32_t id = FindEntry(s, key);
   if (id == kNil) return;
   Section& sec = sections_[s];
-  const std::string folded = AsciiUpper(Key(lines_[id]));
+  const std::string folded = KeyIndex(Key(lines_[id]));
   if (lines_[id].dup_next != kNil) {
     sec.keys[folded] = lines_[id].dup_next;
   } else {

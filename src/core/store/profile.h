@@ -1,8 +1,8 @@
 #pragma once
 // The store file as a document of lines. It keeps the file's bytes and, per line, where the line
 // stands and what it means, so a change re-emits every byte it does not touch verbatim, and it
-// indexes sections and keys by their ASCII-upper-cased names, so a lookup costs the same in a
-// store of ten cards and one of ten thousand.
+// indexes sections and keys by their ASCII-upper-cased names (keys in their KeyName form), so a
+// lookup costs the same in a store of ten cards and one of ten thousand.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +28,12 @@ class ProfileDocument {
   // Every entry line of the section in file order: key (blanks and tabs trimmed) and value as
   // Find reads it ("" for a line without "=").
   std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
-  // The keys of Entries, each also stripped of ASCII and full-width spaces at both ends.
+  // The keys of Entries as KeyName gives them.
   std::vector<std::string> EntryNames(std::string_view section) const;
+
+  // A key as the document lists and looks it up: blanks, tabs and full-width spaces removed at
+  // both ends. Keys equal in this form, ASCII letter case aside, are one key.
+  static std::string KeyName(std::string_view key);
 
   // Whether text can be written as a section name, a key or a value without changing the
   // meaning of other lines.

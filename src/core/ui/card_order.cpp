@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 
+#include "core/store/profile.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 
@@ -42,7 +43,7 @@ std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < entries.size(); ++i) {
         if (taken[i]) continue;
-        const std::string key = TrimSpaces(entries[i].first);
+        const std::string key = ProfileDocument::KeyName(entries[i].first);
         if (pass == 0 ? key == name : SameNameIgnoringAsciiCase(key, name)) {
           taken[i] = true;
           return entries[i].second;

@@ -7,6 +7,7 @@
 
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/profile.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor.h"
@@ -177,7 +178,8 @@ void DeleteLeftoverEntries(StoreBatch& batch, const CardStore& store, std::strin
     if (std::string_view(section) == sec::kData) continue;
     // One delete per entry: each removes the first entry of the name that is left.
     for (const auto& [key, value] : store.SectionEntries(section))
-      if (SameNameIgnoringAsciiCase(key, name)) batch.Delete(section, std::string(name));
+      if (SameNameIgnoringAsciiCase(ProfileDocument::KeyName(key), name))
+        batch.Delete(section, std::string(name));
   }
 }
 
