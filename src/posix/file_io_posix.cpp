@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <system_error>
 
@@ -104,6 +106,13 @@ fs::path TempPathFor(const fs::path& path) {
   fs::path temp = path;
   temp += ".~" + std::to_string(::getpid()) + ".tmp";
   return temp;
+}
+
+bool ProcessIsRunning(std::uint32_t pid) {
+  // 0 would address the process group, and an id past the pid_t range names no process.
+  if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+  // EPERM: the process exists under another user.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 bool ReplaceAtomically(const fs::path& requested, const std::string& bytes) {

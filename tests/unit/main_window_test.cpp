@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -265,7 +266,27 @@ INSTANTIATE_TEST_SUITE_P(Widths, LayoutTopRowTest,
                          ::testing::Values(LayoutCase{380, {265, 101, 193, 400}},
                                            LayoutCase{480, {338, 128, 266, 500}},
                                            LayoutCase{1000, {718, 268, 646, 1020}},
-                                           LayoutCase{200, {133, 53, 61, 220}}));
+                                           LayoutCase{200, {133, 53, 61, 220}},
+                                           // A hand-edited 列宽 x 列数 sizes the window to the
+                                           // int range's end: the places saturate.
+                                           LayoutCase{INT_MAX, {1571056073, 576427560,
+                                                                1571056001, INT_MAX}},
+                                           LayoutCase{INT_MAX - 10, {1571056066, 576427557,
+                                                                     1571055994, INT_MAX}},
+                                           LayoutCase{INT_MIN, {-1571056102, -576427560,
+                                                                -1571056174, INT_MIN + 20}}));
+
+TEST_F(MainContextTest, ACardWiderThanTheIntRangeLaysTheTopRowOutSaturated) {
+  testing::StoredCard card("wide", 1, 8, testing::LettersAcross(1, 8));
+  card.col_width = INT_MAX;
+  Store(card);
+  ShowCard(ctx, "wide");
+  ASSERT_EQ(view.WindowRect().width, INT_MAX);
+  const TopRowLayout l = LayoutTopRow(view.WindowRect().width);
+  EXPECT_EQ(l.rule_width, INT_MAX);
+  EXPECT_GT(l.list_left, 0);
+  EXPECT_GT(l.serial_width, 0);
+}
 
 // ---- Quitting
 

@@ -14,6 +14,7 @@
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
 #include "unit/foreign_store.h"
+#include "unit/process_support.h"
 
 namespace tessaly {
 namespace {
@@ -188,6 +189,26 @@ TEST(StartupForeignStore, IsToldAndEndsTheProgramWithoutWritingAnything) {
     EXPECT_EQ(auto_login.reads, 0);
     EXPECT_EQ(auto_login.writes, 0);
   }
+TEST(StartupCleanUp, TheTemporaryFileOfAKilledWriteIsGoneAfterTheStart) {
+  const std::filesystem::path dir = testing::FreshTestFolder();
+  const std::filesystem::path path = dir / "KWB.ini";
+  const std::string bytes = "[配置]\r\n密码=" + StoredPassword("pw") + "\r\n";
+  std::ofstream(path, std::ios::binary) << bytes;
+  testing::EndedProcess killed;
+  killed.Release();
+  ASSERT_NE(killed.id(), 0u);
+  const std::filesystem::path left = dir / ("KWB.ini.~" + std::to_string(killed.id()) + ".tmp");
+  std::ofstream(left, std::ios::binary) << bytes;
+  CardStore store(path);
+  fake::FakeAutoLogin auto_login;
+  fake::FakePlatform platform;
+  AppState state;
+
+  EXPECT_EQ(StartupRoutine(state, store, auto_login, platform), FirstWindow::kLogin);
+
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_EQ(fileio::ReadAll(path), bytes);
+  EXPECT_EQ(state.ActivePassword, "pw");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "unit/foreign_store.h"
+#include "unit/process_support.h"
 #include "unit/test_folder.h"
 #include "core/text/gbk.h"
 
@@ -407,6 +408,47 @@ TEST(CardStoreFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(store.ReadStoreValue("S", "k"), "old");
 }
 #endif
+
+TEST(CardStoreFile, TemporariesOfEndedWritesAreRemovedAndThoseOfRunningProcessesKept) {
+  const fs::path dir = FreshFolder();
+  const fs::path path = dir / "KWB.ini";
+  const std::string store = "[配置]\r\n密码=56,85,81,7E,\r\n";
+  WriteBytes(path, store);
+  testing::EndedProcess ended;
+  testing::EndedProcess ended_held;
+  ASSERT_NE(ended.id(), 0u);
+  ASSERT_NE(ended_held.id(), 0u);
+  ended.Release();
+  auto temp = [&](const std::string& store_name, const std::string& id) {
+    return dir / (store_name + ".~" + id + ".tmp");
+  };
+  const fs::path stale = temp("KWB.ini", std::to_string(ended.id()));
+  // On Windows an exited process whose handle is held still has its id.
+  const fs::path stale_held = temp("KWB.ini", std::to_string(ended_held.id()));
+  const std::vector<fs::path> kept = {
+      fileio::TempPathFor(path),  // this process runs, so its write may be in progress
+      temp("other.ini", std::to_string(ended.id())),
+      temp("KWB.ini", "12a"),
+      temp("KWB.ini", "99999999999"),
+      dir / ("KWB.ini.~" + std::to_string(ended.id())),
+      dir / "KWB.ini.bak",
+  };
+  for (const fs::path& file : kept) WriteBytes(file, store);
+  WriteBytes(stale, store);
+  WriteBytes(stale_held, store.substr(0, 9));
+  const fs::path folder = temp("KWB.ini", "0");
+  fs::create_directory(folder);
+
+  EXPECT_EQ(fileio::RemoveStaleTemporaries(path), 2);
+
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(stale_held));
+  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::is_directory(folder)) << "only files are taken for temporaries";
+  EXPECT_EQ(ReadBytes(path), store);
+  EXPECT_TRUE(fileio::ProcessIsRunning(testing::OwnProcessId()));
+  EXPECT_FALSE(fileio::ProcessIsRunning(ended.id()));
+}
 
 TEST(CardStoreFile, AHandEditIsSeenByTheNextRead) {
   const fs::path path = FreshFolder() / "KWB.ini";

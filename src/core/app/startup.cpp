@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/store/file_io.h"
 
 namespace tessaly {
 
@@ -30,6 +31,8 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
 
 FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStore& auto_login,
                            Platform& platform) {
+  // Before anything is read or written: copies of the store left by writes that were killed.
+  fileio::RemoveStaleTemporaries(store.StoreFilePath());
   switch (store.Condition()) {
     case StoreCondition::kNotGbk:
       platform.ShowMessage(kStoreNotGbkMessage, MsgButtons::kOk, MsgIcon::kError);

@@ -38,10 +38,11 @@ struct StartupDecision {
 // Reads only; the registry value is read only when automatic login is switched on.
 StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login);
 
-// Decides, sets the global state, tells a refused automatic login and switches it off in the
-// store, rewrites an accepted classic value protected. Returns the window to open; kNone, after
-// an error box and without any write, for a store that is not GBK or cannot be read (it would
-// otherwise read as an empty store and log in with the empty password).
+// Removes the temporary files of interrupted store writes, decides, sets the global state, tells
+// a refused automatic login and switches it off in the store, rewrites an accepted classic value
+// protected. Returns the window to open; kNone, after an error box and without any write, for a
+// store that is not GBK or cannot be read (it would otherwise read as an empty store and log in
+// with the empty password).
 FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStore& auto_login,
                            Platform& platform);
 

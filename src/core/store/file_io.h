@@ -27,6 +27,13 @@ std::optional<std::string> ReadAll(const std::filesystem::path& path);
 bool ReplaceAtomically(const std::filesystem::path& path, const std::string& bytes);
 // The temporary file ReplaceAtomically uses for path in this process.
 std::filesystem::path TempPathFor(const std::filesystem::path& path);
+// Whether a process of this id runs now (one that has exited counts as gone even while a handle
+// keeps its id taken). A process that exists but may not be inspected counts as running.
+bool ProcessIsRunning(std::uint32_t pid);
+// Removes the temporary files of path's replacements whose process has ended: a write killed
+// before its rename leaves one, a full or partial copy of the store. One whose process still runs
+// may belong to a write in progress and stays. Returns how many were removed.
+int RemoveStaleTemporaries(const std::filesystem::path& path);
 // Byte copy with replacement; true only when the destination now equals the source.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to);
 

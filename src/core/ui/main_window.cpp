@@ -1,5 +1,6 @@
 #include "core/ui/main_window.h"
 
+#include <climits>
 #include <string>
 
 #include "core/app/store_keys.h"
@@ -17,6 +18,14 @@ constexpr int kFirstHotkeyCode = 112;  // F1
 constexpr int kLastHotkeyCode = 123;   // F12
 constexpr int kSerialButtonWidth = 55;
 constexpr int kSerialBoxLeft = 64;
+
+// A stored 列宽 x 列数 can size the window to the end of the int range, past which the places of
+// the top row would overflow.
+int Saturated(double v) {
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
 
 std::int32_t HotkeyCode(const CardStore& store, const char* key_name, std::int32_t fallback) {
   const std::int32_t code =
@@ -123,10 +132,10 @@ void SaveWindowPosition(MainContext& ctx) {
 TopRowLayout LayoutTopRow(int outer_width) {
   const double w = outer_width;
   TopRowLayout l{};
-  l.list_width = static_cast<int>(w * 0.26842);
-  l.serial_width = static_cast<int>(w - kSerialButtonWidth - l.list_width - 31);
-  l.list_left = kSerialBoxLeft + l.serial_width + 8;
-  l.rule_width = static_cast<int>(w + 20);
+  l.list_width = Saturated(w * 0.26842);
+  l.serial_width = Saturated(w - kSerialButtonWidth - l.list_width - 31);
+  l.list_left = Saturated(static_cast<double>(kSerialBoxLeft) + l.serial_width + 8);
+  l.rule_width = Saturated(w + 20);
   return l;
 }
 

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "build_config.h"
@@ -212,7 +214,10 @@ void MainWindow::OnSize() {
   if (!serial_ || !card_list_) return;
   RECT r;
   GetWindowRect(hwnd_, &r);
-  const TopRowLayout l = LayoutTopRow(r.right - r.left);
+  // The edges of a window sized from a hand-edited card may lie further apart than an int holds.
+  const long long width = static_cast<long long>(r.right) - r.left;
+  const TopRowLayout l =
+      LayoutTopRow(static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX)));
   RECT serial;
   GetWindowRect(serial_, &serial);
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&serial), 2);

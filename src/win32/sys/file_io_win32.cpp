@@ -103,6 +103,15 @@ fs::path TempPathFor(const fs::path& path) {
   return temp;
 }
 
+bool ProcessIsRunning(std::uint32_t pid) {
+  unique_handle process(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  // No process has the id (a denied one exists, as the idle and system processes do).
+  if (!process.valid()) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  // A process that has exited keeps its id while someone holds a handle to it.
+  return ::WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0;
+}
+
 bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
   const fs::path temp = TempPathFor(path);
   bool ok = false;
