@@ -278,6 +278,43 @@ TEST_F(EditorTest, CloseAsksWhenChangedWithAlwaysOnTopSuspended) {
   }
 }
 
+// Typing into any one box the save reads must make the close ask, or that edit is lost silently.
+struct TypedBoxCase {
+  const char* box;
+  int id;
+  bool edit_mode;  // the name and the separator cannot change in the edit mode
+};
+
+const TypedBoxCase kTypedBoxes[] = {
+    {"名称编辑框", kEdName, false},       {"序列号编辑框", kEdSerial, false},
+    {"序列号编辑框", kEdSerial, true},    {"分隔符编辑框", kEdSeparator, false},
+    {"行高编辑框", kEdRowHeight, false},  {"行高编辑框", kEdRowHeight, true},
+    {"列宽编辑框", kEdColWidth, false},   {"列宽编辑框", kEdColWidth, true},
+    {"行数编辑框", kEdRows, true},        {"列数编辑框", kEdCols, false},
+    {"列数编辑框", kEdCols, true},        {"表头横编辑框", kEdColHeaders, false},
+    {"表头横编辑框", kEdColHeaders, true}, {"表头纵编辑框", kEdRowHeaders, false},
+    {"表头纵编辑框", kEdRowHeaders, true}, {"第二十编辑框", RowBoxId(20), true},
+};
+
+TEST_F(EditorTest, TypingIntoAnyOneBoxMakesTheCloseAskFirst) {
+  Show(TemplateCard("工行"));
+  for (const TypedBoxCase& c : kTypedBoxes) {
+    SCOPED_TRACE(std::string(fake::GbkToUtf8(c.box)) + (c.edit_mode ? " edit" : " new"));
+    fake::FakeEditorView fresh;
+    Editor& e = fresh.Create(ctx);
+    c.edit_mode ? e.OpenEdit() : e.OpenNew();
+    ASSERT_TRUE(fresh.IsEnabled(c.id));
+    platform.messages.clear();
+    platform.answers = {MsgAnswer::kCancel};
+
+    fresh.Type(c.id, fresh.Text(c.id) + "9");
+
+    EXPECT_FALSE(fresh.Close()) << "closed without asking";
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, "确定放弃本次操作？");
+  }
+}
+
 TEST_F(EditorTest, CloseAfterARefusedSaveWritesNoAbandonStatus) {
   OpenNew();
   editor.Click(kEdSave);  // empty name: refused, the editor stays
