@@ -138,6 +138,20 @@ TEST_F(CellSelection, ADataCellArmsWaitOutputAndCopiesWhenThoseWaysAreOn) {
   EXPECT_GBK_LIST_EQ(platform.clipboard_history, (std::vector<std::string>{"r2c3"}));
 }
 
+// The stars are what the window shows; what is copied is the code itself.
+TEST_F(CellSelection, AMaskedCellReachesTheClipboardInClear) {
+  view.SetChecked(kCmdCopyToClipboard, true);
+  view.SetChecked(kCmdAllCellsVisible, false);
+  view.SetChecked(kCmdSelectedCellVisible, false);
+  ShowLetterCard();
+  grid.SetCellText(3, 2, "密9");
+  Click(3, 2);
+  Click(1, 4);
+  ASSERT_TRUE(grid.CellAt(3, 2)->masked);
+  ASSERT_TRUE(grid.CellAt(1, 4)->masked);
+  EXPECT_GBK_LIST_EQ(platform.clipboard_history, (std::vector<std::string>{"密9", "r1c4"}));
+}
+
 TEST_F(CellSelection, OutputWaysThatAreOffDoNothing) {
   state.WaitOutputOn = false;
   state.WaitTimeText = "650";
