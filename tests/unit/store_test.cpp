@@ -450,19 +450,51 @@ TEST(CardStoreFile, TemporariesOfEndedWritesAreRemovedAndThoseOfRunningProcesses
   EXPECT_FALSE(fileio::ProcessIsRunning(ended.id()));
 }
 
-TEST(CardStoreFile, AHandEditIsSeenByTheNextRead) {
+// A file system whose clock has not ticked since the file was stamped: every change keeps the
+// size and the stamp, and the time now is `since` after the stamp.
+struct OneTickCase {
+  const char* name;
+  std::int64_t stamp_ns;
+  std::int64_t since_ns;
+};
+
+const OneTickCase kOneTickCases[] = {
+    {"a clock of fine ticks", 1'700'000'000'123'456'789, 50'000'000},
+    {"a clock of whole seconds", 1'700'000'000'000'000'000, 2'000'000'000},
+};
+
+class SameTickEdits : public ::testing::TestWithParam<OneTickCase> {};
+
+TEST_P(SameTickEdits, AnEditOfTheSameSizeIsSeenByTheNextRead) {
+  const OneTickCase& c = GetParam();
   const fs::path path = FreshFolder() / "KWB.ini";
   WriteBytes(path, "[S]\r\nk=aaa\r\n");
-  CardStore store(path);
+  StoreClock clock;
+  clock.stamp = [&](const fs::path& p) -> std::optional<fileio::Stamp> {
+    const std::optional<std::string> bytes = fileio::ReadAll(p);
+    if (!bytes) return std::nullopt;
+    return fileio::Stamp{bytes->size(), c.stamp_ns, c.stamp_ns};
+  };
+  clock.now = [&] { return c.stamp_ns + c.since_ns; };
+  CardStore store(path, clock);
+
   ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
-  WriteBytes(path, "[S]\r\nk=bbb\r\n");  // same size, likely the same clock tick
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
+  WriteBytes(path, "[S]\r\nk=bbb\r\n");
   EXPECT_EQ(store.ReadStoreValue("S", "k"), "bbb");
+
   ASSERT_TRUE(store.WriteStoreValue("S", "k", "ccc"));
   WriteBytes(path, "[S]\r\nk=ddd\r\n");
   EXPECT_EQ(store.ReadStoreValue("S", "k"), "ddd");
   ASSERT_TRUE(store.WriteStoreValue("S", "j", "1"));
   EXPECT_EQ(ReadBytes(path), "[S]\r\nk=ddd\r\nj=1\r\n") << "a write must start from the edit";
+
+  WriteBytes(path, "[S]\r\nk=eee\r\nj=1\r\n");
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "eee");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameTickEdits, ::testing::ValuesIn(kOneTickCases),
+                         [](const auto& p) { return "case" + std::to_string(p.index); });
 
 TEST(CardStoreFile, AnEditThatKeepsSizeAndModificationTimeIsSeenOnceTheCacheSettled) {
   const fs::path path = FreshFolder() / "KWB.ini";

@@ -30,17 +30,6 @@ StoreBatch& StoreBatch::ReplaceSectionEntries(
 
 namespace {
 
-// A file can change again without its stamp changing while the file system clock has not yet
-// moved on. Stamps with sub-second digits come from file systems whose clock ticks within a few
-// milliseconds; whole seconds suggest one that keeps only seconds (or FAT's two).
-bool IsSettled(const fileio::Stamp& stamp) {
-  constexpr std::int64_t kSecond = 1'000'000'000;
-  const bool fine = stamp.mtime_ns % kSecond != 0;
-  const std::int64_t window = fine ? kSecond / 10 : 3 * kSecond;
-  const std::int64_t newest = std::max(stamp.mtime_ns, stamp.change_ns);
-  return fileio::NowNs() - newest >= window;
-}
-
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
@@ -113,10 +102,27 @@ struct CardStore::Cache {
   std::shared_ptr<const std::vector<std::string>> names;  // made on first use
 };
 
-CardStore::CardStore(std::filesystem::path path) : path_(std::move(path)) {}
+CardStore::CardStore(std::filesystem::path path, StoreClock clock)
+    : path_(std::move(path)), clock_(std::move(clock)) {
+  if (!clock_.stamp) clock_.stamp = fileio::GetStamp;
+  if (!clock_.now) clock_.now = fileio::NowNs;
+}
 CardStore::~CardStore() = default;
 
-bool CardStore::Exists() const { return fileio::GetStamp(path_).has_value(); }
+bool CardStore::Exists() const { return Stamp().has_value(); }
+
+std::optional<fileio::Stamp> CardStore::Stamp() const { return clock_.stamp(path_); }
+
+// A file can change again without its stamp changing while the file system clock has not yet
+// moved on. Stamps with sub-second digits come from file systems whose clock ticks within a few
+// milliseconds; whole seconds suggest one that keeps only seconds (or FAT's two).
+bool CardStore::IsSettled(const fileio::Stamp& stamp) const {
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  const bool fine = stamp.mtime_ns % kSecond != 0;
+  const std::int64_t window = fine ? kSecond / 10 : 3 * kSecond;
+  const std::int64_t newest = std::max(stamp.mtime_ns, stamp.change_ns);
+  return clock_.now() - newest >= window;
+}
 
 StoreCondition CardStore::Condition() const {
   if (!Exists()) return StoreCondition::kMissing;
@@ -129,7 +135,7 @@ StoreCondition CardStore::Condition() const {
 const ProfileDocument* CardStore::Load() const {
   // The stamp is taken before the bytes are read: a change in between leaves the cache with
   // newer bytes than its stamp, which the next look at the stamp corrects.
-  const std::optional<fileio::Stamp> stamp = fileio::GetStamp(path_);
+  const std::optional<fileio::Stamp> stamp = Stamp();
   if (!stamp) {
     cache_.reset();
     return nullptr;
@@ -215,7 +221,7 @@ bool CardStore::Apply(const StoreBatch& batch) {
     return false;
   }
   doc.Adopt(std::move(text));
-  if (const std::optional<fileio::Stamp> stamp = fileio::GetStamp(path_)) {
+  if (const std::optional<fileio::Stamp> stamp = Stamp()) {
     cache_->stamp = *stamp;
     cache_->settled = false;
   } else {

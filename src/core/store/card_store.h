@@ -3,11 +3,14 @@
 // an atomic replacement of the whole file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/store/file_io.h"
 
 namespace tessaly {
 
@@ -103,9 +106,17 @@ class StoreBatch {
   std::vector<Op> ops_;
 };
 
+// Where the store's cache takes the file's stamp and the current time from: the platform's
+// (fileio::GetStamp, fileio::NowNs) where a function is left empty. Tests set their own to put
+// several changes of the file into one tick of its clock.
+struct StoreClock {
+  std::function<std::optional<fileio::Stamp>(const std::filesystem::path&)> stamp;
+  std::function<std::int64_t()> now;
+};
+
 class CardStore {
  public:
-  explicit CardStore(std::filesystem::path path);
+  explicit CardStore(std::filesystem::path path, StoreClock clock = {});
   ~CardStore();
   CardStore(const CardStore&) = delete;
   CardStore& operator=(const CardStore&) = delete;
@@ -136,7 +147,11 @@ class CardStore {
 
  private:
   const ProfileDocument* Load() const;  // cached, validated by size and modification time
+  std::optional<fileio::Stamp> Stamp() const;
+  // Whether a file of this stamp can no longer change without its stamp changing too.
+  bool IsSettled(const fileio::Stamp& stamp) const;
   std::filesystem::path path_;
+  StoreClock clock_;
   struct Cache;
   mutable std::unique_ptr<Cache> cache_;
 };
