@@ -20,6 +20,7 @@
 #endif
 
 #include "build_config.h"
+#include "core/app/password_change.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
@@ -600,18 +601,28 @@ TEST(CardStoreFile, PasswordChangeReEnciphersEveryCardInOneReplacement) {
   const auto before_bank = CardCells(store, "工行", "demo");
   const auto before_mail = CardCells(store, "邮箱帐号", "demo");
 
-  StoreBatch batch;
-  for (const std::string& name : store.ListCardNames()) {
-    const std::string plain = DecipherText(store.ReadStoreValue(sec::kData, name), "demo");
-    batch.Write(sec::kData, name, EncipherText(plain, "新口令"));
-  }
-  batch.Write(sec::kConfig, "密码", EncipherText("新口令", config::kFixedKey));
-  ASSERT_TRUE(store.Apply(batch));
+  const std::string before = *ReadBytes(path);
 
+  std::vector<std::string> kept;
+  ASSERT_TRUE(store.Apply(PasswordChangeBatch(store, "demo", "新口令", &kept)));
+
+  EXPECT_TRUE(kept.empty());
   const CardStore reread(path);
   EXPECT_EQ(CardCells(reread, "工行", "新口令"), before_bank);
   EXPECT_EQ(CardCells(reread, "邮箱帐号", "新口令"), before_mail);
   EXPECT_EQ(DecipherText(reread.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey), "新口令");
+  // Every other line as it was, and the three changed ones each in its place.
+  std::string expected = before;
+  auto replace_value = [&](const std::string& section, const std::string& key) {
+    const std::size_t at = expected.find("\n" + key + "=", expected.find("[" + section + "]"));
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + 2 + key.size();
+    expected.replace(from, expected.find('\r', from) - from, reread.ReadStoreValue(section, key));
+  };
+  replace_value(sec::kConfig, "密码");
+  replace_value(sec::kData, "工行");
+  replace_value(sec::kData, "邮箱帐号");
+  EXPECT_EQ(ReadBytes(path), expected);
 }
 
 TEST(CardStoreFile, AStoreUnderAPathOutsideTheAnsiCodePageWorks) {
