@@ -184,7 +184,7 @@ struct CliCase {
   std::string input;
   int exit_code;
   std::optional<std::string> out;  // exact, when given
-  std::string err_part;            // must appear in standard error
+  std::string err_part;            // must appear in standard error; "": it stays empty
 };
 
 const std::string kMailGrid =
@@ -253,7 +253,11 @@ TEST(CliProcess, ReadsTheDemoStoreAndNeverWritesIt) {
     if (c.out) {
       EXPECT_EQ(r.out, *c.out);
     }
-    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    if (c.err_part.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    }
   }
   EXPECT_EQ(fileio::ReadAll(store), before);
   EXPECT_EQ(fileio::GetStamp(store), stamp);
