@@ -272,7 +272,8 @@ TEST_F(SpacedName, TheCardIsDeletedWhole) {
 }
 
 TEST_F(SpacedName, LeftoversSpelledWithSpacesAreClearedByARenameOntoTheirName) {
-  ASSERT_TRUE(store.Apply(StoreBatch().Write(sec::kRows, "　X　", "7").Write(sec::kSeparator, " X", ";")));
+  ASSERT_TRUE(store.Apply(
+      StoreBatch().Write(sec::kRows, "　X　", "7").Write(sec::kSeparator, " X", ";")));
   view.SelectCard(2);
   ShowCard(ctx, "game");
   const std::vector<std::string> cells = Cells();

@@ -248,8 +248,8 @@ bool ProfileDocument::IsWritableSection(std::string_view section) {
 
 bool ProfileDocument::IsWritableKey(std::string_view key) {
   const std::string_view name = TrimBlanks(key);
-  return !KeyName(name).empty() && !HasLineBreak(name) && name.find('=') == std::string_view::npos &&
-         name.front() != ';' && name.front() != '[';
+  return !KeyName(name).empty() && !HasLineBreak(name) &&
+         name.find('=') == std::string_view::npos && name.front() != ';' && name.front() != '[';
 }
 
 bool ProfileDocument::IsWritableValue(std::string_view value) { return !HasLineBreak(value); }
