@@ -189,6 +189,8 @@ TEST(StartupForeignStore, IsToldAndEndsTheProgramWithoutWritingAnything) {
     EXPECT_EQ(auto_login.reads, 0);
     EXPECT_EQ(auto_login.writes, 0);
   }
+}
+
 TEST(StartupCleanUp, TheTemporaryFileOfAKilledWriteIsGoneAfterTheStart) {
   const std::filesystem::path dir = testing::FreshTestFolder();
   const std::filesystem::path path = dir / "KWB.ini";
