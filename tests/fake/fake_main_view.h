@@ -122,7 +122,13 @@ class FakePlatform : public Platform {
   };
   std::vector<InputRequest> input_requests;
   std::vector<FileDialogRequest> file_requests;
-  std::vector<std::string> clipboard_history;
+  std::vector<std::string> clipboard_history;  // what this program put there, in order
+  std::optional<std::string> clipboard;  // what the clipboard holds now, whoever put it there
+  std::uint32_t clipboard_sequence = 100;
+  bool clipboard_refuses = false;
+  int clear_requests = 0;
+  int clipboard_timer_ms = 0;  // 0: no timer running
+  std::function<void()> clipboard_timer;
   int beeps = 0;
   std::vector<std::string> opened;  // "url:...", "file:...", "folder:..."
   int restarts = 0;
@@ -137,7 +143,36 @@ class FakePlatform : public Platform {
                                       std::string_view initial, bool password) override;
   std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& r) override;
   bool SetClipboardText(std::string_view gbk) override {
+    if (clipboard_refuses) return false;
     clipboard_history.emplace_back(gbk);
+    clipboard = std::string(gbk);
+    ++clipboard_sequence;
+    return true;
+  }
+  std::uint32_t ClipboardSequence() const override { return clipboard_sequence; }
+  bool ClearClipboardIfUnchanged(std::uint32_t sequence) override {
+    ++clear_requests;
+    if (sequence != clipboard_sequence) return false;
+    clipboard.reset();
+    ++clipboard_sequence;
+    return true;
+  }
+  void SetClipboardTimer(int ms, std::function<void()> due) override {
+    clipboard_timer_ms = ms > 0 ? ms : 0;
+    clipboard_timer = ms > 0 ? std::move(due) : nullptr;
+  }
+  // Another program copies something.
+  void CopyElsewhere(std::string_view gbk) {
+    clipboard = std::string(gbk);
+    ++clipboard_sequence;
+  }
+  // The clipboard timer's time has come; false when no timer was running.
+  bool FireClipboardTimer() {
+    if (!clipboard_timer) return false;
+    std::function<void()> due = std::move(clipboard_timer);
+    clipboard_timer = nullptr;
+    clipboard_timer_ms = 0;
+    due();
     return true;
   }
   void Beep() override { ++beeps; }

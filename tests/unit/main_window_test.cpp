@@ -53,6 +53,7 @@ struct Settings {
   bool selected_visible;
   bool highlight;
   bool on_top;
+  int clear_seconds = 12;
 };
 
 constexpr Settings kDefaults{112,   "按键输出 F1", true, 113,  "直接输出 F2", true,  "800",
@@ -108,6 +109,27 @@ const SettingsCase kSettingsCases[] = {
             s.direct_on = s.key_on = false;
             s.selected_visible = s.highlight = s.on_top = false;
           })},
+    {"ClipboardClearSecondsStored",
+     {{sec::kOutput, key::kClipboardClearSeconds, " 30 "}},
+     With(kDefaults, [](Settings& s) { s.clear_seconds = 30; })},
+    {"ClipboardClearSecondsZeroMeansNever",
+     {{sec::kOutput, key::kClipboardClearSeconds, "0"}},
+     With(kDefaults, [](Settings& s) { s.clear_seconds = 0; })},
+    {"ClipboardClearSecondsFullWidth",
+     {{sec::kOutput, key::kClipboardClearSeconds, "１５"}},
+     With(kDefaults, [](Settings& s) { s.clear_seconds = 15; })},
+    {"ClipboardClearSecondsNotANumberFallsBackTo12",
+     {{sec::kOutput, key::kClipboardClearSeconds, "abc"}},
+     kDefaults},
+    {"ClipboardClearSecondsNegativeFallsBackTo12",
+     {{sec::kOutput, key::kClipboardClearSeconds, "-5"}},
+     kDefaults},
+    {"ClipboardClearSecondsWithTextAfterFallsBackTo12",
+     {{sec::kOutput, key::kClipboardClearSeconds, "5s"}},
+     kDefaults},
+    {"ClipboardClearSecondsBeyondADayFallsBackTo12",
+     {{sec::kOutput, key::kClipboardClearSeconds, "86401"}},
+     kDefaults},
     {"EveryOptionStored",
      {{sec::kOutput, key::kWaitTime, "1500ms"},
       {sec::kOutput, key::kWaitOutputMethod, "直接输出"},
@@ -152,6 +174,7 @@ TEST_P(LoadMainSettingsTest, SetsGlobalsCheckMarksAndCaptions) {
   EXPECT_EQ(view.IsChecked(kCmdWaitOutput), e.wait_on);
   EXPECT_EQ(state.CopyToClipboardOn, e.copy_on);
   EXPECT_EQ(view.IsChecked(kCmdCopyToClipboard), e.copy_on);
+  EXPECT_EQ(state.ClipboardClearSeconds, e.clear_seconds);
   EXPECT_EQ(view.IsChecked(kCmdAllCellsVisible), e.all_visible);
   EXPECT_EQ(view.IsChecked(kCmdSelectedCellVisible), e.selected_visible);
   EXPECT_EQ(view.IsChecked(kCmdHighlight), e.highlight);

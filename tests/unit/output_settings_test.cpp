@@ -427,6 +427,43 @@ TEST_F(OutputSettingsTest, TheClipboardLineFollowsItsBox) {
   }
 }
 
+TEST_F(OutputSettingsTest, TheClipboardSecondsAreShownAndStoredWithThePage) {
+  state.ClipboardClearSeconds = 12;
+  FillOutputSettings(state, page);
+  EXPECT_GBK_EQ(page.Text(kOsClipboardSeconds), "12");
+
+  for (const char* entered : {" 30", "0"}) {
+    FillOutputSettings(state, page);
+    page.SetText(kOsClipboardSeconds, entered);
+    SaveOutputSettings(ctx, page);
+    const int seconds = std::string(entered) == "0" ? 0 : 30;
+    EXPECT_EQ(state.ClipboardClearSeconds, seconds);
+    EXPECT_GBK_EQ(OutputValue(key::kClipboardClearSeconds), std::to_string(seconds));
+  }
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(page.closes, 2);
+}
+
+TEST_F(OutputSettingsTest, ClipboardSecondsThatAreNoWholeNumberAreRefusedAndNothingChanges) {
+  for (const char* entered : {"", "abc", "-1", "2.5", "86401"}) {
+    state.ClipboardClearSeconds = 12;
+    FillOutputSettings(state, page);
+    page.SetTicked(kOsClipboardCheck, true);
+    page.SetText(kOsClipboardSeconds, entered);
+    const std::string before = testing::FileBytes(store.StoreFilePath());
+    platform.messages.clear();
+
+    SaveOutputSettings(ctx, page);
+
+    EXPECT_GBK_EQ(platform.LastMessage(), "剪切板清除秒数必须是 0 到 86400 之间的整数（0 为不清除）！")
+        << entered;
+    EXPECT_EQ(state.ClipboardClearSeconds, 12);
+    EXPECT_FALSE(state.CopyToClipboardOn);
+    EXPECT_EQ(testing::FileBytes(store.StoreFilePath()), before);
+    EXPECT_EQ(page.closes, 0);
+  }
+}
+
 TEST(OutputSettingsForm, ClickingALineTextTogglesThatLinesBox) {
   const struct {
     int label, check;

@@ -1,6 +1,7 @@
 #pragma once
 // State that several windows share for the whole run.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tessaly {
@@ -28,6 +29,11 @@ struct AppState {
   std::int32_t KeyHotkeyCode = 0;
   std::int32_t DirectHotkeyId = 0;
   std::int32_t KeyHotkeyId = 0;
+  // Seconds until a code put on the clipboard is taken off again; 0: never.
+  std::int32_t ClipboardClearSeconds = 12;
+  // The clipboard's change count right after this program last put a code there; none once
+  // the code is cleared or replaced.
+  std::optional<std::uint32_t> ClipboardSequence;
 
   Point PreviousCursorPoint;
   Point CurrentCursorPoint;

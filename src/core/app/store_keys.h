@@ -23,5 +23,6 @@ inline constexpr const char kWaitTime[] = "等待时间";
 inline constexpr const char kWaitOutputMethod[] = "等待输出方式";
 inline constexpr const char kWaitOutputOn[] = "是否激活等待输出";
 inline constexpr const char kCopyToClipboard[] = "是否复制到剪切板";
+inline constexpr const char kClipboardClearSeconds[] = "剪切板清除秒数";
 
 }  // namespace tessaly::key

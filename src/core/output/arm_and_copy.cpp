@@ -1,4 +1,6 @@
 #include "core/output/output_modes.h"
+#include "core/output/clipboard_clear.h"
+#include "core/text/secure_wipe.h"
 #include "core/text/gbk.h"
 #include "core/ui/main_form.h"
 
@@ -11,9 +13,10 @@ void ArmWaitOutput(MainContext& ctx) {
 
 // The editing switch is deliberately not looked at: a cell typed in place can be copied too.
 void CopyCellToClipboard(MainContext& ctx) {
-  if (ctx.view.IsChecked(kCmdCopyToClipboard))
-    ctx.platform.SetClipboardText(
-        ctx.grid.GetCellText(ctx.grid.CursorRow(), ctx.grid.CursorColumn()));
+  if (!ctx.view.IsChecked(kCmdCopyToClipboard)) return;
+  std::string code = ctx.grid.GetCellText(ctx.grid.CursorRow(), ctx.grid.CursorColumn());
+  WipeOnExit<std::string> wipe(code);
+  CopyCodeToClipboard(ctx.state, ctx.platform, code);
 }
 
 }  // namespace tessaly

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app/store_keys.h"
+#include "core/output/clipboard_clear.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
 #include "core/output/output_routines.h"
@@ -158,6 +159,7 @@ void FillOutputSettings(const AppState& s, OutputSettingsView& view) {
   view.SetTicked(kOsWaitCheck, s.WaitOutputOn);
   view.SetTicked(kOsClipboardCheck, s.CopyToClipboardOn);
   view.SetText(kOsWaitTime, s.WaitTimeText);
+  view.SetText(kOsClipboardSeconds, std::to_string(s.ClipboardClearSeconds));
   view.SelectIndex(kOsWaitWayCombo, s.WaitOutputMethod == kDirectWayMethod ? 0 : 1);
   view.SelectIndex(kOsDirectCombo, ComboIndexOfCode(s.DirectHotkeyCode));
   view.SelectIndex(kOsKeyCombo, ComboIndexOfCode(s.KeyHotkeyCode));
@@ -173,6 +175,15 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   if (view.IsTicked(kOsWaitCheck) && !WholeNumberIn(view.Text(kOsWaitTime), 1, INT32_MAX)) {
     AskWithTopSuspended(ctx, "等待时间必须是大于0的整数（毫秒）！", MsgButtons::kOk,
                         MsgIcon::kWarning);
+    return;
+  }
+  const std::optional<int> clear_seconds =
+      ParseClipboardClearSeconds(view.Text(kOsClipboardSeconds));
+  if (!clear_seconds) {
+    AskWithTopSuspended(ctx,
+                        "剪切板清除秒数必须是 0 到 " + std::to_string(kMaxClipboardClearSeconds) +
+                            " 之间的整数（0 为不清除）！",
+                        MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }
   // The page is applied whole or not at all: every key is registered and every value stored
@@ -196,6 +207,7 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   }
   batch.Write(sec::kOutput, key::kWaitOutputOn, BoolText(wait));
   batch.Write(sec::kOutput, key::kCopyToClipboard, BoolText(clipboard));
+  batch.Write(sec::kOutput, key::kClipboardClearSeconds, std::to_string(*clear_seconds));
   if (!ctx.store.Apply(batch)) {
     RestoreRegistrations(ctx, lines);
     AskWithTopSuspended(ctx, "无法写入数据文件，输出方式没有修改！", MsgButtons::kOk,
@@ -217,6 +229,8 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   ctx.view.SetChecked(kCmdWaitOutput, wait);
   s.CopyToClipboardOn = clipboard;
   ctx.view.SetChecked(kCmdCopyToClipboard, clipboard);
+  // Applies from the next copy; a code already on the clipboard keeps the delay it was given.
+  s.ClipboardClearSeconds = *clear_seconds;
 
   view.Close();
   SetStatus(ctx, " 修改输出方式完毕！");

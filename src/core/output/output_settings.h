@@ -33,6 +33,8 @@ enum OutputSettingsCtl : int {
   kOsClipboardNote,      // 标签11
   kOsSave,               // 按钮1
   kOsExit,               // 按钮2
+  kOsClipboardSeconds,   // 剪切板清除秒数编辑框
+  kOsClipboardSecondsLabel,  // 标签12
 };
 
 enum class OsKind {
@@ -87,6 +89,10 @@ inline constexpr OutputSettingsControl kOutputSettingsControls[] = {
      "", 4},
     {kOsClipboardLabel, OsKind::kToggleLabel, "标签7", kOsGX + 26, kOsGY + 167, 160, 16,
      "4、复制密保卡数据到剪切板。", 4},
+    {kOsClipboardSeconds, OsKind::kEdit, "剪切板清除秒数编辑框", kOsGX + 190, kOsGY + 165, 40, 20,
+     "12", 4},
+    {kOsClipboardSecondsLabel, OsKind::kLabel, "标签12", kOsGX + 234, kOsGY + 167, 170, 16,
+     "秒后清除剪切板（0 为不清除）", 4},
     {kOsClipboardNote, OsKind::kLabel, "标签11", kOsGX + 8, kOsGY + 192, 400, 16,
      "说明：如果前面的方法都无法输出，就只能复制到剪切板，再 Ctrl + V 了。", 4},
     {kOsSave, OsKind::kButton, "按钮1", kOsGX + 8, kOsGY + 219, 192, 24, "保存", 0},

@@ -2,6 +2,7 @@
 // What the window logic needs from the operating system, beyond its own windows.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,13 @@ class Platform {
 
   // Plain text for ANSI and Unicode readers, kept out of clipboard history and cloud sync.
   virtual bool SetClipboardText(std::string_view gbk) = 0;
+  // The clipboard's change count (every change moves it, whoever makes it).
+  virtual std::uint32_t ClipboardSequence() const = 0;
+  // Empties the clipboard if its change count still reads `sequence`; true when emptied.
+  virtual bool ClearClipboardIfUnchanged(std::uint32_t sequence) = 0;
+  // One timer for the clipboard: `due` runs once, on this thread, after ms. A new call replaces
+  // the pending one; ms <= 0 only stops it.
+  virtual void SetClipboardTimer(int ms, std::function<void()> due) = 0;
   virtual void Beep() = 0;
 
   virtual ScreenSize PrimaryScreen() const = 0;

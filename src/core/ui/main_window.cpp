@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app/store_keys.h"
+#include "core/output/clipboard_clear.h"
 #include "core/output/startup_hotkeys.h"
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
@@ -88,6 +89,9 @@ void LoadMainSettings(MainContext& ctx) {
   v.SetChecked(kCmdWaitOutput, s.WaitOutputOn);
   s.CopyToClipboardOn = ReadFlag(store, sec::kOutput, key::kCopyToClipboard, kFalse);
   v.SetChecked(kCmdCopyToClipboard, s.CopyToClipboardOn);
+  s.ClipboardClearSeconds =
+      ParseClipboardClearSeconds(store.ReadStoreValue(sec::kOutput, key::kClipboardClearSeconds, ""))
+          .value_or(kDefaultClipboardClearSeconds);
 
   v.SetChecked(kCmdAllCellsVisible,
                ReadFlag(store, sec::kConfig, key::kAllCellsVisible, kFalse));

@@ -1,5 +1,6 @@
 #include "core/ui/view_options.h"
 
+#include "core/output/clipboard_clear.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 #include "core/ui/main_form.h"
@@ -49,7 +50,7 @@ void ToggleHighlight(MainContext& ctx) {
 }
 
 void CopySerial(MainContext& ctx) {
-  ctx.platform.SetClipboardText(RemoveSpaces(ctx.view.SerialText()));
+  CopyCodeToClipboard(ctx.state, ctx.platform, RemoveSpaces(ctx.view.SerialText()));
   ctx.view.SelectAllSerial();
   SetStatus(ctx, " 已复制序列号到剪切板！");
 }

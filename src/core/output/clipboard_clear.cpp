@@ -1,0 +1,51 @@
+#include "core/output/clipboard_clear.h"
+
+#include "core/text/gbk.h"
+
+namespace tessaly {
+
+std::optional<int> ParseClipboardClearSeconds(std::string_view text) {
+  const std::string trimmed = TrimSpaces(text);
+  if (trimmed.empty()) return std::nullopt;
+  long long value = 0;
+  for (std::size_t i = 0; i < trimmed.size();) {
+    const auto b = static_cast<unsigned char>(trimmed[i]);
+    int digit = -1;
+    if (b >= '0' && b <= '9') {
+      digit = b - '0';
+      ++i;
+    } else if (b == 0xA3 && i + 1 < trimmed.size()) {
+      // Full-width digits count, as they do in the other numbers of the store.
+      const auto t = static_cast<unsigned char>(trimmed[i + 1]);
+      if (t >= 0xB0 && t <= 0xB9) digit = t - 0xB0;
+      i += 2;
+    }
+    if (digit < 0) return std::nullopt;
+    value = value * 10 + digit;
+    if (value > kMaxClipboardClearSeconds) return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+bool CopyCodeToClipboard(AppState& s, Platform& platform, std::string_view gbk) {
+  // Whatever was pending belongs to a code the new one replaces.
+  platform.SetClipboardTimer(0, nullptr);
+  s.ClipboardSequence.reset();
+  if (!platform.SetClipboardText(gbk)) return false;
+  // 0 leaves the code to the user, at the program's end as well.
+  if (s.ClipboardClearSeconds <= 0) return true;
+  s.ClipboardSequence = platform.ClipboardSequence();
+  platform.SetClipboardTimer(s.ClipboardClearSeconds * 1000,
+                             [&s, &platform] { ClearOwnClipboard(s, platform); });
+  return true;
+}
+
+void ClearOwnClipboard(AppState& s, Platform& platform) {
+  platform.SetClipboardTimer(0, nullptr);
+  if (!s.ClipboardSequence) return;
+  const std::uint32_t sequence = *s.ClipboardSequence;
+  s.ClipboardSequence.reset();
+  platform.ClearClipboardIfUnchanged(sequence);
+}
+
+}  // namespace tessaly

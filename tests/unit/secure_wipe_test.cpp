@@ -1,0 +1,47 @@
+#include "core/text/secure_wipe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaly {
+namespace {
+
+// The storage is still owned by the text after the wipe, so reading it is safe.
+TEST(SecureWipe, ZerosEveryByteOfTheStorageAndEmptiesTheText) {
+  std::string short_text = "pw";
+  std::string long_text(100, 'K');
+  long_text.resize(10);  // the bytes past the end still hold 'K'
+  for (std::string* text : {&short_text, &long_text}) {
+    const char* storage = text->data();
+    const std::size_t capacity = text->capacity();
+    SecureWipe(*text);
+    EXPECT_TRUE(text->empty());
+    ASSERT_EQ(text->data(), storage);
+    for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(storage[i], '\0') << i;
+  }
+}
+
+TEST(SecureWipe, ZerosWideTexts) {
+  std::wstring text(40, L'\x5BC6');
+  const wchar_t* storage = text.data();
+  const std::size_t capacity = text.capacity();
+  SecureWipe(text);
+  EXPECT_TRUE(text.empty());
+  ASSERT_EQ(text.data(), storage);
+  for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(storage[i], L'\0') << i;
+}
+
+TEST(SecureWipe, TheGuardWipesWhenItsScopeEnds) {
+  std::string code(64, '7');
+  const char* storage = code.data();
+  {
+    WipeOnExit<std::string> wipe(code);
+    EXPECT_EQ(code, std::string(64, '7'));
+  }
+  EXPECT_TRUE(code.empty());
+  for (std::size_t i = 0; i < 64; ++i) ASSERT_EQ(storage[i], '\0') << i;
+}
+
+}  // namespace
+}  // namespace tessaly
