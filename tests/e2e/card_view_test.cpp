@@ -233,6 +233,55 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   EXPECT_EQ(ClipboardAnsi(), Gbk(c2));
 }
 
+// The clipboard holds no text at all (an empty text would still be a copy).
+bool ClipboardHasNoText() {
+  bool none = false;
+  WaitUntil([&] {
+    if (!OpenClipboard(nullptr)) return false;
+    none = !IsClipboardFormatAvailable(CF_UNICODETEXT) && !IsClipboardFormatAvailable(CF_TEXT);
+    CloseClipboard();
+    return true;
+  }, 2000);
+  return none;
+}
+
+Sandbox DemoWithClearDelay(const char* seconds) {
+  Sandbox box = Sandbox::WithFixture("KWB-demo.ini");
+  box.WriteStoreBytes(box.ReadStoreBytes() + "\r\n[输出]\r\n剪切板清除秒数=" + seconds + "\r\n");
+  return box;
+}
+
+TEST_F(CardView, ACopiedCodeLeavesTheClipboardInTimeButWhatTheUserCopiedStays) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(DemoWithClearDelay("2")));
+
+  // Something the user copies after the code is left alone, also once the delay has passed.
+  ClearClipboard();
+  app_->PostCommand(main_, kCmdCopySerial);
+  ASSERT_TRUE(WaitUntil([] { return ClipboardUnicode() == L"622202001234"; }, 5000));
+  SetClipboardUnicode(L"mine");
+  Pause(3500);
+  EXPECT_TEXT_EQ(ClipboardUnicode(), L"mine");
+
+  // A cell copied by the clipboard way of output goes after the delay.
+  app_->PostCommand(main_, kCmdCopyToClipboard);
+  ASSERT_TRUE(WaitStored("输出", "是否复制到剪切板", "真"));
+  ClickCell(3, 2, "C2");
+  EXPECT_TEXT_EQ(ClipboardUnicode(), grid::CellText(grid_, 3, 2));
+  EXPECT_TRUE(WaitUntil(ClipboardHasNoText, 6000)) << "the cell is still on the clipboard";
+  EXPECT_TRUE(app_->Running());
+}
+
+TEST_F(CardView, TheProgramsEndTakesItsCodeOffTheClipboard) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(DemoWithClearDelay("600")));
+  ClearClipboard();
+  app_->PostCommand(main_, kCmdCopySerial);
+  ASSERT_TRUE(WaitUntil([] { return ClipboardUnicode() == L"622202001234"; }, 5000));
+
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app_->WaitExit(), 0);
+  EXPECT_TRUE(ClipboardHasNoText()) << "the serial outlived the program";
+}
+
 HWND InPlaceEdit(HWND grid) { return FindWindowExW(grid, nullptr, L"Edit", nullptr); }
 
 void TypeInto(HWND window, const std::wstring& text) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
@@ -37,7 +38,8 @@ std::string CurrentCellText(const CardGrid& grid) {
 
 void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
                     const KeyboardLayout& layout) {
-  const std::u16string units = layout.Utf16OfGbk(gbk_char);
+  std::u16string units = layout.Utf16OfGbk(gbk_char);
+  WipeOnExit<std::u16string> wipe(units);
   if (units.size() == 1) {
     const std::int16_t scan = layout.KeyScan(units[0]);
     const int vk = scan & 0xFF;
@@ -109,7 +111,9 @@ bool RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device, Ou
 void PostTextChars(OutputDevice& device, std::uintptr_t window, std::string_view gbk) {
   // A post to no window would land in the posting thread's own queue.
   if (window == 0) return;
-  for (char16_t unit : device.Utf16OfGbk(gbk)) device.PostChar(window, unit);
+  std::u16string units = device.Utf16OfGbk(gbk);
+  WipeOnExit<std::u16string> wipe(units);
+  for (char16_t unit : units) device.PostChar(window, unit);
 }
 
 void KeyOutput(MainContext& ctx) {
@@ -123,8 +127,11 @@ void KeyOutput(MainContext& ctx) {
     return;
   }
   // The text is taken once: a click on another cell during the typing does not splice the two.
-  RunTypingPlan(PlanTyping(CurrentCellText(ctx.grid), *ctx.output), *ctx.output,
-                std::move(turn));
+  std::string text = CurrentCellText(ctx.grid);
+  WipeOnExit<std::string> wipe_text(text);
+  std::vector<TypingStep> plan = PlanTyping(text, *ctx.output);
+  WipeOnExit<std::vector<TypingStep>> wipe_plan(plan);
+  RunTypingPlan(plan, *ctx.output, std::move(turn));
 }
 
 void DirectOutput(MainContext& ctx) {
@@ -138,14 +145,18 @@ void DirectOutput(MainContext& ctx) {
     return;
   }
   const std::uintptr_t target = ctx.output->WindowFromPoint(ctx.output->CursorScreenPoint());
-  PostTextChars(*ctx.output, target, CurrentCellText(ctx.grid));
+  std::string text = CurrentCellText(ctx.grid);
+  WipeOnExit<std::string> wipe(text);
+  PostTextChars(*ctx.output, target, text);
 }
 
 void WaitOutput(const WaitOutputJob& job, OutputDevice& device, OutputTurn turn) {
   if (job.method == kDirectWayMethod) {
     PostTextChars(device, device.WindowFromPoint(job.point), job.text);
   } else {
-    RunTypingPlan(PlanTyping(job.text, device), device, std::move(turn));
+    std::vector<TypingStep> plan = PlanTyping(job.text, device);
+    WipeOnExit<std::vector<TypingStep>> wipe(plan);
+    RunTypingPlan(plan, device, std::move(turn));
   }
 }
 

@@ -2,6 +2,8 @@
 // Wiping secrets (the password, deciphered codes) before their storage is released or reused.
 #include <cstddef>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace tessaly {
 
@@ -11,20 +13,31 @@ void SecureZero(void* data, std::size_t bytes);
 
 // Zeros the whole capacity of the text (characters beyond the size may hold earlier contents),
 // then empties it; the storage is kept, so the text can be reused or released safely.
-void SecureWipe(std::string& text);
-void SecureWipe(std::wstring& text);
+template <typename Char>
+void SecureWipe(std::basic_string<Char>& text) {
+  SecureZero(text.data(), text.capacity() * sizeof(Char));
+  text.clear();
+}
 
-// Wipes the text when the scope ends, whichever way it ends.
-template <typename Text>
+// The same for a buffer of plain values (key events, typing steps).
+template <typename T>
+void SecureWipe(std::vector<T>& items) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  SecureZero(items.data(), items.capacity() * sizeof(T));
+  items.clear();
+}
+
+// Wipes the text or buffer when the scope ends, whichever way it ends.
+template <typename Secret>
 class WipeOnExit {
  public:
-  explicit WipeOnExit(Text& text) : text_(text) {}
-  ~WipeOnExit() { SecureWipe(text_); }
+  explicit WipeOnExit(Secret& secret) : secret_(secret) {}
+  ~WipeOnExit() { SecureWipe(secret_); }
   WipeOnExit(const WipeOnExit&) = delete;
   WipeOnExit& operator=(const WipeOnExit&) = delete;
 
  private:
-  Text& text_;
+  Secret& secret_;
 };
 
 }  // namespace tessaly

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/secure_wipe.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -304,7 +305,8 @@ void GridControl::BeginEdit(const std::wstring* initial) {
   DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
   style |= cell.align == Align::kCentre ? ES_CENTER : cell.align == Align::kRight ? ES_RIGHT : 0;
   if (cell.masked) style |= ES_PASSWORD;
-  const std::wstring text = initial ? *initial : WideFromGbk(cell.text);
+  std::wstring text = initial ? *initial : WideFromGbk(cell.text);
+  WipeOnExit<std::wstring> wipe(text);
   edit = CreateWindowExW(0, L"EDIT", text.c_str(), style, box.left, box.top,
                          box.right - box.left - 1, box.bottom - box.top - 1, hwnd, nullptr,
                          reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)),
@@ -330,6 +332,7 @@ void GridControl::EditChanged() {
   std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
   GetWindowTextW(edit, text.data(), n + 1);
   text.resize(static_cast<std::size_t>(n));
+  WipeOnExit<std::wstring> wipe(text);
   // A character GBK cannot hold becomes '?' and is remembered, so the save can refuse the cell
   // instead of storing another code than the one typed.
   char32_t unstorable = 0;
@@ -346,6 +349,11 @@ void GridControl::EndEdit(EditEnd how) {
   const int col = edit_col;
   const bool changed = model->GetCellText(row, col) != edit_original;
   if (how == EditEnd::kRestore) model->SetCellText(row, col, edit_original, edit_original_unstorable);
+  SecureWipe(edit_original);
+  // The text is in the model now; the box's own copy is overwritten before the box is freed (a
+  // text that fits is written over the old one in place).
+  const int typed = GetWindowTextLengthW(box);
+  if (typed > 0) SetWindowTextW(box, std::wstring(static_cast<std::size_t>(typed), L' ').c_str());
   const bool had_focus = GetFocus() == box;
   SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc));
   RemovePropW(box, kEditOwnerProp);

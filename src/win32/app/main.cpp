@@ -7,6 +7,7 @@
 
 #include "core/app/app_state.h"
 #include "core/app/startup.h"
+#include "core/output/clipboard_clear.h"
 #include "core/grid/card_grid.h"
 #include "core/store/card_store.h"
 #include "win32/app/auto_login_registry.h"
@@ -43,10 +44,11 @@ void WipeText(std::string& text) {
   text.shrink_to_fit();
 }
 
-// Runs once when the program ends, whichever way: the password does not outlive the run in
-// freed memory.
+// Runs once when the program ends, whichever way: a code still on the clipboard goes, and the
+// password does not outlive the run in freed memory.
 void ExitRoutine() {
   if (!g_program) return;
+  ClearOwnClipboard(g_program->state, g_program->platform);
   WipeText(g_program->state.ActivePassword);
   g_program.reset();
 }

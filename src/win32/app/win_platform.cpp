@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text/secure_wipe.h"
 #include "win32/app/handles.h"
 #include "win32/app/input_box.h"
 #include "win32/app/wide_text.h"
@@ -69,6 +70,18 @@ bool PutOnClipboard(UINT format, const void* data, std::size_t bytes) {
   if (!h || !SetClipboardData(format, h.get())) return false;
   h.release();
   return true;
+}
+
+// The one platform whose clipboard timer runs; a thread timer's procedure gets no object.
+WinPlatform* g_timer_platform = nullptr;
+
+// Another program may hold the clipboard open for a moment.
+bool OpenClipboardPatiently(HWND owner) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(10);
+  }
+  return false;
 }
 
 void ShellOpen(const std::wstring& target, const wchar_t* verb = L"open") {
@@ -133,11 +146,18 @@ std::optional<std::filesystem::path> WinPlatform::ChooseFile(const FileDialogReq
   return std::filesystem::path(std::wstring(file.data()));
 }
 
+WinPlatform::~WinPlatform() {
+  SetClipboardTimer(0, nullptr);
+  if (g_timer_platform == this) g_timer_platform = nullptr;
+}
+
 bool WinPlatform::SetClipboardText(std::string_view gbk) {
   unique_clipboard clipboard(owner_);
   if (!clipboard || !EmptyClipboard()) return false;
-  const std::wstring wide = Wide(gbk);
-  const std::string ansi(gbk);
+  std::wstring wide = Wide(gbk);
+  std::string ansi(gbk);
+  WipeOnExit<std::wstring> wipe_wide(wide);
+  WipeOnExit<std::string> wipe_ansi(ansi);
   // Both forms explicitly: a reader of CF_TEXT gets GBK whatever the system's code page is.
   bool ok = PutOnClipboard(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
   ok = PutOnClipboard(CF_TEXT, ansi.c_str(), ansi.size() + 1) && ok;
@@ -150,6 +170,42 @@ bool WinPlatform::SetClipboardText(std::string_view gbk) {
   PutOnClipboard(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory"), &zero, sizeof(zero));
   PutOnClipboard(RegisterClipboardFormatW(L"CanUploadToCloudClipboard"), &zero, sizeof(zero));
   return ok;
+}
+
+std::uint32_t WinPlatform::ClipboardSequence() const { return GetClipboardSequenceNumber(); }
+
+bool WinPlatform::ClearClipboardIfUnchanged(std::uint32_t sequence) {
+  // The count is compared with the clipboard open, so nobody can change it in between.
+  if (!OpenClipboardPatiently(nullptr)) return false;
+  const bool ours = GetClipboardSequenceNumber() == sequence;
+  const bool cleared = ours && EmptyClipboard();
+  CloseClipboard();
+  return cleared;
+}
+
+void WinPlatform::SetClipboardTimer(int ms, std::function<void()> due) {
+  if (clipboard_timer_) KillTimer(nullptr, clipboard_timer_);
+  clipboard_timer_ = 0;
+  clipboard_due_ = nullptr;
+  if (ms <= 0 || !due) return;
+  // A thread timer: it needs no window, so it keeps running whichever window is open.
+  clipboard_timer_ = SetTimer(nullptr, 0, static_cast<UINT>(ms), &WinPlatform::OnClipboardTimer);
+  if (!clipboard_timer_) return;
+  clipboard_due_ = std::move(due);
+  g_timer_platform = this;
+}
+
+void CALLBACK WinPlatform::OnClipboardTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  WinPlatform* self = g_timer_platform;
+  if (!self || id != self->clipboard_timer_) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  KillTimer(nullptr, id);
+  self->clipboard_timer_ = 0;
+  std::function<void()> due = std::move(self->clipboard_due_);
+  self->clipboard_due_ = nullptr;
+  if (due) due();
 }
 
 void WinPlatform::Beep() { MessageBeep(MB_OK); }

@@ -9,6 +9,9 @@ namespace tessaly::win32 {
 class WinPlatform : public Platform {
  public:
   explicit WinPlatform(HINSTANCE instance) : instance_(instance) {}
+  ~WinPlatform() override;
+  WinPlatform(const WinPlatform&) = delete;
+  WinPlatform& operator=(const WinPlatform&) = delete;
 
   // The window that owns file dialogs and the clipboard while it exists (the main window).
   void SetOwner(HWND owner) { owner_ = owner; }
@@ -18,6 +21,9 @@ class WinPlatform : public Platform {
                                       std::string_view initial, bool password) override;
   std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& request) override;
   bool SetClipboardText(std::string_view gbk) override;
+  std::uint32_t ClipboardSequence() const override;
+  bool ClearClipboardIfUnchanged(std::uint32_t sequence) override;
+  void SetClipboardTimer(int ms, std::function<void()> due) override;
   void Beep() override;
   ScreenSize PrimaryScreen() const override;
   bool IsOnSomeMonitor(const Rect& r) const override;
@@ -31,6 +37,10 @@ class WinPlatform : public Platform {
  private:
   HINSTANCE instance_;
   HWND owner_ = nullptr;
+  UINT_PTR clipboard_timer_ = 0;
+  std::function<void()> clipboard_due_;
+
+  static void CALLBACK OnClipboardTimer(HWND, UINT, UINT_PTR id, DWORD);
 };
 
 // The full path of the running executable.
