@@ -126,6 +126,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> clipboard;  // what the clipboard holds now, whoever put it there
   std::uint32_t clipboard_sequence = 100;
   bool clipboard_refuses = false;
+  bool clipboard_busy = false;  // another program holds it open
   int clear_requests = 0;
   int clipboard_timer_ms = 0;  // 0: no timer running
   std::function<void()> clipboard_timer;
@@ -150,12 +151,13 @@ class FakePlatform : public Platform {
     return true;
   }
   std::uint32_t ClipboardSequence() const override { return clipboard_sequence; }
-  bool ClearClipboardIfUnchanged(std::uint32_t sequence) override {
+  ClipboardClear ClearClipboardIfUnchanged(std::uint32_t sequence) override {
     ++clear_requests;
-    if (sequence != clipboard_sequence) return false;
+    if (clipboard_busy) return ClipboardClear::kBusy;
+    if (sequence != clipboard_sequence) return ClipboardClear::kChanged;
     clipboard.reset();
     ++clipboard_sequence;
-    return true;
+    return ClipboardClear::kCleared;
   }
   void SetClipboardTimer(int ms, std::function<void()> due) override {
     clipboard_timer_ms = ms > 0 ? ms : 0;

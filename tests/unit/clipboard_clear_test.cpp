@@ -92,6 +92,19 @@ TEST_F(ClipboardClearTest, TheSerialIsClearedTheSameWay) {
   EXPECT_EQ(platform.clipboard, std::nullopt);
 }
 
+TEST_F(ClipboardClearTest, AClipboardHeldOpenElsewhereIsTriedAgainShortly) {
+  CopyCellToClipboard(ctx);
+  platform.clipboard_busy = true;
+  ASSERT_TRUE(platform.FireClipboardTimer());
+  EXPECT_EQ(platform.clipboard, std::optional<std::string>("K9"));
+  EXPECT_EQ(platform.clipboard_timer_ms, kClipboardRetryMs);
+
+  platform.clipboard_busy = false;
+  ASSERT_TRUE(platform.FireClipboardTimer());
+  EXPECT_EQ(platform.clipboard, std::nullopt);
+  EXPECT_FALSE(platform.FireClipboardTimer());
+}
+
 TEST_F(ClipboardClearTest, ZeroSecondsLeavesTheCodeEvenAtTheEnd) {
   state.ClipboardClearSeconds = 0;
   CopyCellToClipboard(ctx);

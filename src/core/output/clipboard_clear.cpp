@@ -43,9 +43,13 @@ bool CopyCodeToClipboard(AppState& s, Platform& platform, std::string_view gbk) 
 void ClearOwnClipboard(AppState& s, Platform& platform) {
   platform.SetClipboardTimer(0, nullptr);
   if (!s.ClipboardSequence) return;
-  const std::uint32_t sequence = *s.ClipboardSequence;
+  if (platform.ClearClipboardIfUnchanged(*s.ClipboardSequence) == ClipboardClear::kBusy) {
+    // Another program holds the clipboard open for a moment: the code stays ours to clear.
+    platform.SetClipboardTimer(kClipboardRetryMs,
+                               [&s, &platform] { ClearOwnClipboard(s, platform); });
+    return;
+  }
   s.ClipboardSequence.reset();
-  platform.ClearClipboardIfUnchanged(sequence);
 }
 
 }  // namespace tessaly

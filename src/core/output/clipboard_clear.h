@@ -11,6 +11,8 @@
 namespace tessaly {
 
 inline constexpr int kDefaultClipboardClearSeconds = 12;
+// A clipboard that another program holds open is tried again after this long.
+inline constexpr int kClipboardRetryMs = 250;
 // A day: longer makes no sense for a code, and the milliseconds stay within a timer's range.
 inline constexpr int kMaxClipboardClearSeconds = 86400;
 
@@ -22,7 +24,8 @@ std::optional<int> ParseClipboardClearSeconds(std::string_view text);
 // the clearing timer. With a delay of 0 the code stays, also when the program ends.
 bool CopyCodeToClipboard(AppState& state, Platform& platform, std::string_view gbk);
 // Empties the clipboard if it still holds the last code put there; the timer's end and the
-// program's end. Anything else on the clipboard stays.
+// program's end. Anything else on the clipboard stays. A clipboard held open elsewhere is tried
+// again shortly (at the program's end there is no later: the code may then stay).
 void ClearOwnClipboard(AppState& state, Platform& platform);
 
 }  // namespace tessaly

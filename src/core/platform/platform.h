@@ -12,6 +12,7 @@ namespace tessaly {
 enum class MsgButtons { kOk, kOkCancel, kYesNo };
 enum class MsgIcon { kNone, kInformation, kWarning, kError, kQuestion };
 enum class MsgAnswer { kOk, kCancel, kYes, kNo };
+enum class ClipboardClear { kCleared, kChanged, kBusy };
 
 struct FileDialogRequest {
   bool save = true;                   // save dialog, else open dialog
@@ -51,8 +52,9 @@ class Platform {
   virtual bool SetClipboardText(std::string_view gbk) = 0;
   // The clipboard's change count (every change moves it, whoever makes it).
   virtual std::uint32_t ClipboardSequence() const = 0;
-  // Empties the clipboard if its change count still reads `sequence`; true when emptied.
-  virtual bool ClearClipboardIfUnchanged(std::uint32_t sequence) = 0;
+  // Empties the clipboard if its change count still reads `sequence`. kBusy: another program
+  // kept the clipboard open, nothing was looked at.
+  virtual ClipboardClear ClearClipboardIfUnchanged(std::uint32_t sequence) = 0;
   // One timer for the clipboard: `due` runs once, on this thread, after ms. A new call replaces
   // the pending one; ms <= 0 only stops it.
   virtual void SetClipboardTimer(int ms, std::function<void()> due) = 0;

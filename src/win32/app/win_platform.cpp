@@ -174,13 +174,14 @@ bool WinPlatform::SetClipboardText(std::string_view gbk) {
 
 std::uint32_t WinPlatform::ClipboardSequence() const { return GetClipboardSequenceNumber(); }
 
-bool WinPlatform::ClearClipboardIfUnchanged(std::uint32_t sequence) {
+ClipboardClear WinPlatform::ClearClipboardIfUnchanged(std::uint32_t sequence) {
   // The count is compared with the clipboard open, so nobody can change it in between.
-  if (!OpenClipboardPatiently(nullptr)) return false;
-  const bool ours = GetClipboardSequenceNumber() == sequence;
-  const bool cleared = ours && EmptyClipboard();
+  if (!OpenClipboardPatiently(nullptr)) return ClipboardClear::kBusy;
+  ClipboardClear result = ClipboardClear::kChanged;
+  if (GetClipboardSequenceNumber() == sequence)
+    result = EmptyClipboard() ? ClipboardClear::kCleared : ClipboardClear::kBusy;
   CloseClipboard();
-  return cleared;
+  return result;
 }
 
 void WinPlatform::SetClipboardTimer(int ms, std::function<void()> due) {

@@ -22,7 +22,7 @@ class WinPlatform : public Platform {
   std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& request) override;
   bool SetClipboardText(std::string_view gbk) override;
   std::uint32_t ClipboardSequence() const override;
-  bool ClearClipboardIfUnchanged(std::uint32_t sequence) override;
+  ClipboardClear ClearClipboardIfUnchanged(std::uint32_t sequence) override;
   void SetClipboardTimer(int ms, std::function<void()> due) override;
   void Beep() override;
   ScreenSize PrimaryScreen() const override;
