@@ -35,6 +35,16 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_NE(main_, nullptr);
   }
 
+  // The demo store (password "demo") has cards; it has no backup beside it, so the reminder asks.
+  void StartDemoAndDeclineTheBackup(const Sandbox& demo) {
+    StartAndLogIn(demo, L"demo");
+    ASSERT_NE(main_, nullptr);
+    std::optional<MsgBox> reminder =
+        ExpectBox("软件检测到您没有备份数据，是否现在备份一份？", IDYES, IDNO);
+    ASSERT_TRUE(reminder.has_value());
+    app_->Press(*reminder, IDNO);
+  }
+
   bool WaitStatus(const AnyText& expected) {
     std::wstring seen;
     if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
@@ -217,14 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MainWindowTest, QuittingAsksOnlyWhileACardIsEditedInPlace) {
-  // The demo store (password "demo") has cards to edit; it has no backup, so the reminder asks.
   Sandbox demo = Sandbox::WithFixture("KWB-demo.ini");
-  StartAndLogIn(demo, L"demo");
-  ASSERT_NE(main_, nullptr);
-  std::optional<MsgBox> reminder =
-      ExpectBox("软件检测到您没有备份数据，是否现在备份一份？", IDYES, IDNO);
-  ASSERT_TRUE(reminder.has_value());
-  app_->Press(*reminder, IDNO);
+  ASSERT_NO_FATAL_FAILURE(StartDemoAndDeclineTheBackup(demo));
   // The demo store keeps the window in the normal layer; the question must lift it out of the top.
   if (!WaitUntil([&] { return IsTopmost(main_); }, 500)) app_->PostCommand(main_, kCmdAlwaysOnTop);
   ASSERT_TRUE(WaitTopmost(true));
@@ -286,12 +290,7 @@ TEST_F(MainWindowTest, ClosingWhileTheReminderAsksEndsCleanly) {
 // query makes Tessaly write nothing, and no private message switches editing on.
 TEST_F(MainWindowTest, MessagesFromOtherProgramsNeitherWriteIntoTessalyNorSwitchEditingOn) {
   Sandbox demo = Sandbox::WithFixture("KWB-demo.ini");
-  StartAndLogIn(demo, L"demo");
-  ASSERT_NE(main_, nullptr);
-  std::optional<MsgBox> reminder =
-      ExpectBox("软件检测到您没有备份数据，是否现在备份一份？", IDYES, IDNO);
-  ASSERT_TRUE(reminder.has_value());
-  app_->Press(*reminder, IDNO);
+  ASSERT_NO_FATAL_FAILURE(StartDemoAndDeclineTheBackup(demo));
   const HWND grid_window = grid::Find(main_);
   ASSERT_NE(grid_window, nullptr);
   const std::wstring code = grid::CellText(grid_window, 2, 3);
