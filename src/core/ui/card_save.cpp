@@ -23,7 +23,7 @@ constexpr int kGridExtraWidth = 44;
 constexpr int kWindowExtraWidth = 16;
 constexpr int kWindowExtraHeight = 112;
 
-// Box figures are not checked, so their products may leave the int range.
+// Sizes come from the boxes or from a hand-edited store, so their products may leave the int range.
 int Saturated(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
