@@ -54,15 +54,18 @@ char32_t FirstNonGbkChar(std::wstring_view text) {
 }
 
 std::string GbkExact(std::wstring_view text, char32_t* unstorable) {
-  *unstorable = FirstNonGbkChar(text);
+  *unstorable = 0;
   if (text.empty()) return {};
   const DWORD flags = WC_NO_BEST_FIT_CHARS;
   const int n = WideCharToMultiByte(kGbkCodePage, flags, text.data(),
                                     static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string s(static_cast<std::size_t>(n), '\0');
+  BOOL used_default = FALSE;
   WideCharToMultiByte(kGbkCodePage, flags, text.data(), static_cast<int>(text.size()), s.data(),
-                      n, nullptr, nullptr);
+                      n, nullptr, &used_default);
+  // Only a text that lost a character is searched for the one to name.
+  if (used_default) *unstorable = FirstNonGbkChar(text);
   return s;
 }
 

@@ -197,12 +197,9 @@ void WinPlatform::SetClipboardTimer(int ms, std::function<void()> due) {
 }
 
 void CALLBACK WinPlatform::OnClipboardTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  WinPlatform* self = g_timer_platform;
-  if (!self || id != self->clipboard_timer_) {
-    KillTimer(nullptr, id);
-    return;
-  }
   KillTimer(nullptr, id);
+  WinPlatform* self = g_timer_platform;
+  if (!self || id != self->clipboard_timer_) return;
   self->clipboard_timer_ = 0;
   std::function<void()> due = std::move(self->clipboard_due_);
   self->clipboard_due_ = nullptr;
