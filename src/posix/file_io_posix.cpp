@@ -102,11 +102,7 @@ std::optional<std::string> ReadAll(const fs::path& path) {
   return bytes;
 }
 
-fs::path TempPathFor(const fs::path& path) {
-  fs::path temp = path;
-  temp += ".~" + std::to_string(::getpid()) + ".tmp";
-  return temp;
-}
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 bool ProcessIsRunning(std::uint32_t pid) {
   // 0 would address the process group, and an id past the pid_t range names no process.

@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tessaly::fileio {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A replacement writes "<name>.~<process id>.tmp" beside the file it replaces.
+constexpr char kTempMark[] = ".~";
+constexpr char kTempSuffix[] = ".tmp";
 
 // The process id in the name of one of path's temporary files ("<name>.~<id>.tmp").
 std::optional<std::uint32_t> TemporaryOwner(const fs::path::string_type& file,
@@ -29,6 +34,12 @@ std::optional<std::uint32_t> TemporaryOwner(const fs::path::string_type& file,
 
 }  // namespace
 
+fs::path TempPathFor(const fs::path& path) {
+  fs::path temp = path;
+  temp += kTempMark + std::to_string(CurrentProcessId()) + kTempSuffix;
+  return temp;
+}
+
 int RemoveStaleTemporaries(const fs::path& requested) {
   std::error_code ec;
   // A store reached through a symbolic link is written beside the link's target.
@@ -39,8 +50,8 @@ int RemoveStaleTemporaries(const fs::path& requested) {
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::path::string_type prefix = path.filename().native();
-  prefix += fs::path(".~").native();
-  const fs::path::string_type suffix = fs::path(".tmp").native();
+  prefix += fs::path(kTempMark).native();
+  const fs::path::string_type suffix = fs::path(kTempSuffix).native();
 
   int removed = 0;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -27,6 +27,8 @@ std::optional<std::string> ReadAll(const std::filesystem::path& path);
 bool ReplaceAtomically(const std::filesystem::path& path, const std::string& bytes);
 // The temporary file ReplaceAtomically uses for path in this process.
 std::filesystem::path TempPathFor(const std::filesystem::path& path);
+// The id of this process (the platform's), which names its temporary files.
+std::uint32_t CurrentProcessId();
 // Whether a process of this id runs now (one that has exited counts as gone even while a handle
 // keeps its id taken). A process that exists but may not be inspected counts as running.
 bool ProcessIsRunning(std::uint32_t pid);

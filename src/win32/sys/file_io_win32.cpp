@@ -97,11 +97,7 @@ std::optional<std::string> ReadAll(const fs::path& path) {
   return bytes;
 }
 
-fs::path TempPathFor(const fs::path& path) {
-  fs::path temp = path;
-  temp += L".~" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
-  return temp;
-}
+std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 bool ProcessIsRunning(std::uint32_t pid) {
   unique_handle process(
