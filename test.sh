@@ -69,8 +69,8 @@ stage "Kill trials (100 writers killed with SIGKILL)"
 tests/crash/run.sh 100
 record "kill trials (100)" $?
 
-stage "Fuzz smoke (each target 4 s)"
-fuzz/run.sh 4
+stage "Fuzz smoke (each target 4,000 runs from a fixed seed)"
+fuzz/run.sh --smoke 4000
 record "fuzz smoke" $?
 
 stage "clang-tidy over src/"

@@ -2,11 +2,20 @@
 # Builds the fuzz targets with clang (build/fuzz) and runs each for SECONDS (default 60), every
 # target on its own growing corpus (build/fuzz/corpus/TARGET) seeded from the test fixtures.
 #   fuzz/run.sh [SECONDS] [TARGET...]     targets: profile cipher text card (default: all)
+#   fuzz/run.sh --smoke RUNS [TARGET...]  the quick check of ./test.sh
 # Prints the executions of each target; exits non-zero when one found a fault (the input that did
 # it is kept in build/fuzz/artifacts/).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
+# --smoke RUNS: a fixed seed, a fixed number of runs and a fresh corpus from the seeds alone, so
+# that ./test.sh checks the same inputs on every machine instead of a new draw each time.
+smoke_runs=""
+if [ "${1:-}" = --smoke ]; then
+  smoke_runs="${2:?--smoke needs a number of runs}"
+  shift 2
+  set -- 0 "$@"
+fi
 seconds="${1:-60}"
 shift || true
 targets=("$@")
@@ -52,19 +61,26 @@ mkdir -p "$out/artifacts"
 status=0
 summary=()
 for t in "${targets[@]}"; do
-  mkdir -p "$out/corpus/$t"
+  corpus="$out/corpus/$t"
+  limit=(-max_total_time="$seconds")
+  if [ -n "$smoke_runs" ]; then
+    corpus="$out/smoke-corpus/$t"
+    rm -rf "$corpus"
+    limit=(-seed=1 -runs="$smoke_runs")
+  fi
+  mkdir -p "$corpus"
   log="$out/$t.log"
   rc=0
-  "$out/${t}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=1024 \
-    -timeout=10 -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$seeds/$t" >"$log" 2>&1 || rc=$?
+  "$out/${t}_fuzzer" "${limit[@]}" -print_final_stats=1 -rss_limit_mb=1024 \
+    -timeout=10 -artifact_prefix="$out/artifacts/$t-" "$corpus" "$seeds/$t" >"$log" 2>&1 || rc=$?
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   if [ $rc -ne 0 ]; then
     status=1
     tail -40 "$log"
     summary+=("$(printf '%-8s FAULT   %s executions (log: %s)' "$t" "${execs:-?}" "$log")")
   else
-    summary+=("$(printf '%-8s ok      %s executions in %ss, corpus %s inputs' "$t" "$execs" \
-      "$seconds" "$(find "$out/corpus/$t" -type f | wc -l)")")
+    summary+=("$(printf '%-8s ok      %s executions, corpus %s inputs' "$t" "$execs" \
+      "$(find "$corpus" -type f | wc -l)")")
   fi
 done
 printf '%s\n' "${summary[@]}"
