@@ -153,6 +153,10 @@ const ProfileCase kProfileCases[] = {
      "[S]\r\n\xA1\xA1k\xA1\xA1=2\r\n"},
     {"a delete finds a key spelled with full-width spaces", "[S]\r\n\tk\xA1\xA1=1\r\nj=2\r\n",
      ProfileCase::kDelete, "S", "k", "", "[S]\r\nj=2\r\n"},
+    {"a key ending in a lead byte before blanks is found again after a write", "[S]\r\n",
+     ProfileCase::kWrite, "S", "k\xE7  ", "v", "[S]\r\nk\xE7=v\r\n"},
+    {"a key ending in a lead byte before blanks is read as the line spells it",
+     "[S]\r\nk\xE7 \t=1\r\n", ProfileCase::kRead, "S", "k\xE7\t ", "d", "1"},
     {"a write over a line without = gives it a value", "[S]\r\nk\r\n", ProfileCase::kWrite, "S",
      "k", "v", "[S]\r\nk=v\r\n"},
 

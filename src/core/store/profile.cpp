@@ -45,18 +45,22 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 }  // namespace
 
 std::string ProfileDocument::KeyName(std::string_view key) {
-  // Walked forward by characters: A1 A1 at the end may be a trail byte and a lone A1.
-  std::size_t begin = key.size();
+  // Blanks go first byte by byte, as the line is read: a lead byte without its trail byte before a
+  // blank would otherwise take the blank as its trail byte, and the key written without that blank
+  // would not be found again. Then walked forward by characters: A1 A1 at the end may be a trail
+  // byte and a lone A1.
+  const std::string_view name = TrimBlanks(key);
+  std::size_t begin = name.size();
   std::size_t end = 0;
-  for (std::size_t i = 0; i < key.size();) {
-    const std::size_t n = CharLength(key, i);
-    if (!IsKeySpace(key, i)) {
-      if (begin == key.size()) begin = i;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = CharLength(name, i);
+    if (!IsKeySpace(name, i)) {
+      if (begin == name.size()) begin = i;
       end = i + n;
     }
     i += n;
   }
-  return begin < end ? std::string(key.substr(begin, end - begin)) : std::string();
+  return begin < end ? std::string(name.substr(begin, end - begin)) : std::string();
 }
 
 ProfileDocument::ProfileDocument(std::string bytes) : base_(std::move(bytes)) { Parse(); }
