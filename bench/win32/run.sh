@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up time of Tessaly.exe under Wine beside a bare Win32 window program; not part of the
-# default build. Usage: bench/win32/run.sh BUILD_DIR [RUNS], BUILD_DIR being build/win32 or, where
-# this machine runs only 64-bit Wine, build/win64
+# Start-up time and peak working set of Tessaly.exe under Wine beside a bare Win32 window program;
+# not part of the default build. Usage: bench/win32/run.sh BUILD_DIR [RUNS], BUILD_DIR being
+# build/win32 or, where this machine runs only 64-bit Wine, build/win64
 # Needs DISPLAY (an Xvfb) unless run through scripts/wine-run.sh's environment.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,7 +15,7 @@ arch="$(tessaly_wine_arch)"
 if [ "$arch" = win64 ]; then cxx=x86_64-w64-mingw32-g++-posix; else cxx=i686-w64-mingw32-g++-posix; fi
 flags=(-std=c++20 -O2 -static -municode -Wall -Wextra -Werror)
 "$cxx" "${flags[@]}" -mwindows "$here/bare_window.cpp" -o "$out/bare/bare_window.exe"
-"$cxx" "${flags[@]}" "$here/startup_bench.cpp" -o "$out/startup_bench.exe"
+"$cxx" "${flags[@]}" "$here/startup_bench.cpp" -o "$out/startup_bench.exe" -lpsapi
 
 # Automatic login with the empty password and no registry value opens the main window directly;
 # a folder without a store opens the login window.

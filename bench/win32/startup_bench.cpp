@@ -1,10 +1,12 @@
 // Start-up time under Wine: from CreateProcess until the first window of a given class is visible
-// (for Tessaly's main window: with its status bar, as the e2e driver waits for it). Prints the
-// median of several runs of each program and their ratio. Measures only; asserts nothing.
+// (for Tessaly's main window: with its status bar, as the e2e driver waits for it), and the peak
+// working set once the program has settled (input idle, then 300 ms). Prints the medians of
+// several runs of each program and their ratios to the first. Measures only; asserts nothing.
 //
 //   startup_bench.exe RUNS  EXE CLASS [NEEDS_STATUS_BAR]  EXE CLASS [NEEDS_STATUS_BAR] ...
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,8 +46,12 @@ double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEG
   return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-// Milliseconds until the window shows, or a negative number when it did not within 20 s.
-double RunOnce(const Target& t) {
+struct Sample {
+  double ms = -1;  // until the window shows; negative when it did not within 20 s
+  double peak_kib = -1;
+};
+
+Sample RunOnce(const Target& t) {
   LARGE_INTEGER freq, start, now;
   QueryPerformanceFrequency(&freq);
   std::wstring cmd = L"\"" + t.exe + L"\"";
@@ -56,24 +62,32 @@ double RunOnce(const Target& t) {
   QueryPerformanceCounter(&start);
   if (!CreateProcessW(t.exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.c_str(), &si, &pi))
-    return -1;
+    return {};
   Search s{pi.dwProcessId, &t, false};
-  double ms = -1;
+  Sample sample;
   for (;;) {
     EnumWindows(Match, reinterpret_cast<LPARAM>(&s));
     QueryPerformanceCounter(&now);
     if (s.found) {
-      ms = Seconds(start, now, freq) * 1000.0;
+      sample.ms = Seconds(start, now, freq) * 1000.0;
       break;
     }
     if (Seconds(start, now, freq) > 20.0) break;
     Sleep(1);
   }
+  if (s.found) {
+    WaitForInputIdle(pi.hProcess, 2000);
+    Sleep(300);
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof(pmc);
+    if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof(pmc)))
+      sample.peak_kib = static_cast<double>(pmc.PeakWorkingSetSize) / 1024.0;
+  }
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 5000);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  return ms;
+  return sample;
 }
 
 double Median(std::vector<double> v) {
@@ -104,26 +118,35 @@ int wmain(int argc, wchar_t** argv) {
   // take turns, so a change of the machine's load touches all of them alike.
   for (const Target& t : targets) RunOnce(t);
   std::vector<std::vector<double>> times(targets.size());
+  std::vector<std::vector<double>> peaks(targets.size());
   for (int r = 0; r < runs; ++r) {
     for (std::size_t i = 0; i < targets.size(); ++i) {
-      const double ms = RunOnce(targets[i]);
-      if (ms >= 0) times[i].push_back(ms);
+      const Sample one = RunOnce(targets[i]);
+      if (one.ms >= 0) times[i].push_back(one.ms);
+      if (one.peak_kib >= 0) peaks[i].push_back(one.peak_kib);
     }
   }
   std::vector<double> medians;
+  std::vector<double> peak_medians;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
     const std::vector<double>& v = times[i];
     const double m = v.empty() ? -1 : Median(v);
+    const double p = peaks[i].empty() ? -1 : Median(peaks[i]);
     medians.push_back(m);
-    std::wprintf(L"%-16ls %-14ls median %7.1f ms  (min %.1f, max %.1f, %zu runs)\n",
+    peak_medians.push_back(p);
+    std::wprintf(L"%-16ls %-14ls median %7.1f ms  (min %.1f, max %.1f, %zu runs)  peak %8.0f KiB\n",
                  t.exe.substr(t.exe.find_last_of(L"\\/") + 1).c_str(), t.cls.c_str(), m,
                  v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()),
-                 v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()), v.size());
+                 v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()), v.size(), p);
   }
-  for (std::size_t i = 1; i < medians.size(); ++i)
+  for (std::size_t i = 1; i < medians.size(); ++i) {
     if (medians[0] > 0)
-      std::wprintf(L"ratio %ls / %ls: %.2f\n", targets[i].cls.c_str(), targets[0].cls.c_str(),
+      std::wprintf(L"ratio %ls / %ls: time %.2f", targets[i].cls.c_str(), targets[0].cls.c_str(),
                    medians[i] / medians[0]);
+    if (peak_medians[0] > 0 && peak_medians[i] > 0)
+      std::wprintf(L", peak working set %.2f", peak_medians[i] / peak_medians[0]);
+    std::wprintf(L"\n");
+  }
   return 0;
 }

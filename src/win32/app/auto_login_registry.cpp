@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/store/cipher.h"
+#include "win32/app/deferred_dll.h"
 #include "win32/app/handles.h"
 
 namespace tessaly::win32 {
@@ -83,8 +84,8 @@ std::string ProtectForUser(std::string_view plain) {
   DATA_BLOB in = Blob(plain.data(), plain.size());
   DATA_BLOB entropy = Blob(kEntropy, sizeof(kEntropy) - 1);
   DATA_BLOB out{};
-  if (!CryptProtectData(&in, L"Tessaly", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                        &out))
+  if (!deferred::CryptProtectData(&in, L"Tessaly", &entropy, nullptr, nullptr,
+                                  CRYPTPROTECT_UI_FORBIDDEN, &out))
     return {};
   unique_hlocal owned(out.pbData);
   return ToHex(out.pbData, out.cbData);
@@ -96,8 +97,8 @@ std::optional<std::string> UnprotectForUser(std::string_view hex) {
   DATA_BLOB in = Blob(bytes->data(), bytes->size());
   DATA_BLOB entropy = Blob(kEntropy, sizeof(kEntropy) - 1);
   DATA_BLOB out{};
-  if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out))
+  if (!deferred::CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr,
+                                    CRYPTPROTECT_UI_FORBIDDEN, &out))
     return std::nullopt;
   unique_hlocal owned(out.pbData);
   std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);

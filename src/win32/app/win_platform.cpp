@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text/secure_wipe.h"
+#include "win32/app/deferred_dll.h"
 #include "win32/app/handles.h"
 #include "win32/app/input_box.h"
 #include "win32/app/wide_text.h"
@@ -85,7 +86,7 @@ bool OpenClipboardPatiently(HWND owner) {
 }
 
 void ShellOpen(const std::wstring& target, const wchar_t* verb = L"open") {
-  ShellExecuteW(nullptr, verb, target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  deferred::ShellExecuteW(nullptr, verb, target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ std::optional<std::filesystem::path> WinPlatform::ChooseFile(const FileDialogReq
   if (r.path_must_exist) ofn.Flags |= OFN_PATHMUSTEXIST;
   if (r.file_must_exist) ofn.Flags |= OFN_FILEMUSTEXIST;
 
-  const BOOL ok = r.save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  const BOOL ok = r.save ? deferred::GetSaveFileNameW(&ofn) : deferred::GetOpenFileNameW(&ofn);
   if (!ok) return std::nullopt;
   return std::filesystem::path(std::wstring(file.data()));
 }
@@ -232,7 +233,8 @@ void WinPlatform::OpenFolder(const std::filesystem::path& folder) {
 
 std::filesystem::path WinPlatform::DesktopFolder() const {
   wchar_t buf[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, buf)))
+  if (FAILED(deferred::SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr,
+                                        SHGFP_TYPE_CURRENT, buf)))
     return {};
   return std::filesystem::path(buf);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Entry points of system DLLs that the first window does not need, loaded at their first use.
+// Linked directly, shell32 and comdlg32 bring a dozen more DLLs into every start (shlwapi, shcore,
+// winspool, compstui, ...), and crypt32 is needed only when an automatic login value is stored.
+// Each DLL is loaded from the system folder by its full path, never searched for beside the exe.
+#include <windows.h>
+// After windows.h:
+#include <commdlg.h>
+#include <dpapi.h>
+
+namespace tessaly::win32::deferred {
+
+// As the functions of the same names; when the DLL or the entry cannot be had, they fail as the
+// originals fail (ERROR_PROC_NOT_FOUND as the last error, E_FAIL, or a result of 0).
+HINSTANCE ShellExecuteW(HWND hwnd, const wchar_t* verb, const wchar_t* file,
+                        const wchar_t* parameters, const wchar_t* directory, int show);
+HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, wchar_t* path);
+BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
+BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
+BOOL CryptProtectData(DATA_BLOB* in, const wchar_t* description, DATA_BLOB* entropy, void* reserved,
+                      CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* out);
+BOOL CryptUnprotectData(DATA_BLOB* in, wchar_t** description, DATA_BLOB* entropy, void* reserved,
+                        CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* out);
+
+}  // namespace tessaly::win32::deferred
