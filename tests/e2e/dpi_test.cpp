@@ -27,7 +27,8 @@ class PrefixScale {
  public:
   explicit PrefixScale(DWORD dpi) {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                        nullptr) != ERROR_SUCCESS) {
       key_ = nullptr;
       return;
     }
@@ -132,11 +133,12 @@ void ExpectTextsFit(HWND parent, int dpi, const std::string& what) {
     if (!IsWindowVisible(c)) continue;
     const std::wstring cls = App::ClassName(c);
     const LONG style = GetWindowLongW(c, GWL_STYLE);
-    const bool label = _wcsicmp(cls.c_str(), L"Static") == 0 &&
-                       ((style & SS_TYPEMASK) == SS_LEFT || (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP);
-    const bool button = _wcsicmp(cls.c_str(), L"Button") == 0 &&
-                        ((style & BS_TYPEMASK) == BS_PUSHBUTTON ||
-                         (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    const bool label =
+        _wcsicmp(cls.c_str(), L"Static") == 0 &&
+        ((style & SS_TYPEMASK) == SS_LEFT || (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP);
+    const bool button =
+        _wcsicmp(cls.c_str(), L"Button") == 0 &&
+        ((style & BS_TYPEMASK) == BS_PUSHBUTTON || (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     if (!label && !button) continue;
     const std::wstring text = App::WindowText(c);
     if (text.empty()) continue;
@@ -227,6 +229,12 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
     EXPECT_EQ(c.x, (Scaled(left, dpi) + Scaled(left + 43, dpi)) / 2) << row << "," << col;
     EXPECT_EQ(c.y, (Scaled(topy, dpi) + Scaled(topy + 21, dpi)) / 2) << row << "," << col;
   }
+  // The program's own font, seen through the card list, whose field is as high as its text: at
+  // the scale's 9 points, so the texts measured below are the texts the program draws.
+  const LRESULT field = SendMessageW(GetDlgItem(main_, kCtlCardList), CB_GETITEMHEIGHT,
+                                     static_cast<WPARAM>(-1), 0);
+  EXPECT_GE(field, Scaled(12, dpi)) << "font of the card list";
+  EXPECT_LE(field, Scaled(20, dpi)) << "font of the card list";
   ExpectTextsFit(main_, dpi, "main window");
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Screenshot("main-window-" + std::to_string(dpi) + "dpi");
@@ -238,8 +246,9 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
   // Editor on 工行: ten row lines shown, the window 10 x 25 + 180 high.
   app_->PostCommand(main_, kCmdEditor);
   HWND editor = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (editor = FindWindowOf(*app_, L"TessalyEditor")) &&
-                                     IsWindowVisible(editor); }, 5000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (editor = FindWindowOf(*app_, L"TessalyEditor")) && IsWindowVisible(editor); },
+      5000));
   RECT er{};
   GetWindowRect(editor, &er);
   EXPECT_EQ(er.right - er.left, Scaled(kEditorWidth, dpi));
@@ -250,15 +259,14 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
   for (const EditorControlForm& c : kEditorControls) {
     const int dx = c.parent == kEdGroup ? group_x : 0, dy = c.parent == kEdGroup ? group_y : 0;
     ExpectPlace(editor, c.form.id, c.form.x + dx, c.form.y + dy, c.form.w, c.form.h, dpi,
-                c.form.kind == ControlKind::kLabel ? Check::kAtLeastWidth : Check::kExact,
-                c.name);
+                c.form.kind == ControlKind::kLabel ? Check::kAtLeastWidth : Check::kExact, c.name);
   }
   for (int k = 1; k <= 10; ++k) {
     const EditorRowLineForm& line = kEditorRowLineForms[k - 1];
     ExpectPlace(editor, RowBoxId(k), kEditorRowBoxX, line.box_y, kEditorRowBoxW, kEditorRowBoxH,
                 dpi, Check::kExact, line.box_name);
-    ExpectPlace(editor, RowLabelId(k), kEditorRowLabelX, line.label_y, line.label_w,
-                line.label_h, dpi, Check::kAtLeastWidth, line.label_name);
+    ExpectPlace(editor, RowLabelId(k), kEditorRowLabelX, line.label_y, line.label_w, line.label_h,
+                dpi, Check::kAtLeastWidth, line.label_name);
   }
   ExpectTextsFit(editor, dpi, "editor");
   PostMessageW(editor, WM_CLOSE, 0, 0);
@@ -267,8 +275,12 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
   // Output settings.
   app_->PostCommand(main_, kCmdOutputSettings);
   HWND settings = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (settings = FindWindowOf(*app_, L"TessalyOutputSettings")) &&
-                                     IsWindowVisible(settings); }, 5000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return (settings = FindWindowOf(*app_, L"TessalyOutputSettings")) &&
+               IsWindowVisible(settings);
+      },
+      5000));
   RECT sr{};
   GetWindowRect(settings, &sr);
   EXPECT_EQ(sr.right - sr.left, Scaled(kOutputSettingsWidth, dpi));
@@ -288,19 +300,24 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
   // (Wine maps a place that another process sets by the scales of both processes, so the pixels
   // the window lands on are read back rather than assumed.)
   SetWindowPos(main_, nullptr, 100, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ASSERT_TRUE(WaitUntil([&] {
-    GetWindowRect(main_, &outer);
-    return outer.left != Scaled(63, dpi);
-  }, 5000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        GetWindowRect(main_, &outer);
+        return outer.left != Scaled(63, dpi);
+      },
+      5000));
   const int moved_left = static_cast<int>(std::lround(outer.left * 96.0 / dpi));
   const int moved_top = static_cast<int>(std::lround(outer.top * 96.0 / dpi));
   const std::string left_text = std::to_string(moved_left), top_text = std::to_string(moved_top);
-  EXPECT_TRUE(WaitUntil([&] {
-    return box_->StoreValue("配置", "窗口左边") == left_text &&
-           box_->StoreValue("配置", "窗口顶边") == top_text;
-  }, 5000)) << "at " << outer.left << ", " << outer.top << " stored "
-            << Utf8FromGbk(box_->StoreValue("配置", "窗口左边")) << ", "
-            << Utf8FromGbk(box_->StoreValue("配置", "窗口顶边"));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return box_->StoreValue("配置", "窗口左边") == left_text &&
+               box_->StoreValue("配置", "窗口顶边") == top_text;
+      },
+      5000))
+      << "at " << outer.left << ", " << outer.top << " stored "
+      << Utf8FromGbk(box_->StoreValue("配置", "窗口左边")) << ", "
+      << Utf8FromGbk(box_->StoreValue("配置", "窗口顶边"));
   PostMessageW(main_, WM_CLOSE, 0, 0);
   ASSERT_EQ(app_->WaitExit(10000), 0);
   EXPECT_EQ(box_->StoreValue("行高", "工行"), "21");

@@ -15,11 +15,24 @@ struct ScaleCase {
 
 TEST(DpiScale, ScalesUpToTheNearestPixelWithHalvesAwayFromZero) {
   const ScaleCase cases[] = {
-      {18, 144, 27},  {40, 144, 60},      {1, 144, 2},          {-1, 144, -2},
-      {3, 144, 5},    {-3, 144, -5},      {1, 120, 1},          {2, 120, 3},
-      {-2, 120, -3},  {380, 120, 475},    {0, 192, 0},          {7, 96, 7},
-      {7, 0, 7},      {7, -5, 7},         {INT_MAX, 192, INT_MAX}, {INT_MIN, 192, INT_MIN},
-      {INT_MAX, 96, INT_MAX}, {1'000'000'000, 144, 1'500'000'000},
+      {18, 144, 27},
+      {40, 144, 60},
+      {1, 144, 2},
+      {-1, 144, -2},
+      {3, 144, 5},
+      {-3, 144, -5},
+      {1, 120, 1},
+      {2, 120, 3},
+      {-2, 120, -3},
+      {380, 120, 475},
+      {0, 192, 0},
+      {7, 96, 7},
+      {7, 0, 7},
+      {7, -5, 7},
+      {INT_MAX, 192, INT_MAX},
+      {INT_MIN, 192, INT_MIN},
+      {INT_MAX, 96, INT_MAX},
+      {1'000'000'000, 144, 1'500'000'000},
   };
   for (const ScaleCase& c : cases)
     EXPECT_EQ(ScaleToDpi(c.value, c.dpi), c.expected) << c.value << " at " << c.dpi;
@@ -27,9 +40,18 @@ TEST(DpiScale, ScalesUpToTheNearestPixelWithHalvesAwayFromZero) {
 
 TEST(DpiScale, ScalesBackToTheNearest96DpiPixel) {
   const ScaleCase cases[] = {
-      {27, 144, 18}, {60, 144, 40}, {2, 144, 1},    {-2, 144, -1}, {5, 144, 3},
-      {4, 144, 3},   {-4, 144, -3}, {3, 120, 2},    {475, 120, 380}, {7, 0, 7},
-      {INT_MIN, 72, INT_MIN}, {INT_MAX, 72, INT_MAX},
+      {27, 144, 18},
+      {60, 144, 40},
+      {2, 144, 1},
+      {-2, 144, -1},
+      {5, 144, 3},
+      {4, 144, 3},
+      {-4, 144, -3},
+      {3, 120, 2},
+      {475, 120, 380},
+      {7, 0, 7},
+      {INT_MIN, 72, INT_MIN},
+      {INT_MAX, 72, INT_MAX},
   };
   for (const ScaleCase& c : cases)
     EXPECT_EQ(ScaleFromDpi(c.value, c.dpi), c.expected) << c.value << " at " << c.dpi;

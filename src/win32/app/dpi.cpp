@@ -11,7 +11,7 @@ using SetAwareFn = BOOL(WINAPI*)();
 using DpiForSystemFn = UINT(WINAPI*)();
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 
-// DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and _PER_MONITOR_AWARE, DPI_AWARENESS_PER_MONITOR_AWARE.
+// The values of DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE(_V2) and DPI_AWARENESS_PER_MONITOR_AWARE.
 const HANDLE kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
 const HANDLE kPerMonitor = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
 constexpr int kAwarenessPerMonitor = 2;

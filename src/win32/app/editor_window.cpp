@@ -144,8 +144,8 @@ bool EditorWindow::OnCreate() {
   for (const EditorControlForm& c : kEditorControls) {
     const ControlForm f = AtWindowPlace(c);
     if (c.form.id == kEdGroup) {
-      HWND group = CreateScaledChild(hwnd_, 0, WC_BUTTONW, L"", WS_VISIBLE | BS_GROUPBOX, f.id,
-                                     f.x, f.y, f.w, f.h);
+      HWND group = CreateScaledChild(hwnd_, 0, WC_BUTTONW, L"", WS_VISIBLE | BS_GROUPBOX, f.id, f.x,
+                                     f.y, f.w, f.h);
       all = all && group;
       continue;
     }

@@ -95,11 +95,10 @@ void Unpack(HANDLE packed, LONG& low, LONG& high) {
 HWND CreateScaledChild(HWND parent, DWORD ex_style, const wchar_t* cls, const wchar_t* text,
                        DWORD style, int id, int x, int y, int w, int h) {
   const int dpi = WindowDpi(parent);
-  HWND hwnd = CreateWindowExW(ex_style, cls, text ? text : L"", WS_CHILD | style, Px(x, dpi),
-                              Px(y, dpi), Px(w, dpi), Px(h, dpi), parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
-                              nullptr);
+  HWND hwnd = CreateWindowExW(
+      ex_style, cls, text ? text : L"", WS_CHILD | style, Px(x, dpi), Px(y, dpi), Px(w, dpi),
+      Px(h, dpi), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
   if (!hwnd) return nullptr;
   SetPropW(hwnd, PlaceProp(false), Pack(x, y));
   SetPropW(hwnd, PlaceProp(true), Pack(w, h));

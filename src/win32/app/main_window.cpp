@@ -131,12 +131,12 @@ bool MainWindow::Create() {
   // Before the window exists its screen is not known: the primary screen's scale it is, which
   // is also the scale the window gets there.
   const int dpi = SystemDpi();
-  HWND hwnd = CreateWindowExW(0, kMainClassName, title.c_str(),
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                                  WS_CLIPCHILDREN,
-                              left_.ToPixels(kMainLeft, dpi), top_.ToPixels(kMainTop, dpi),
-                              width_.ToPixels(kMainWidth, dpi), height_.ToPixels(kMainHeight, dpi),
-                              nullptr, menu_, instance_, this);
+  HWND hwnd =
+      CreateWindowExW(0, kMainClassName, title.c_str(),
+                      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                      left_.ToPixels(kMainLeft, dpi), top_.ToPixels(kMainTop, dpi),
+                      width_.ToPixels(kMainWidth, dpi), height_.ToPixels(kMainHeight, dpi), nullptr,
+                      menu_, instance_, this);
   if (!hwnd) {
     DestroyMenu(menu_);
     menu_ = nullptr;
@@ -258,8 +258,7 @@ void MainWindow::OnSize() {
   const int list_height = dropped.bottom - list.top;
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&list), 2);
   SetWindowPos(card_list_, nullptr, Px(l.list_left, dpi), list.top, Px(l.list_width, dpi),
-               list_height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+               list_height, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT rule;
   GetWindowRect(rule_, &rule);
   SetWindowPos(rule_, nullptr, 0, 0, Px(l.rule_width, dpi), rule.bottom - rule.top,

@@ -119,8 +119,8 @@ HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name
   }
   // WS_EX_CONTROLPARENT lets the dialog keyboard handling step through the controls.
   return CreateWindowExW(WS_EX_CONTROLPARENT, class_name, Wide(form.caption).c_str(),
-                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
-                         width, height, owner, nullptr, instance, param);
+                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top, width,
+                         height, owner, nullptr, instance, param);
 }
 
 std::string ControlText(HWND parent, int id) {

@@ -95,8 +95,8 @@ HWND OutputSettingsWindow::CreateControl(const OutputSettingsControl& c) {
   if (kind != ControlKind::kCustom) {
     control = CreateFormControl(hwnd_, ControlForm{c.id, c.x, c.y, c.w, c.h, c.text, kind});
   } else {
-    control = CreateScaledChild(hwnd_, 0, cls, Wide(c.text).c_str(), WS_VISIBLE | style, c.id,
-                                c.x, c.y, c.w, c.h);
+    control = CreateScaledChild(hwnd_, 0, cls, Wide(c.text).c_str(), WS_VISIBLE | style, c.id, c.x,
+                                c.y, c.w, c.h);
   }
   if (!control) return nullptr;
   if (c.kind == OsKind::kToggleLabel &&
@@ -231,8 +231,8 @@ void OpenOutputSettingsWindow(MainContext& ctx, HWND owner) {
                                Wide(kOutputSettingsCaption).c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                Px(kOutputSettingsLeft, dpi), Px(kOutputSettingsTop, dpi),
-                               Px(kOutputSettingsWidth, dpi), Px(kOutputSettingsHeight, dpi), owner,
-                               nullptr, instance, param);
+                               Px(kOutputSettingsWidth, dpi), Px(kOutputSettingsHeight, dpi),
+                               owner, nullptr, instance, param);
       },
       kOsSave);
 }
