@@ -229,11 +229,12 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
     EXPECT_EQ(c.x, (Scaled(left, dpi) + Scaled(left + 43, dpi)) / 2) << row << "," << col;
     EXPECT_EQ(c.y, (Scaled(topy, dpi) + Scaled(topy + 21, dpi)) / 2) << row << "," << col;
   }
-  // The program's own font, seen through the card list, whose field is as high as its text: at
-  // the scale's 9 points, so the texts measured below are the texts the program draws.
+  // The program's own font, seen through the card list, whose field is as high as its text and
+  // a frame of a few pixels (18 at 96 DPI under Wine, 25 at 144): the scale's 9 points, so the
+  // texts measured below are the texts the program draws.
   const LRESULT field = SendMessageW(GetDlgItem(main_, kCtlCardList), CB_GETITEMHEIGHT,
                                      static_cast<WPARAM>(-1), 0);
-  EXPECT_GE(field, Scaled(12, dpi)) << "font of the card list";
+  EXPECT_GE(field, Scaled(12, dpi) + 4) << "font of the card list";
   EXPECT_LE(field, Scaled(20, dpi)) << "font of the card list";
   ExpectTextsFit(main_, dpi, "main window");
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
