@@ -1,6 +1,7 @@
 #pragma once
 // A window's controls as data: the Win32 shell builds every control of a form with one routine,
-// and the fakes and the end-to-end driver address them by the same ids.
+// and the fakes and the end-to-end driver address them by the same ids. Places and sizes are
+// pixels of a 96-DPI screen; the shell scales them for the screen a window is on (dpi_scale.h).
 namespace tessaly {
 
 enum class ControlKind {

@@ -8,6 +8,8 @@
 
 #include "build_config.h"
 #include "core/ui/about.h"
+#include "win32/app/dpi.h"
+#include "win32/app/form_builder.h"
 #include "win32/app/management_controls.h"
 #include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
@@ -84,6 +86,9 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (hdr->code == NM_CLICK || hdr->code == NM_RETURN) OnLink(static_cast<int>(hdr->idFrom));
       return 0;
     }
+    case WM_DPICHANGED:
+      ApplyDpiChange(hwnd_, lp);
+      return 0;
     case WM_CLOSE:
       RequestDestroy();
       return 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/text/secure_wipe.h"
+#include "win32/app/dpi.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -73,6 +74,8 @@ struct GridControl {
   HWND hwnd = nullptr;
   CardGrid* model = nullptr;
   HFONT font = nullptr;
+  // The model's sizes are 96-DPI pixels; the control draws them at the scale of its screen.
+  int dpi = kBaseDpi;
   HWND edit = nullptr;  // the in-place edit box while a cell is typed into
   int edit_row = -1;
   int edit_col = -1;
@@ -87,6 +90,7 @@ struct GridControl {
   void Paint();
   void Draw(HDC dc, const RECT& client);
   RECT CellRect(int row, int col) const;
+  bool HitTest(int x, int y, int& row, int& col) const;
   void InvalidateCell(int row, int col);
 
   void OnLButtonDown(LPARAM lp);
@@ -112,10 +116,30 @@ struct GridControl {
   }
 };
 
+// The edges are scaled, not the sizes, so the cells tile the control without gaps at any scale.
 RECT GridControl::CellRect(int row, int col) const {
   const int left = model->ColumnLeft(col);
   const int top = model->RowTop(row);
-  return RECT{left, top, left + model->ColumnWidth(col), top + model->RowHeight(row)};
+  return RECT{Px(left, dpi), Px(top, dpi), Px(left + model->ColumnWidth(col), dpi),
+              Px(top + model->RowHeight(row), dpi)};
+}
+
+bool GridControl::HitTest(int x, int y, int& row, int& col) const {
+  if (x < 0 || y < 0) return false;
+  int r = 0;
+  for (int top = 0; r < model->RowCount(); ++r) {
+    top += model->RowHeight(r);
+    if (y < Px(top, dpi)) break;
+  }
+  int c = 0;
+  for (int left = 0; c < model->ColCount(); ++c) {
+    left += model->ColumnWidth(c);
+    if (x < Px(left, dpi)) break;
+  }
+  if (r >= model->RowCount() || c >= model->ColCount()) return false;
+  row = r;
+  col = c;
+  return true;
 }
 
 void GridControl::InvalidateCell(int row, int col) {
@@ -172,12 +196,14 @@ void GridControl::Draw(HDC dc, const RECT& client) {
 
   const int cursor_row = model->CursorRow();
   const int cursor_col = model->CursorColumn();
-  for (int r = 0, top = 0; r < model->RowCount() && top < client.bottom;
+  const int padding = Px(kTextPadding, dpi);
+  for (int r = 0, top = 0; r < model->RowCount() && Px(top, dpi) < client.bottom;
        top += model->RowHeight(r), ++r) {
-    for (int c = 0, left = 0; c < model->ColCount() && left < client.right;
+    for (int c = 0, left = 0; c < model->ColCount() && Px(left, dpi) < client.right;
          left += model->ColumnWidth(c), ++c) {
       const Cell& cell = *model->CellAt(r, c);
-      const RECT box{left, top, left + model->ColumnWidth(c), top + model->RowHeight(r)};
+      const RECT box{Px(left, dpi), Px(top, dpi), Px(left + model->ColumnWidth(c), dpi),
+                     Px(top + model->RowHeight(r), dpi)};
       const bool current = r == cursor_row && c == cursor_col;
       // One cell at a time is selected: the current one, in the selection colours.
       const COLORREF back = current ? Ref(colours::kSelectionBack) : Ref(cell.back_colour);
@@ -192,7 +218,7 @@ void GridControl::Draw(HDC dc, const RECT& client) {
       const std::wstring text = WideFromGbk(model->DisplayText(r, c));
       if (text.empty()) continue;
       SetTextColor(dc, current ? Ref(colours::kRed) : Ref(cell.text_colour));
-      RECT inner{box.left + kTextPadding, box.top, box.right - 1 - kTextPadding, box.bottom - 1};
+      RECT inner{box.left + padding, box.top, box.right - 1 - padding, box.bottom - 1};
       UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
       format |= cell.align == Align::kCentre ? DT_CENTER
                 : cell.align == Align::kRight ? DT_RIGHT
@@ -234,12 +260,12 @@ void GridControl::OnLButtonDown(LPARAM lp) {
   if (edit) EndEdit(EditEnd::kKeep);
   SetFocus(hwnd);
   int row = 0, col = 0;
-  if (model->HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) MoveCursorTo(row, col);
+  if (HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) MoveCursorTo(row, col);
 }
 
 void GridControl::OnLButtonDblClk(LPARAM lp) {
   int row = 0, col = 0;
-  if (!model->HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) return;
+  if (!HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) return;
   if (row == 0 || col == 0) {
     Notify(gridmsg::kHeaderDoubleClicked, row, col);
   } else if (CanEdit()) {
@@ -505,6 +531,7 @@ LRESULT CALLBACK GridControl::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = new GridControl;
     self->hwnd = hwnd;
     self->model = static_cast<CardGrid*>(cs->lpCreateParams);
+    self->dpi = WindowDpi(cs->hwndParent);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<GridControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -537,9 +564,10 @@ bool RegisterCardGridClass(HINSTANCE instance) {
 HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
                            HINSTANCE instance) {
   if (!model || !RegisterCardGridClass(instance)) return nullptr;
+  const int dpi = WindowDpi(parent);
   return CreateWindowExW(WS_EX_CLIENTEDGE, kGridClassName, L"",
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, x, y, model->Width(),
-                         model->Height(), parent,
+                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, Px(x, dpi),
+                         Px(y, dpi), Px(model->Width(), dpi), Px(model->Height(), dpi), parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, model);
 }
 
@@ -549,8 +577,9 @@ void RefreshCardGrid(HWND grid) {
   if (self->edit && (!self->CanEdit() || self->edit_row != self->model->CursorRow() ||
                      self->edit_col != self->model->CursorColumn()))
     self->EndEdit(GridControl::EditEnd::kDrop);
-  SetWindowPos(grid, nullptr, 0, 0, self->model->Width(), self->model->Height(),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  self->dpi = WindowDpi(grid);
+  SetWindowPos(grid, nullptr, 0, 0, Px(self->model->Width(), self->dpi),
+               Px(self->model->Height(), self->dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(grid, nullptr, FALSE);
 }
 

@@ -19,7 +19,8 @@ struct NMGRIDCELL {
 };
 
 bool RegisterCardGridClass(HINSTANCE instance);
-// A child at (x, y) of the model's width and height, with a sunken edge inside that size.
+// A child at (x, y) (96-DPI pixels, as the model's sizes) of the model's width and height, at
+// the scale of the parent's screen, with a sunken edge inside that size.
 HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
                            HINSTANCE instance);
 // The model changed (any of texts, sizes, colours, cursor, editing switch): takes the model's

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ui/editor.h"
+#include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
@@ -19,14 +20,8 @@ constexpr UINT_PTR kFirstRowSubclass = 1;
 // The form's labels are narrower than their text in some fonts ("名称：" in 32 pixels): they
 // clip instead of wrapping, so no text drops below into the next line.
 HWND CreateLabel(HWND parent, const ControlForm& c) {
-  HWND label = CreateWindowExW(0, WC_STATICW, Wide(c.text ? c.text : "").c_str(),
-                               WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, c.x, c.y,
-                               c.w, c.h, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
-                               nullptr);
-  if (label) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
-  return label;
+  return CreateScaledChild(parent, 0, WC_STATICW, Wide(c.text ? c.text : "").c_str(),
+                           WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, c.id, c.x, c.y, c.w, c.h);
 }
 
 HWND CreateControl(HWND parent, const ControlForm& c) {
@@ -128,17 +123,19 @@ std::string EditorWindow::Caption() const {
   return Gbk(buffer);
 }
 
+// The editor's logic sizes the window in 96-DPI pixels, as its form is laid out.
 int EditorWindow::WindowHeight() const {
   RECT r{};
   GetWindowRect(hwnd_, &r);
-  return r.bottom - r.top;
+  return ScaleFromDpi(r.bottom - r.top, WindowDpi(hwnd_));
 }
 
 void EditorWindow::SetWindowHeight(int height) {
   RECT r{};
   GetWindowRect(hwnd_, &r);
-  if (r.bottom - r.top == height) return;
-  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, height,
+  const int pixels = Px(height, WindowDpi(hwnd_));
+  if (r.bottom - r.top == pixels) return;
+  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, pixels,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -147,12 +144,8 @@ bool EditorWindow::OnCreate() {
   for (const EditorControlForm& c : kEditorControls) {
     const ControlForm f = AtWindowPlace(c);
     if (c.form.id == kEdGroup) {
-      HWND group = CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, f.x,
-                                   f.y, f.w, f.h, hwnd_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(f.id)),
-                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)),
-                                   nullptr);
-      if (group) SendMessageW(group, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+      HWND group = CreateScaledChild(hwnd_, 0, WC_BUTTONW, L"", WS_VISIBLE | BS_GROUPBOX, f.id, f.x,
+                                     f.y, f.w, f.h);
       all = all && group;
       continue;
     }
@@ -194,8 +187,9 @@ void EditorWindow::OnCommand(int id, int code) {
 void EditorWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
   // The height follows the row count alone; the width is the user's.
   if (!editor_) return;
-  info->ptMinTrackSize.y = editor_->LayoutHeight();
-  info->ptMaxTrackSize.y = editor_->LayoutHeight();
+  const int height = Px(editor_->LayoutHeight(), WindowDpi(hwnd_));
+  info->ptMinTrackSize.y = height;
+  info->ptMaxTrackSize.y = height;
 }
 
 void EditorWindow::OnClose() {
@@ -208,6 +202,10 @@ LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return OnCreate() ? 0 : -1;
     case WM_SIZE:
       if (editor_ && wp != SIZE_MINIMIZED) editor_->OnSized();
+      return 0;
+    case WM_DPICHANGED:
+      ApplyDpiChange(hwnd_, lp);
+      if (editor_) editor_->OnSized();
       return 0;
     case WM_GETMINMAXINFO:
       OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
@@ -244,10 +242,11 @@ void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode) {
   EditorWindow::OpenOne(
       [&] { return std::make_unique<EditorWindow>(ctx); },
       [&](void* param) {
+        const int dpi = WindowDpi(owner);
         return CreateWindowExW(0, kEditorClassName, Wide(kEditorEditCaption).c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                               kEditorLeft, kEditorTop, kEditorWidth, kEditorHeight, owner,
-                               nullptr, instance, param);
+                               Px(kEditorLeft, dpi), Px(kEditorTop, dpi), Px(kEditorWidth, dpi),
+                               Px(kEditorHeight, dpi), owner, nullptr, instance, param);
       },
       0,
       [new_mode](EditorWindow& window) {

@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "win32/app/dpi.h"
 #include "win32/app/handles.h"
 #include "win32/app/wide_text.h"
 
@@ -43,20 +45,99 @@ ClassAndStyle ClassFor(ControlKind kind) {
 
 }  // namespace
 
-HFONT UiFont() {
-  static unique_hfont font = [] {
+HFONT UiFont(int dpi) {
+  static std::map<int, unique_hfont> fonts;
+  unique_hfont& font = fonts[dpi];
+  if (!font) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-      // The forms are laid out for 9-point text (12 pixels at 96 DPI); a larger message font
-      // would cut their captions.
+      // The system gives the font at the primary screen's scale. The forms are laid out for
+      // 9-point text (12 pixels at 96 DPI); a larger message font would cut their captions.
       LOGFONTW lf = metrics.lfMessageFont;
-      if (lf.lfHeight < -12) lf.lfHeight = -12;
-      return unique_hfont(CreateFontIndirectW(&lf));
+      int height96 = ScaleFromDpi(lf.lfHeight, SystemDpi());
+      if (height96 < -12) height96 = -12;
+      lf.lfHeight = ScaleToDpi(height96, dpi);
+      font.reset(CreateFontIndirectW(&lf));
     }
-    return unique_hfont();
-  }();
+  }
   return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+namespace {
+
+// A child's form place, kept with the child: two properties of two 16-bit halves each (every
+// form place fits), so the place goes with the window and needs no table of its own. The
+// property names are atoms added once, so a window that goes leaves no atom count behind.
+const wchar_t* PlaceProp(bool size) {
+  static const ATOM xy = GlobalAddAtomW(L"TessalyFormXY");
+  static const ATOM wh = GlobalAddAtomW(L"TessalyFormWH");
+  return reinterpret_cast<const wchar_t*>(static_cast<ULONG_PTR>(size ? wh : xy));
+}
+
+// Each half is kept as value + kBias, so no place packs to 0, which GetProp cannot tell from no
+// property; a form place lies well within -kBias..kBias.
+constexpr int kBias = 0x4000;
+
+HANDLE Pack(int low, int high) {
+  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(
+      MAKELONG(static_cast<WORD>(low + kBias), static_cast<WORD>(high + kBias))));
+}
+
+void Unpack(HANDLE packed, LONG& low, LONG& high) {
+  const auto value = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(packed));
+  low = static_cast<LONG>(LOWORD(value)) - kBias;
+  high = static_cast<LONG>(HIWORD(value)) - kBias;
+}
+
+}  // namespace
+
+HWND CreateScaledChild(HWND parent, DWORD ex_style, const wchar_t* cls, const wchar_t* text,
+                       DWORD style, int id, int x, int y, int w, int h) {
+  const int dpi = WindowDpi(parent);
+  HWND hwnd = CreateWindowExW(
+      ex_style, cls, text ? text : L"", WS_CHILD | style, Px(x, dpi), Px(y, dpi), Px(w, dpi),
+      Px(h, dpi), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+  if (!hwnd) return nullptr;
+  SetPropW(hwnd, PlaceProp(false), Pack(x, y));
+  SetPropW(hwnd, PlaceProp(true), Pack(w, h));
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), FALSE);
+  return hwnd;
+}
+
+bool FormPlaceOf(HWND child, RECT& place) {
+  HANDLE xy = GetPropW(child, PlaceProp(false));
+  HANDLE wh = GetPropW(child, PlaceProp(true));
+  if (!xy || !wh) return false;
+  Unpack(xy, place.left, place.top);
+  Unpack(wh, place.right, place.bottom);
+  place.right += place.left;
+  place.bottom += place.top;
+  return true;
+}
+
+void RescaleFormControls(HWND parent) {
+  const int dpi = WindowDpi(parent);
+  HFONT font = UiFont(dpi);
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    RECT place;
+    if (!FormPlaceOf(h, place)) continue;
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowPos(h, nullptr, Px(place.left, dpi), Px(place.top, dpi),
+                 Px(place.right - place.left, dpi), Px(place.bottom - place.top, dpi),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(parent, nullptr, TRUE);
+}
+
+void ApplyDpiChange(HWND window, LPARAM suggested_rect) {
+  RescaleFormControls(window);
+  FitLabelsToText(window);
+  if (const auto* r = reinterpret_cast<const RECT*>(suggested_rect)) {
+    SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 HWND CreateFormControl(HWND parent, const ControlForm& c) {
@@ -64,13 +145,9 @@ HWND CreateFormControl(HWND parent, const ControlForm& c) {
   if (!cs.cls) return nullptr;
   const std::wstring text = c.text ? Wide(c.text) : std::wstring();
   const int height = c.kind == ControlKind::kDropDownList ? c.h + kDropDownListHeight : c.h;
-  HWND hwnd = CreateWindowExW(cs.ex_style, cs.cls, text.c_str(), WS_CHILD | WS_VISIBLE | cs.style,
-                              c.x, c.y, c.w, height, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
-                              nullptr);
+  HWND hwnd = CreateScaledChild(parent, cs.ex_style, cs.cls, text.c_str(), WS_VISIBLE | cs.style,
+                                c.id, c.x, c.y, c.w, height);
   if (!hwnd) return nullptr;
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
   if (c.kind == ControlKind::kPasswordEdit) SendMessageW(hwnd, EM_SETPASSWORDCHAR, L'*', 0);
   return hwnd;
 }

@@ -8,12 +8,25 @@
 
 namespace tessaly::win32 {
 
-// The message font of the system, shared by every control of the program.
-HFONT UiFont();
+// The message font of the system at a screen's scale, shared by every control of the program on
+// a screen of that scale.
+HFONT UiFont(int dpi);
 
-// One control as its form says, with the UI font; nullptr for kCustom, which the window creates
-// itself, or when the system refuses.
+// One control as its form says, placed and sized at the parent's scale, with the UI font of that
+// scale; nullptr for kCustom, which the window creates itself, or when the system refuses.
 HWND CreateFormControl(HWND parent, const ControlForm& control);
+// Any child at a place of the form (96-DPI pixels), scaled like the form's controls and
+// remembered for RescaleFormControls, with the UI font.
+HWND CreateScaledChild(HWND parent, DWORD ex_style, const wchar_t* cls, const wchar_t* text,
+                       DWORD style, int id, int x, int y, int w, int h);
+// The form's place of a child made by CreateScaledChild, in 96-DPI pixels.
+bool FormPlaceOf(HWND child, RECT& place);
+// Puts every child made by CreateScaledChild back at its form place at the parent's present
+// scale, with the font of that scale. What a window lays out by itself it lays out again after.
+void RescaleFormControls(HWND parent);
+// WM_DPICHANGED of a window with a form: the controls at the new scale, the labels fitted again
+// and the window at the place the system suggests.
+void ApplyDpiChange(HWND window, LPARAM suggested_rect);
 // Every control of the form in table order, which is also the tab order. False when one that the
 // builder makes could not be created.
 bool CreateFormControls(HWND parent, std::span<const ControlForm> form);

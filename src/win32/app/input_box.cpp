@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/ui/form.h"
+#include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
 
@@ -59,6 +60,7 @@ LRESULT InputBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
     case WM_CLOSE: Finish(std::nullopt); return 0;
+    case WM_DPICHANGED: ApplyDpiChange(hwnd, lp); return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -131,11 +133,14 @@ std::optional<std::string> RunInputBox(HINSTANCE instance, HWND owner, std::stri
   EnumThreadWindows(GetCurrentThreadId(), DisableEnabledWindow,
                     reinterpret_cast<LPARAM>(&disabled));
 
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - kInputWidth) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - kInputHeight) / 2;
+  const int dpi = SystemDpi();
+  const int width = Px(kInputWidth, dpi);
+  const int height = Px(kInputHeight, dpi);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   HWND hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kInputBoxClassName, caption.c_str(),
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, kInputWidth, kInputHeight,
-                              owner, nullptr, instance, &box);
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, width, height, owner,
+                              nullptr, instance, &box);
   if (hwnd) {
     ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);

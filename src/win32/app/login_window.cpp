@@ -1,6 +1,7 @@
 #include "win32/app/login_window.h"
 
 #include "build_config.h"
+#include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
 
@@ -32,10 +33,11 @@ bool LoginWindow::RegisterWindowClass(HINSTANCE instance) {
 
 bool LoginWindow::Create() {
   const std::wstring title = Wide(config::kProgramTitle);
+  const int dpi = SystemDpi();
   HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kLoginClassName, title.c_str(),
                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              kLoginLeft, kLoginTop, kLoginWidth, kLoginHeight, nullptr, nullptr,
-                              instance_, this);
+                              Px(kLoginLeft, dpi), Px(kLoginTop, dpi), Px(kLoginWidth, dpi),
+                              Px(kLoginHeight, dpi), nullptr, nullptr, instance_, this);
   if (!hwnd) return false;
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
@@ -70,6 +72,7 @@ LRESULT LoginWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case WM_CLOSE: OnExit(); return 0;
+    case WM_DPICHANGED: ApplyDpiChange(hwnd_, lp); return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }

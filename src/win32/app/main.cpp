@@ -13,6 +13,7 @@
 #include "win32/app/auto_login_registry.h"
 #include "win32/app/input_box.h"
 #include "win32/app/login_window.h"
+#include "win32/app/dpi.h"
 #include "win32/app/main_window.h"
 #include "win32/app/modeless_windows.h"
 #include "win32/app/win_platform.h"
@@ -88,6 +89,7 @@ int RunMessageLoop() {
 }
 
 int Run(HINSTANCE instance) {
+  EnableDpiAwareness();
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
   if (!LoginWindow::RegisterWindowClass(instance) || !MainWindow::RegisterWindowClass(instance))

@@ -14,6 +14,7 @@
 #include "core/ui/main_window.h"
 #include "core/ui/selection.h"
 #include "win32/app/card_grid_control.h"
+#include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/output_engine.h"
 #include "win32/app/wide_text.h"
@@ -127,11 +128,15 @@ bool MainWindow::Create() {
   accelerators_.reset(BuildAccelerators());
   if (!menu_ || !accelerators_) return false;
   const std::wstring title = Wide(config::kProgramTitle);
-  HWND hwnd = CreateWindowExW(0, kMainClassName, title.c_str(),
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                                  WS_CLIPCHILDREN,
-                              kMainLeft, kMainTop, kMainWidth, kMainHeight, nullptr, menu_,
-                              instance_, this);
+  // Before the window exists its screen is not known: the primary screen's scale it is, which
+  // is also the scale the window gets there.
+  const int dpi = SystemDpi();
+  HWND hwnd =
+      CreateWindowExW(0, kMainClassName, title.c_str(),
+                      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                      left_.ToPixels(kMainLeft, dpi), top_.ToPixels(kMainTop, dpi),
+                      width_.ToPixels(kMainWidth, dpi), height_.ToPixels(kMainHeight, dpi), nullptr,
+                      menu_, instance_, this);
   if (!hwnd) {
     DestroyMenu(menu_);
     menu_ = nullptr;
@@ -169,6 +174,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_SIZE: OnSize(); return 0;
+    case WM_DPICHANGED: OnDpiChanged(lp); return 0;
     case WM_MOVE: OnMove(); return 0;
     case WM_ENTERSIZEMOVE: in_move_loop_ = true; return 0;
     case WM_EXITSIZEMOVE: OnMoveEnded(); return 0;
@@ -205,23 +211,45 @@ void MainWindow::CreateGridChild() {
   for (const ControlForm& c : kMainControls) {
     if (c.id != kCtlGrid) continue;
     grid_ = CreateCardGridControl(hwnd_, c.id, c.x, c.y, &ctx_.grid, instance_);
-    if (grid_) SendMessageW(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+    if (grid_) SendMessageW(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
   }
+}
+
+int MainWindow::Dpi() const { return WindowDpi(hwnd_); }
+
+// The window went to a screen of another scale: the form again at that scale, and the window at
+// the size the core gave it in 96-DPI pixels, where the system suggests.
+void MainWindow::OnDpiChanged(LPARAM suggested_rect) {
+  const int dpi = Dpi();
+  ApplyDpiChange(hwnd_, suggested_rect);
+  if (grid_) {
+    for (const ControlForm& c : kMainControls) {
+      if (c.id == kCtlGrid)
+        SetWindowPos(grid_, nullptr, Px(c.x, dpi), Px(c.y, dpi), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SendMessageW(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), TRUE);
+    RefreshCardGrid(grid_);
+  }
+  SetWindowPos(hwnd_, nullptr, 0, 0, width_.ToPixels(width_.value(), dpi),
+               height_.ToPixels(height_.value(), dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  OnSize();
 }
 
 void MainWindow::OnSize() {
   if (status_) SendMessageW(status_, WM_SIZE, 0, 0);
   if (!serial_ || !card_list_) return;
+  const int dpi = Dpi();
   RECT r;
   GetWindowRect(hwnd_, &r);
   // The edges of a window sized from a hand-edited card may lie further apart than an int holds.
   const long long width = static_cast<long long>(r.right) - r.left;
-  const TopRowLayout l =
-      LayoutTopRow(static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX)));
+  const TopRowLayout l = LayoutTopRow(
+      width_.FromPixels(static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX)), dpi));
   RECT serial;
   GetWindowRect(serial_, &serial);
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&serial), 2);
-  SetWindowPos(serial_, nullptr, 0, 0, l.serial_width, serial.bottom - serial.top,
+  SetWindowPos(serial_, nullptr, 0, 0, Px(l.serial_width, dpi), serial.bottom - serial.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A drop-down list's height includes its open part, which its window rectangle leaves out.
   RECT list, dropped;
@@ -229,11 +257,11 @@ void MainWindow::OnSize() {
   SendMessageW(card_list_, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
   const int list_height = dropped.bottom - list.top;
   MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&list), 2);
-  SetWindowPos(card_list_, nullptr, l.list_left, list.top, l.list_width, list_height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(card_list_, nullptr, Px(l.list_left, dpi), list.top, Px(l.list_width, dpi),
+               list_height, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT rule;
   GetWindowRect(rule_, &rule);
-  SetWindowPos(rule_, nullptr, 0, 0, l.rule_width, rule.bottom - rule.top,
+  SetWindowPos(rule_, nullptr, 0, 0, Px(l.rule_width, dpi), rule.bottom - rule.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -431,18 +459,26 @@ void MainWindow::SetAlwaysOnTop(bool on) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// In 96-DPI pixels: what a program that is not DPI aware sees on a screen of that scale, so the
+// stored place means the same at any scale.
 Rect MainWindow::WindowRect() const {
+  const int dpi = Dpi();
   RECT r{};
   GetWindowRect(hwnd_, &r);
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  return {left_.FromPixels(r.left, dpi), top_.FromPixels(r.top, dpi),
+          width_.FromPixels(r.right - r.left, dpi), height_.FromPixels(r.bottom - r.top, dpi)};
 }
 
 void MainWindow::MoveWindowTo(int left, int top) {
-  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = Dpi();
+  SetWindowPos(hwnd_, nullptr, left_.ToPixels(left, dpi), top_.ToPixels(top, dpi), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::ResizeWindow(int width, int height) {
-  SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = Dpi();
+  SetWindowPos(hwnd_, nullptr, 0, 0, width_.ToPixels(width, dpi), height_.ToPixels(height, dpi),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::GridChanged() { RefreshCardGrid(grid_); }

@@ -3,6 +3,7 @@
 // handlers of core/ui over MainContext. It is the MainView of those handlers.
 #include <windows.h>
 
+#include "core/ui/dpi_scale.h"
 #include "core/ui/main_context.h"
 #include "core/ui/main_view.h"
 #include "win32/app/handles.h"
@@ -65,6 +66,8 @@ class MainWindow : public MainView {
   bool OnCreate();
   void CreateGridChild();
   void OnSize();
+  void OnDpiChanged(LPARAM suggested_rect);
+  int Dpi() const;
   void OnMove();
   void OnMoveEnded();
   void StorePendingPosition();
@@ -93,6 +96,10 @@ class MainWindow : public MainView {
   bool created_ = false;
   bool in_move_loop_ = false;
   bool position_pending_ = false;
+  // The core places and sizes the window in 96-DPI pixels, as the store keeps them; the window
+  // itself is in the pixels of its screen. What was last set is kept in both, so the same values
+  // come back while the window stays as it was put.
+  ScaledCoordinate left_, top_, width_, height_;
 };
 
 }  // namespace tessaly::win32

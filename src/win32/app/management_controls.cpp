@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
 
@@ -23,22 +24,21 @@ HINSTANCE InstanceOf(HWND hwnd) {
 
 HWND CreateChild(HWND parent, const forms::Control& c, const wchar_t* cls, DWORD style,
                  DWORD ex_style, const std::wstring& text) {
-  HWND hwnd = CreateWindowExW(ex_style, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, c.x, c.y,
-                              c.w, c.h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                              InstanceOf(parent), nullptr);
-  if (hwnd) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
-  return hwnd;
+  return CreateScaledChild(parent, ex_style, cls, text.c_str(), WS_VISIBLE | style, c.id, c.x, c.y,
+                           c.w, c.h);
 }
 
 HWND CreatePicture(HWND parent, const forms::Control& c) {
   HWND hwnd = CreateChild(parent, c, WC_STATICW, SS_ICON | SS_REALSIZEIMAGE, 0, L"");
   if (!hwnd) return nullptr;
   // The program icon at the picture's size; the shared icon of LoadIcon would come at 32 x 32.
+  const int dpi = WindowDpi(parent);
   auto icon = static_cast<HICON>(LoadImageW(InstanceOf(parent), MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                            c.w, c.h, LR_DEFAULTCOLOR));
+                                            Px(c.w, dpi), Px(c.h, dpi), LR_DEFAULTCOLOR));
   if (!icon) icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
   SendMessageW(hwnd, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  SetWindowPos(hwnd, nullptr, c.x, c.y, c.w, c.h, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, Px(c.x, dpi), Px(c.y, dpi), Px(c.w, dpi), Px(c.h, dpi),
+               SWP_NOZORDER | SWP_NOACTIVATE);
   return hwnd;
 }
 
@@ -103,21 +103,24 @@ HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name
     wc.lpszClassName = class_name;
     if (!RegisterClassExW(&wc)) return nullptr;
   }
-  int left = form.left;
-  int top = form.top;
-  if (left == forms::kCentred || top == forms::kCentred) {
+  const int dpi = owner ? WindowDpi(owner) : SystemDpi();
+  const int width = Px(form.width, dpi);
+  const int height = Px(form.height, dpi);
+  int left = Px(form.left, dpi);
+  int top = Px(form.top, dpi);
+  if (form.left == forms::kCentred || form.top == forms::kCentred) {
     RECT r{};
     if (owner && GetWindowRect(owner, &r)) {
-      left = std::max(0, static_cast<int>(r.left + (r.right - r.left - form.width) / 2));
-      top = std::max(0, static_cast<int>(r.top + (r.bottom - r.top - form.height) / 2));
+      left = std::max(0, static_cast<int>(r.left + (r.right - r.left - width) / 2));
+      top = std::max(0, static_cast<int>(r.top + (r.bottom - r.top - height) / 2));
     } else {
       left = top = CW_USEDEFAULT;
     }
   }
   // WS_EX_CONTROLPARENT lets the dialog keyboard handling step through the controls.
   return CreateWindowExW(WS_EX_CONTROLPARENT, class_name, Wide(form.caption).c_str(),
-                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
-                         form.width, form.height, owner, nullptr, instance, param);
+                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top, width,
+                         height, owner, nullptr, instance, param);
 }
 
 std::string ControlText(HWND parent, int id) {

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/ui/card_order.h"
+#include "win32/app/dpi.h"
+#include "win32/app/form_builder.h"
 #include "win32/app/management_controls.h"
 #include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
@@ -78,6 +80,9 @@ LRESULT OrderWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return OnCreate() ? 0 : -1;
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_DPICHANGED:
+      ApplyDpiChange(hwnd_, lp);
       return 0;
     case WM_CLOSE:
       RequestDestroy();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/output/output_settings.h"
+#include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/handles.h"
 #include "win32/app/management_controls.h"
@@ -16,7 +17,6 @@ namespace tessaly::win32 {
 
 namespace {
 
-constexpr int kDropDownHeight = 200;
 constexpr UINT_PTR kLabelSubclassId = 1;
 
 const OutputSettingsControl* FormOf(int id) {
@@ -95,12 +95,8 @@ HWND OutputSettingsWindow::CreateControl(const OutputSettingsControl& c) {
   if (kind != ControlKind::kCustom) {
     control = CreateFormControl(hwnd_, ControlForm{c.id, c.x, c.y, c.w, c.h, c.text, kind});
   } else {
-    control = CreateWindowExW(0, cls, Wide(c.text).c_str(), WS_CHILD | WS_VISIBLE | style, c.x,
-                              c.y, c.w, c.h, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)),
-                              nullptr);
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+    control = CreateScaledChild(hwnd_, 0, cls, Wide(c.text).c_str(), WS_VISIBLE | style, c.id, c.x,
+                                c.y, c.w, c.h);
   }
   if (!control) return nullptr;
   if (c.kind == OsKind::kToggleLabel &&
@@ -108,8 +104,6 @@ HWND OutputSettingsWindow::CreateControl(const OutputSettingsControl& c) {
                          reinterpret_cast<DWORD_PTR>(this)))
     return nullptr;
   if (c.kind == OsKind::kComboBox) {
-    SetWindowPos(control, nullptr, 0, 0, c.w, c.h + kDropDownHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const ComboItem& item : ComboItemsOf(c.id)) {
       const LRESULT i = SendMessageW(control, CB_ADDSTRING, 0,
                                      reinterpret_cast<LPARAM>(Wide(item.text).c_str()));
@@ -201,6 +195,9 @@ LRESULT OutputSettingsWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       RequestDestroy();
       return 0;
+    case WM_DPICHANGED:
+      ApplyDpiChange(hwnd_, lp);
+      return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
   }
@@ -229,11 +226,13 @@ void OpenOutputSettingsWindow(MainContext& ctx, HWND owner) {
       [&] { return std::make_unique<OutputSettingsWindow>(ctx); },
       [&](void* param) {
         // WS_EX_CONTROLPARENT lets the dialog keyboard handling step through the controls.
+        const int dpi = WindowDpi(owner);
         return CreateWindowExW(WS_EX_CONTROLPARENT, kOutputSettingsClassName,
                                Wide(kOutputSettingsCaption).c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                               kOutputSettingsLeft, kOutputSettingsTop, kOutputSettingsWidth,
-                               kOutputSettingsHeight, owner, nullptr, instance, param);
+                               Px(kOutputSettingsLeft, dpi), Px(kOutputSettingsTop, dpi),
+                               Px(kOutputSettingsWidth, dpi), Px(kOutputSettingsHeight, dpi),
+                               owner, nullptr, instance, param);
       },
       kOsSave);
 }

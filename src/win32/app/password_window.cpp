@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/app/password_change.h"
+#include "win32/app/dpi.h"
+#include "win32/app/form_builder.h"
 #include "win32/app/management_controls.h"
 #include "win32/app/owned_window.h"
 
@@ -60,6 +62,9 @@ LRESULT PasswordWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return CreateManagementControls(hwnd_, forms::kPasswordWindow.controls) ? 0 : -1;
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_DPICHANGED:
+      ApplyDpiChange(hwnd_, lp);
       return 0;
     case WM_CLOSE:
       RequestDestroy();

@@ -11,6 +11,7 @@
 
 #include "core/text/secure_wipe.h"
 #include "win32/app/deferred_dll.h"
+#include "win32/app/dpi.h"
 #include "win32/app/handles.h"
 #include "win32/app/input_box.h"
 #include "win32/app/wide_text.h"
@@ -209,17 +210,23 @@ void CALLBACK WinPlatform::OnClipboardTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 void WinPlatform::Beep() { MessageBeep(MB_OK); }
 
+// The core places windows in 96-DPI pixels; the system's metrics are at the primary screen's scale.
 ScreenSize WinPlatform::PrimaryScreen() const {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const int dpi = SystemDpi();
+  return {ScaleFromDpi(GetSystemMetrics(SM_CXSCREEN), dpi),
+          ScaleFromDpi(GetSystemMetrics(SM_CYSCREEN), dpi)};
 }
 
 bool WinPlatform::IsOnSomeMonitor(const Rect& r) const {
   // The place comes from the store, where any number may stand: the far edges must not wrap.
-  const auto edge = [](int from, int size) {
-    return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(from) + size, INT_MIN,
-                                                   INT_MAX));
+  const int dpi = SystemDpi();
+  const auto edge = [dpi](int from, int size) {
+    return ScaleToDpi(static_cast<int>(std::clamp<long long>(static_cast<long long>(from) + size,
+                                                             INT_MIN, INT_MAX)),
+                      dpi);
   };
-  const RECT rc{r.left, r.top, edge(r.left, r.width), edge(r.top, r.height)};
+  const RECT rc{ScaleToDpi(r.left, dpi), ScaleToDpi(r.top, dpi), edge(r.left, r.width),
+                edge(r.top, r.height)};
   return MonitorFromRect(&rc, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
