@@ -1,6 +1,7 @@
 #include "win32/app/main_window.h"
 
 #include <commctrl.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +10,7 @@
 #include "build_config.h"
 #include "core/output/output_modes.h"
 #include "core/ui/grid_messages.h"
+#include "core/ui/lock.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
@@ -26,6 +28,18 @@ namespace {
 constexpr UINT kMsgFirstActivation = WM_APP + 16;
 constexpr UINT_PTR kPositionTimerId = 2;
 constexpr UINT kPositionRestMs = 500;
+// Posted when the window is enabled again after a modal box, for a lock that waited for it: the
+// handler that opened the box has then returned.
+constexpr UINT kMsgLockPending = WM_APP + 17;
+constexpr UINT_PTR kIdleTimerId = 3;
+
+// Milliseconds since the last keyboard or mouse input of the session, 0 when unknown.
+std::uint32_t IdleMilliseconds() {
+  LASTINPUTINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetLastInputInfo(&info)) return 0;
+  return static_cast<std::uint32_t>(GetTickCount() - info.dwTime);
+}
 
 void RouteGridNotify(MainContext& ctx, const NMHDR& hdr) {
   if (hdr.idFrom != static_cast<UINT_PTR>(kCtlGrid)) return;
@@ -179,7 +193,15 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == kWaitTimerId) WaitOutputTick(ctx_);
       if (wp == kPositionTimerId) StorePendingPosition();
+      if (wp == kIdleTimerId) IdleLockTick(ctx_, IdleMilliseconds());
       return 0;
+    case WM_WTSSESSION_CHANGE:
+      if (wp == WTS_SESSION_LOCK) RequestLock(ctx_);
+      return 0;
+    case WM_ENABLE:
+      if (wp && ctx_.state.LockPending) PostMessageW(hwnd_, kMsgLockPending, 0, 0);
+      return 0;
+    case kMsgLockPending: LockIfPending(ctx_); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));
@@ -198,6 +220,10 @@ bool MainWindow::OnCreate() {
   if (!grid_) return false;
   RunCreationSequence(ctx_);
   created_ = true;
+  // The program locks with the Windows session; without the notification (an old system) it
+  // still locks by its menu and its idle time.
+  session_notified_ = WTSRegisterSessionNotification(hwnd_, NOTIFY_FOR_THIS_SESSION) != FALSE;
+  if (ctx_.state.IdleLockMinutes > 0) SetTimer(hwnd_, kIdleTimerId, kIdleCheckMs, nullptr);
   return true;
 }
 
@@ -305,6 +331,9 @@ void MainWindow::OnDestroy() {
   if (!IsIconic(hwnd_)) StorePendingPosition();
   if (timer_period_ > 0) KillTimer(hwnd_, kWaitTimerId);
   timer_period_ = 0;
+  KillTimer(hwnd_, kIdleTimerId);
+  if (session_notified_) WTSUnRegisterSessionNotification(hwnd_);
+  session_notified_ = false;
   PostQuitMessage(0);
 }
 

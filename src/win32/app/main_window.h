@@ -93,6 +93,7 @@ class MainWindow : public MainView {
   bool created_ = false;
   bool in_move_loop_ = false;
   bool position_pending_ = false;
+  bool session_notified_ = false;
 };
 
 }  // namespace tessaly::win32
