@@ -5,6 +5,7 @@
 
 #include "build_config.h"
 #include "core/store/cipher.h"
+#include "core/ui/editor_form.h"
 #include "core/ui/main_form.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
@@ -121,25 +122,30 @@ TEST_F(LockTest, LockedByTheMenuOnlyTheRightPasswordBringsTheCardBack) {
   app_->Kill();
 }
 
-// Windows' own lock of the session locks the program; an open owned window is hidden with the
-// main window and comes back with it.
-TEST_F(LockTest, TheSessionLockLocksAndOwnedWindowsComeBack) {
+// Windows' own lock of the session locks the program; an open editor is hidden with the main
+// window and comes back with what was typed into it and not saved.
+TEST_F(LockTest, TheSessionLockLocksAndAnEditorKeepsItsUnsavedBoxes) {
   Start();
   PickCell(2, 2, "B2");
-  app_->PostCommand(main_, kCmdAbout);
-  HWND about = app_->WaitTopWindow(nullptr, L"TessalyAbout");
-  ASSERT_NE(about, nullptr);
+  app_->PostCommand(main_, kCmdEditor);
+  HWND editor = app_->WaitTopWindow(nullptr, L"TessalyEditor");
+  ASSERT_NE(editor, nullptr);
+  HWND serial = App::Child(editor, kEdSerial);
+  ASSERT_NE(serial, nullptr);
+  App::SetEditText(serial, L"typed-not-saved");
 
   PostMessageW(main_, kSessionChange, kSessionLock, 0);
   HWND login = WaitLocked();
   ASSERT_NE(login, nullptr);
-  EXPECT_FALSE(IsWindowVisible(about));
+  EXPECT_FALSE(IsWindowVisible(editor));
   EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 2), L"");
 
   Unlock(login);
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(about) != FALSE; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(editor) != FALSE; }, 5000));
+  EXPECT_TEXT_EQ(App::WindowText(serial), L"typed-not-saved");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 2), L"Z9");
   EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{2, 2}));
+  EXPECT_EQ(box_->StoreValue("序列号", "测试"), "S1") << "nothing was saved by the lock";
   app_->Kill();
 }
 
