@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/app/password_check.h"
+
 namespace tessaly {
 
 struct Point {
@@ -37,6 +39,17 @@ struct AppState {
 
   Point PreviousCursorPoint;
   Point CurrentCursorPoint;
+
+  // Minutes without keyboard or mouse input after which the program locks itself; 0: never.
+  std::int32_t IdleLockMinutes = 0;
+  // While locked the password is wiped: only its check is kept, and the card whose cells were
+  // wiped, to show it again after the right password.
+  bool Locked = false;
+  // A lock asked for while a modal box was open; it happens once the box has gone.
+  bool LockPending = false;
+  PasswordCheck LockCheck;
+  std::string LockedCard;
+  bool LockWipedCells = false;
 };
 
 }  // namespace tessaly

@@ -6,6 +6,7 @@
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/text/secure_wipe.h"
 #include "core/ui/main_form.h"
 
 namespace tessaly {
@@ -36,8 +37,9 @@ void SwitchOff(MainContext& ctx) {
 }
 
 void SwitchOn(MainContext& ctx) {
-  const std::optional<std::string> typed = ctx.platform.InputBox("请输入密码", "请输入密码", "", true);
+  std::optional<std::string> typed = ctx.platform.InputBox("请输入密码", "请输入密码", "", true);
   if (!typed) return;
+  WipeOnExit<std::string> wipe(*typed);
   const auto fail = [&](const char* message) {
     if (message) AskWithTopSuspended(ctx, message, MsgButtons::kOk, MsgIcon::kWarning);
     ctx.view.SetChecked(kCmdAutoLogin, false);

@@ -3,15 +3,28 @@
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
 bool LoginCheck(LoginContext& ctx) {
-  if (ctx.view.PasswordText() != ctx.state.ActivePassword) {
+  std::string typed = ctx.view.PasswordText();
+  WipeOnExit<std::string> wipe(typed);
+  // While locked the password itself is gone; its check tells whether this is the one.
+  const bool matches = ctx.state.Locked ? CheckMatches(ctx.state.LockCheck, typed)
+                                        : typed == ctx.state.ActivePassword;
+  if (!matches) {
     ctx.platform.ShowMessage("密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
     ctx.view.ClearPassword();
     ctx.view.FocusPassword();
     return false;
+  }
+  if (ctx.state.Locked) {
+    // Back to the main window as it was; automatic login is the menu's business, not the lock's.
+    ctx.state.ActivePassword = typed;
+    ctx.view.ClearPassword();
+    ctx.view.OpenMainAndClose();
+    return true;
   }
   ctx.state.AutoLoginFlag = false;
   if (ctx.view.AutoLoginTicked()) {

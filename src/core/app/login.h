@@ -39,7 +39,8 @@ class LoginView {
   virtual void ClearPassword() = 0;
   virtual void FocusPassword() = 0;
   virtual bool AutoLoginTicked() const = 0;
-  // Hides the login window, opens the main window and destroys the login window.
+  // Hides the login window, opens the main window (shows it again after a lock) and destroys
+  // the login window.
   virtual void OpenMainAndClose() = 0;
 };
 
@@ -51,7 +52,10 @@ struct LoginContext {
   LoginView& view;
 };
 
-// A click on 登陆 or Enter in the password box. Returns whether the password matched. With 自动登陆
+// A click on 登陆 or Enter in the password box. Returns whether the password matched. While the
+// program is locked the typed text is checked against the lock's check of the password; the
+// right one goes back into ActivePassword and OpenMainAndClose returns to the hidden main
+// window, the tick of 自动登陆 aside. With 自动登陆
 // ticked, a registry value or store entry that cannot be written is reported and leaves
 // AutoLoginFlag off; the main window opens all the same.
 bool LoginCheck(LoginContext& ctx);

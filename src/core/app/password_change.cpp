@@ -8,6 +8,7 @@
 #include "core/store/cipher.h"
 #include "core/store/profile.h"
 #include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
@@ -61,9 +62,10 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
 }
 
 PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view) {
-  const std::string old_password = view.OldPassword();
-  const std::string new_password = view.NewPassword();
-  const std::string repeat = view.RepeatPassword();
+  std::string old_password = view.OldPassword();
+  std::string new_password = view.NewPassword();
+  std::string repeat = view.RepeatPassword();
+  WipeOnExit<std::string> wipe_old(old_password), wipe_new(new_password), wipe_repeat(repeat);
 
   if (new_password != repeat) {
     AskWithTopSuspended(ctx, "两次密码不一致！", MsgButtons::kOk, MsgIcon::kWarning);

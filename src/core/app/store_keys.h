@@ -13,6 +13,7 @@ inline constexpr const char kHighlight[] = "高亮选中单元格";
 inline constexpr const char kWindowTop[] = "窗口顶边";
 inline constexpr const char kWindowLeft[] = "窗口左边";
 inline constexpr const char kBackupReminder[] = "备份提示";
+inline constexpr const char kIdleLockMinutes[] = "自动锁定分钟数";
 
 // [输出]
 inline constexpr const char kDirectHotkeyCode[] = "直接输出热键数值";

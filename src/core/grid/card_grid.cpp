@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/text/secure_wipe.h"
+
 namespace tessaly {
 
 namespace {
@@ -23,6 +25,13 @@ Cell DefaultCell(int row, int col) {
 }  // namespace
 
 CardGrid::CardGrid() { ResetGrid(); }
+
+void CardGrid::WipeCellTexts() {
+  for (Cell& cell : cells_) {
+    SecureWipe(cell.text);
+    cell.unstorable = 0;
+  }
+}
 
 void CardGrid::ResetGrid() {
   row_heights_.assign(static_cast<std::size_t>(rows_), kDefaultRowHeight);

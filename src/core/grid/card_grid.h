@@ -84,6 +84,8 @@ class CardGrid {
 
   const std::string& GetCellText(int row, int col) const;  // "" outside the grid
   void SetCellText(int row, int col, std::string text, char32_t unstorable = 0);
+  // Zeros and empties every cell's text in place; layout, colours, masks and cursor stay.
+  void WipeCellTexts();
   const Cell* CellAt(int row, int col) const;  // nullptr outside the grid
   bool Contains(int row, int col) const;
 

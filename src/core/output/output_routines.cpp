@@ -83,9 +83,20 @@ bool RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device, Ou
     if (plan[i].kind != TypingStep::Kind::kDelay) last_key = i + 1;
   std::size_t batch_start = 0;
   bool caps_toggled = false;
+  const auto restore_caps = [&] {
+    if (!caps_toggled) return;
+    std::vector<TypingStep> caps;
+    Tap(caps, vkey::kCapital);
+    device.SendKeys(caps);
+  };
   for (std::size_t i = 0; i <= plan.size(); ++i) {
     if (i < plan.size() && plan[i].kind != TypingStep::Kind::kDelay) continue;
     const std::span<const TypingStep> batch(plan.data() + batch_start, i - batch_start);
+    // Locked in the middle of the typing (served by one of its waits): the rest is not sent.
+    if (turn.Cancelled()) {
+      restore_caps();
+      return false;
+    }
     if (!batch.empty()) device.SendKeys(batch);
     for (const TypingStep& step : batch)
       if (step.kind == TypingStep::Kind::kKey && step.code == vkey::kCapital && !step.key_up)
@@ -98,11 +109,7 @@ bool RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device, Ou
       continue;
     // The program is ending: the rest is not typed, but Caps Lock is left as it was found.
     // Each batch releases every key it presses, so nothing else stays held.
-    if (caps_toggled) {
-      std::vector<TypingStep> caps;
-      Tap(caps, vkey::kCapital);
-      device.SendKeys(caps);
-    }
+    restore_caps();
     return false;
   }
   return true;

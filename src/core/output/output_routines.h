@@ -26,7 +26,8 @@ std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& l
 void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
                     const KeyboardLayout& layout);
 // Sends the plan, waiting where it says; false when a wait was cut short by the end of the
-// program, which stops the typing there. The output's turn is given back once the last key is
+// program, or the outputs were closed (the program locked) meanwhile, which stops the typing
+// there. The output's turn is given back once the last key is
 // sent, before the closing wait.
 bool RunTypingPlan(const std::vector<TypingStep>& plan, OutputDevice& device,
                    OutputTurn turn = {});

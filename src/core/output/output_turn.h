@@ -29,6 +29,8 @@ class OutputTurn {
 
   explicit operator bool() const { return owner_ != nullptr; }
   inline void Release();
+  // The outputs were closed (the program locked) while this turn was held: send nothing more.
+  inline bool Cancelled() const;
 
  private:
   friend class OutputTurns;
@@ -39,17 +41,27 @@ class OutputTurn {
 // Shared by the interface thread and the wait-output thread; it must outlive every output.
 class OutputTurns {
  public:
-  // The turn, or an empty one while another output holds it.
+  // The turn, or an empty one while another output holds it or the outputs are closed.
   OutputTurn Take() {
+    if (closed_.load()) return OutputTurn();
     bool expected = false;
     return busy_.compare_exchange_strong(expected, true) ? OutputTurn(this) : OutputTurn();
   }
   bool Busy() const { return busy_.load(); }
 
+  // While the program is locked no output is granted, and one that is running stops before its
+  // next character.
+  void Close() { closed_.store(true); }
+  void Open() { closed_.store(false); }
+  bool Closed() const { return closed_.load(); }
+
  private:
   friend class OutputTurn;
   std::atomic<bool> busy_{false};
+  std::atomic<bool> closed_{false};
 };
+
+inline bool OutputTurn::Cancelled() const { return owner_ && owner_->Closed(); }
 
 inline void OutputTurn::Release() {
   if (owner_) owner_->busy_.store(false);

@@ -8,6 +8,7 @@
 #include "core/ui/export.h"
 #include "core/ui/lifecycle.h"
 #include "core/ui/main_form.h"
+#include "core/ui/lock.h"
 #include "core/ui/main_window.h"
 #include "core/ui/modeless_windows.h"
 #include "core/ui/rename.h"
@@ -17,7 +18,10 @@
 namespace tessaly {
 
 void DispatchMainCommand(MainContext& ctx, int id) {
+  // Hidden while locked; a command that reaches it all the same finds no password to work with.
+  if (ctx.state.Locked) return;
   switch (id) {
+    case kCmdLock: RequestLock(ctx); break;
     case kCmdNew: NewCardCommand(ctx); break;
     case kCmdEditor: EditorCommand(ctx); break;
     case kCmdDirectEdit: DirectEditCommand(ctx); break;
@@ -59,6 +63,7 @@ void DispatchMainCommand(MainContext& ctx, int id) {
 }
 
 void DispatchMainControlEvent(MainContext& ctx, int ctrl_id, ControlEvent event) {
+  if (ctx.state.Locked) return;
   switch (ctrl_id) {
     case kCtlSerialButton:
       if (event == ControlEvent::kClicked) CopySerial(ctx);

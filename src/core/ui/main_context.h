@@ -15,6 +15,7 @@ class HotkeyService;
 class OutputDevice;
 class OutputTurns;
 class ModelessWindows;
+class LockShell;
 
 struct MainContext {
   AppState& state;
@@ -27,6 +28,7 @@ struct MainContext {
   OutputDevice* output = nullptr;
   OutputTurns* turns = nullptr;  // one output at a time; wired with the output device
   ModelessWindows* windows = nullptr;  // opens the owned modeless windows
+  LockShell* lock = nullptr;           // hides and shows the windows for the lock
 };
 
 // Shows a message box; while the main window is always on top that state is switched off for

@@ -26,6 +26,7 @@ enum MainCmd : int {
   kCmdOpenStoreFile,
   kCmdOpenStoreFolder,
   kCmdExit,
+  kCmdLock,
   kCmdOutputSettings = 1101,
   kCmdChangePassword,
   kCmdAutoLogin,
@@ -97,6 +98,8 @@ inline constexpr MenuItemForm kMainMenuItems[] = {
     {0, kCmdOpenStoreFile, "打开配置文件", kModNone, 0, nullptr, false, false},
     {0, kCmdOpenStoreFolder, "打开文件所在目录", kModNone, 0, nullptr, false, false},
     {0, 0, nullptr, 0, 0, nullptr, false, false},
+    // Ctrl+L is taken by 选中单元格可视; Ctrl+Shift+L is free and recalls Windows' Win+L.
+    {0, kCmdLock, "锁定", kModCtrl | kModShift, 'L', "Ctrl+Shift+L", false, false},
     {0, kCmdExit, "退出(&X)", kModNone, 0, nullptr, false, false},
     {1, kCmdOutputSettings, "输出设置", kModCtrl, 'R', "Ctrl+R", false, false},
     {1, kCmdChangePassword, "修改密码", kModCtrl, 'P', "Ctrl+P", false, false},

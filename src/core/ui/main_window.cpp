@@ -9,6 +9,7 @@
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
+#include "core/ui/lock.h"
 #include "core/ui/main_form.h"
 
 namespace tessaly {
@@ -102,6 +103,8 @@ void LoadMainSettings(MainContext& ctx) {
   v.SetAlwaysOnTop(on_top);
   v.SetChecked(kCmdAlwaysOnTop, on_top);
   v.SetChecked(kCmdAutoLogin, s.AutoLoginFlag);
+  s.IdleLockMinutes =
+      ParseIdleLockMinutes(store.ReadStoreValue(sec::kConfig, key::kIdleLockMinutes, "0"));
 }
 
 void RestoreWindowPosition(MainContext& ctx) {

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <wtsapi32.h>
 
 #include <string>
 
@@ -76,6 +77,20 @@ BOOL CryptUnprotectData(DATA_BLOB* in, wchar_t** description, DATA_BLOB* entropy
       Entry<decltype(::CryptUnprotectData)>(L"crypt32.dll", "CryptUnprotectData");
   if (!entry) return NotFound();
   return entry(in, description, entropy, reserved, prompt, flags, out);
+}
+
+BOOL WTSRegisterSessionNotification(HWND hwnd, DWORD flags) {
+  static auto* const entry = Entry<decltype(::WTSRegisterSessionNotification)>(
+      L"wtsapi32.dll", "WTSRegisterSessionNotification");
+  if (!entry) return NotFound();
+  return entry(hwnd, flags);
+}
+
+BOOL WTSUnRegisterSessionNotification(HWND hwnd) {
+  static auto* const entry = Entry<decltype(::WTSUnRegisterSessionNotification)>(
+      L"wtsapi32.dll", "WTSUnRegisterSessionNotification");
+  if (!entry) return NotFound();
+  return entry(hwnd);
 }
 
 }  // namespace tessaly::win32::deferred

@@ -1,7 +1,8 @@
 #pragma once
 // Entry points of system DLLs that the first window does not need, loaded at their first use.
 // Linked directly, shell32 and comdlg32 bring a dozen more DLLs into every start (shlwapi, shcore,
-// winspool, compstui, ...), and crypt32 is needed only when an automatic login value is stored.
+// winspool, compstui, ...), crypt32 is needed only when an automatic login value is stored, and
+// wtsapi32 only once the main window is up.
 // Each DLL is loaded from the system folder by its full path, never searched for beside the exe.
 #include <windows.h>
 // After windows.h:
@@ -19,6 +20,8 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
 BOOL CryptProtectData(DATA_BLOB* in, const wchar_t* description, DATA_BLOB* entropy, void* reserved,
                       CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* out);
+BOOL WTSRegisterSessionNotification(HWND hwnd, DWORD flags);
+BOOL WTSUnRegisterSessionNotification(HWND hwnd);
 BOOL CryptUnprotectData(DATA_BLOB* in, wchar_t** description, DATA_BLOB* entropy, void* reserved,
                         CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* out);
 

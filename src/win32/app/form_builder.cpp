@@ -209,4 +209,15 @@ void FitLabelsToText(HWND parent) {
   }
 }
 
+void WipeEditText(HWND edit) {
+  if (!edit) return;
+  const int length = GetWindowTextLengthW(edit);
+  if (length > 0) {
+    const std::wstring blanks(static_cast<std::size_t>(length), L' ');
+    SetWindowTextW(edit, blanks.c_str());
+  }
+  SetWindowTextW(edit, L"");
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
 }  // namespace tessaly::win32

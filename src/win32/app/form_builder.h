@@ -35,4 +35,9 @@ bool CreateFormControls(HWND parent, std::span<const ControlForm> form);
 // cut where there is room for it. Call once the window's controls exist.
 void FitLabelsToText(HWND parent);
 
+// Empties an edit box so that a password typed there does not stay behind in the memory the box
+// frees: the text is first overwritten in place by as many blanks (the box keeps its buffer for a
+// text of the same length), then removed, and the undo buffer is emptied.
+void WipeEditText(HWND edit);
+
 }  // namespace tessaly::win32

@@ -160,6 +160,7 @@ std::optional<std::string> RunInputBox(HINSTANCE instance, HWND owner, std::stri
     }
   }
   for (HWND w : disabled) EnableWindow(w, TRUE);
+  if (hwnd && password) WipeEditText(GetDlgItem(hwnd, kCtlInputEdit));
   if (hwnd) DestroyWindow(hwnd);
   if (previously_active && IsWindow(previously_active)) SetActiveWindow(previously_active);
   return box.result;

@@ -31,6 +31,11 @@ bool LoginWindow::RegisterWindowClass(HINSTANCE instance) {
   return RegisterClassExW(&wc) != 0;
 }
 
+void LoginWindow::ForUnlock(std::function<bool()> may_exit) {
+  for_unlock_ = true;
+  may_exit_ = std::move(may_exit);
+}
+
 bool LoginWindow::Create() {
   const std::wstring title = Wide(config::kProgramTitle);
   const int dpi = SystemDpi();
@@ -73,6 +78,7 @@ LRESULT LoginWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case WM_CLOSE: OnExit(); return 0;
     case WM_DPICHANGED: ApplyDpiChange(hwnd_, lp); return 0;
+    case WM_DESTROY: WipeEditText(password_); return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -82,6 +88,7 @@ bool LoginWindow::OnCreate() {
   FitLabelsToText(hwnd_);
   password_ = GetDlgItem(hwnd_, kCtlPasswordBox);
   auto_login_ = GetDlgItem(hwnd_, kCtlAutoLoginCheck);
+  if (for_unlock_) ShowWindow(auto_login_, SW_HIDE);
   return true;
 }
 
@@ -100,7 +107,10 @@ void LoginWindow::OnActivate(bool active) {
   if (active) FocusPassword();
 }
 
-void LoginWindow::OnExit() { platform_.EndProgram(0); }
+void LoginWindow::OnExit() {
+  if (may_exit_ && !may_exit_()) return;
+  platform_.EndProgram(0);
+}
 
 bool LoginWindow::PreTranslate(MSG& msg) {
   return hwnd_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
@@ -117,14 +127,14 @@ std::string LoginWindow::PasswordText() const {
   return gbk;
 }
 
-void LoginWindow::ClearPassword() { SetWindowTextW(password_, L""); }
+void LoginWindow::ClearPassword() { WipeEditText(password_); }
 
 void LoginWindow::FocusPassword() {
   if (password_) SetFocus(password_);
 }
 
 bool LoginWindow::AutoLoginTicked() const {
-  return SendMessageW(auto_login_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return !for_unlock_ && SendMessageW(auto_login_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void LoginWindow::OpenMainAndClose() {

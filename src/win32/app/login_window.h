@@ -22,6 +22,9 @@ class LoginWindow : public LoginView {
   LoginWindow& operator=(const LoginWindow&) = delete;
 
   static bool RegisterWindowClass(HINSTANCE instance);
+  // Before Create: the window asks for the password of a locked program. 自动登陆 is not offered,
+  // and 退出 or closing first asks may_exit (unsaved work behind the lock).
+  void ForUnlock(std::function<bool()> may_exit);
   bool Create();
   HWND hwnd() const { return hwnd_; }
   // Tab between the controls and Enter for 登陆; true when the message was handled.
@@ -45,6 +48,8 @@ class LoginWindow : public LoginView {
   Platform& platform_;
   LoginContext ctx_;
   std::function<void()> open_main_;
+  std::function<bool()> may_exit_;
+  bool for_unlock_ = false;
   HWND hwnd_ = nullptr;
   HWND password_ = nullptr;
   HWND auto_login_ = nullptr;

@@ -4,22 +4,37 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/app/app_state.h"
 #include "core/app/startup.h"
 #include "core/output/clipboard_clear.h"
 #include "core/grid/card_grid.h"
 #include "core/store/card_store.h"
+#include "core/ui/lock.h"
+#include "core/ui/main_window.h"
 #include "win32/app/auto_login_registry.h"
 #include "win32/app/input_box.h"
 #include "win32/app/login_window.h"
 #include "win32/app/dpi.h"
 #include "win32/app/main_window.h"
 #include "win32/app/modeless_windows.h"
+#include "win32/app/password_window.h"
 #include "win32/app/win_platform.h"
 
 namespace tessaly::win32 {
 namespace {
+
+// Hides the program's windows for the lock and shows them again after it.
+class Win32LockShell : public LockShell {
+ public:
+  bool ModalOpen() const override;
+  void HideForLock() override;
+  void ShowAfterUnlock() override;
+
+ private:
+  std::vector<HWND> hidden_;
+};
 
 // Everything that lives for the whole run.
 struct Program {
@@ -33,6 +48,7 @@ struct Program {
   RegistryAutoLogin auto_login;
   CardGrid grid;
   Win32ModelessWindows windows;
+  Win32LockShell lock;
   std::unique_ptr<LoginWindow> login;
   std::unique_ptr<MainWindow> main;
 };
@@ -58,6 +74,7 @@ void OpenMainWindow() {
   Program& p = *g_program;
   p.main = std::make_unique<MainWindow>(p.instance, p.state, p.store, p.platform, p.auto_login,
                                         p.grid, &p.windows);
+  p.main->context().lock = &p.lock;
   if (!p.main->Create()) {
     p.platform.ShowMessage("无法创建主窗口。", MsgButtons::kOk, MsgIcon::kError);
     p.platform.EndProgram(1);
@@ -72,6 +89,75 @@ bool OpenLoginWindow() {
   p.login = std::make_unique<LoginWindow>(p.instance, p.state, p.store, p.auto_login, p.platform,
                                           OpenMainWindow);
   return p.login->Create();
+}
+
+bool Win32LockShell::ModalOpen() const {
+  // A message box (task-modal), the input box and the file dialogs disable the main window.
+  const Program& p = *g_program;
+  return p.main && p.main->hwnd() && !IsWindowEnabled(p.main->hwnd());
+}
+
+struct OwnedWindows {
+  HWND owner;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOwnedWindow(HWND hwnd, LPARAM lp) {
+  auto* owned = reinterpret_cast<OwnedWindows*>(lp);
+  if (GetWindow(hwnd, GW_OWNER) == owned->owner && IsWindowVisible(hwnd))
+    owned->found.push_back(hwnd);
+  return TRUE;
+}
+
+bool IsPasswordWindow(HWND hwnd) {
+  wchar_t name[64] = {};
+  return GetClassNameW(hwnd, name, 64) && lstrcmpW(name, kPasswordClassName) == 0;
+}
+
+void Win32LockShell::HideForLock() {
+  Program& p = *g_program;
+  if (!p.main || !p.main->hwnd()) return;
+  HWND main = p.main->hwnd();
+  OwnedWindows owned{main, {}};
+  EnumThreadWindows(GetCurrentThreadId(), CollectOwnedWindow, reinterpret_cast<LPARAM>(&owned));
+  hidden_.clear();
+  for (HWND w : owned.found) {
+    // The password window holds typed passwords: it is emptied and closed, not kept. Every
+    // other window keeps what it holds (an editor's unsaved boxes), hidden.
+    if (IsPasswordWindow(w)) {
+      SendMessageW(w, WM_CLOSE, 0, 0);
+      continue;
+    }
+    ShowWindow(w, SW_HIDE);
+    hidden_.push_back(w);
+  }
+  ShowWindow(main, SW_HIDE);
+
+  p.login = std::make_unique<LoginWindow>(p.instance, p.state, p.store, p.auto_login, p.platform,
+                                          [] {
+                                            Program& q = *g_program;
+                                            if (q.main) Unlock(q.main->context());
+                                          });
+  // Leaving from the lock is quitting: unsaved cells edited in place are asked about first.
+  p.login->ForUnlock([] {
+    Program& q = *g_program;
+    return !q.main || ConfirmQuit(q.main->context());
+  });
+  if (!p.login->Create()) {
+    // Without a login window nobody could unlock: end as a failed start does.
+    p.platform.ShowMessage("无法创建登录窗口。", MsgButtons::kOk, MsgIcon::kError);
+    p.platform.EndProgram(1);
+  }
+}
+
+void Win32LockShell::ShowAfterUnlock() {
+  Program& p = *g_program;
+  if (!p.main || !p.main->hwnd()) return;
+  ShowWindow(p.main->hwnd(), SW_SHOW);
+  for (HWND w : hidden_)
+    if (IsWindow(w)) ShowWindow(w, SW_SHOWNOACTIVATE);
+  hidden_.clear();
+  SetForegroundWindow(p.main->hwnd());
 }
 
 int RunMessageLoop() {

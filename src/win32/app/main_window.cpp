@@ -1,6 +1,7 @@
 #include "win32/app/main_window.h"
 
 #include <commctrl.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,11 +10,13 @@
 #include "build_config.h"
 #include "core/output/output_modes.h"
 #include "core/ui/grid_messages.h"
+#include "core/ui/lock.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
 #include "core/ui/selection.h"
 #include "win32/app/card_grid_control.h"
+#include "win32/app/deferred_dll.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/output_engine.h"
@@ -27,6 +30,21 @@ namespace {
 constexpr UINT kMsgFirstActivation = WM_APP + 16;
 constexpr UINT_PTR kPositionTimerId = 2;
 constexpr UINT kPositionRestMs = 500;
+// Posted when the window is enabled again after a modal box, for a lock that waited for it: the
+// handler that opened the box has then returned.
+constexpr UINT kMsgLockPending = WM_APP + 17;
+constexpr UINT_PTR kIdleTimerId = 3;
+// Fires once after the first paint (a timer comes after WM_PAINT): what the window need not have
+// to show itself waits for it.
+constexpr UINT_PTR kAfterFirstPaintTimerId = 4;
+
+// Milliseconds since the last keyboard or mouse input of the session, 0 when unknown.
+std::uint32_t IdleMilliseconds() {
+  LASTINPUTINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetLastInputInfo(&info)) return 0;
+  return static_cast<std::uint32_t>(GetTickCount() - info.dwTime);
+}
 
 void RouteGridNotify(MainContext& ctx, const NMHDR& hdr) {
   if (hdr.idFrom != static_cast<UINT_PTR>(kCtlGrid)) return;
@@ -185,7 +203,16 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == kWaitTimerId) WaitOutputTick(ctx_);
       if (wp == kPositionTimerId) StorePendingPosition();
+      if (wp == kIdleTimerId) IdleLockTick(ctx_, IdleMilliseconds());
+      if (wp == kAfterFirstPaintTimerId) AfterFirstPaint();
       return 0;
+    case WM_WTSSESSION_CHANGE:
+      if (wp == WTS_SESSION_LOCK) RequestLock(ctx_);
+      return 0;
+    case WM_ENABLE:
+      if (wp && ctx_.state.LockPending) PostMessageW(hwnd_, kMsgLockPending, 0, 0);
+      return 0;
+    case kMsgLockPending: LockIfPending(ctx_); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));
@@ -204,6 +231,8 @@ bool MainWindow::OnCreate() {
   if (!grid_) return false;
   RunCreationSequence(ctx_);
   created_ = true;
+  SetTimer(hwnd_, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
+  if (ctx_.state.IdleLockMinutes > 0) SetTimer(hwnd_, kIdleTimerId, kIdleCheckMs, nullptr);
   return true;
 }
 
@@ -306,6 +335,14 @@ void MainWindow::OnActivate(bool active) {
   }
 }
 
+void MainWindow::AfterFirstPaint() {
+  KillTimer(hwnd_, kAfterFirstPaintTimerId);
+  // The program locks with the Windows session; without the notification (an old system) it
+  // still locks by its menu and its idle time.
+  session_notified_ =
+      deferred::WTSRegisterSessionNotification(hwnd_, NOTIFY_FOR_THIS_SESSION) != FALSE;
+}
+
 void MainWindow::OnFirstActivation() { tessaly::OnFirstActivation(ctx_); }
 
 void MainWindow::OnCommand(int id, int code, HWND control) {
@@ -333,6 +370,9 @@ void MainWindow::OnDestroy() {
   if (!IsIconic(hwnd_)) StorePendingPosition();
   if (timer_period_ > 0) KillTimer(hwnd_, kWaitTimerId);
   timer_period_ = 0;
+  KillTimer(hwnd_, kIdleTimerId);
+  if (session_notified_) deferred::WTSUnRegisterSessionNotification(hwnd_);
+  session_notified_ = false;
   PostQuitMessage(0);
 }
 

@@ -73,6 +73,7 @@ class MainWindow : public MainView {
   void StorePendingPosition();
   void OnActivate(bool active);
   void OnFirstActivation();
+  void AfterFirstPaint();
   void OnCommand(int id, int code, HWND control);
   void OnClose();
   void OnDestroy();
@@ -100,6 +101,7 @@ class MainWindow : public MainView {
   // itself is in the pixels of its screen. What was last set is kept in both, so the same values
   // come back while the window stays as it was put.
   ScaledCoordinate left_, top_, width_, height_;
+  bool session_notified_ = false;
 };
 
 }  // namespace tessaly::win32

@@ -21,8 +21,8 @@ class PasswordWindow final : public PasswordView, public OwnedWindow<PasswordWin
   std::string NewPassword() const override { return ControlText(hwnd_, forms::kPwdNew); }
   std::string RepeatPassword() const override { return ControlText(hwnd_, forms::kPwdRepeat); }
   void ClearNewAndRepeat() override {
-    SetDlgItemTextW(hwnd_, forms::kPwdNew, L"");
-    SetDlgItemTextW(hwnd_, forms::kPwdRepeat, L"");
+    WipeEditText(GetDlgItem(hwnd_, forms::kPwdNew));
+    WipeEditText(GetDlgItem(hwnd_, forms::kPwdRepeat));
   }
   void FocusNewPassword() override { SetFocus(GetDlgItem(hwnd_, forms::kPwdNew)); }
   // Gone from the screen at once, so the success message stands alone; destroyed when the
@@ -68,6 +68,11 @@ LRESULT PasswordWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       RequestDestroy();
+      return 0;
+    // However the window goes (cancel, success, the lock), the typed passwords go first.
+    case WM_DESTROY:
+      for (int id : {forms::kPwdOld, forms::kPwdNew, forms::kPwdRepeat})
+        WipeEditText(GetDlgItem(hwnd_, id));
       return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);

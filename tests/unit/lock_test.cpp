@@ -1,0 +1,355 @@
+#include "core/ui/lock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app/login.h"
+#include "core/app/password_check.h"
+#include "core/app/store_keys.h"
+#include "core/output/output_modes.h"
+#include "core/output/output_routines.h"
+#include "core/ui/main_commands.h"
+#include "core/ui/main_form.h"
+#include "core/ui/main_window.h"
+#include "core/ui/selection.h"
+#include "fake/fake_login_view.h"
+#include "fake/gbk_print.h"
+#include "output_fixture.h"
+
+namespace tessaly {
+namespace {
+
+using testing::LettersAcross;
+using testing::StoredCard;
+
+TEST(PasswordCheckTest, MatchesOnlyThePasswordItWasMadeOf) {
+  const PasswordCheck check = MakePasswordCheck("Pass密码1");
+  EXPECT_TRUE(CheckMatches(check, "Pass密码1"));
+  for (const char* other : {"", "pass密码1", "Pass密码", "Pass密码1 ", "Pass密码12", "x"})
+    EXPECT_FALSE(CheckMatches(check, other)) << other;
+
+  const PasswordCheck empty = MakePasswordCheck("");
+  EXPECT_TRUE(CheckMatches(empty, ""));
+  EXPECT_FALSE(CheckMatches(empty, "a"));
+  EXPECT_FALSE(CheckMatches(PasswordCheck{}, "")) << "a check never made matches nothing";
+}
+
+TEST(PasswordCheckTest, HoldsNeitherThePasswordNorTheSameValueTwice) {
+  const std::string password = "secret";
+  const PasswordCheck a = MakePasswordCheck(password);
+  const PasswordCheck b = MakePasswordCheck(password);
+  EXPECT_NE(a.salt, b.salt);
+  EXPECT_NE(a.value, b.value);
+  for (const PasswordCheck* c : {&a, &b}) {
+    EXPECT_EQ(c->value.find(password), std::string::npos);
+    EXPECT_EQ(c->salt.find(password), std::string::npos);
+  }
+  // The value depends on the salt as much as on the password.
+  EXPECT_EQ(MakePasswordCheck(password, a.salt).value, a.value);
+  EXPECT_NE(MakePasswordCheck("secreT", a.salt).value, a.value);
+}
+
+TEST(IdleLockSettingTest, MinutesAsTheStoreGivesThem) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"", 0},     {"   ", 0},   {"abc", 0},   {"-5", 0},      {"0", 0},
+      {"5", 5},    {" 10 ", 10}, {"15分钟", 15}, {"１５", 15},   {"1440", 1440},
+      {"1441", 1440}, {"99999999999", 1440},
+  };
+  for (const auto& [text, minutes] : cases) EXPECT_EQ(ParseIdleLockMinutes(text), minutes) << text;
+}
+
+TEST(IdleLockSettingTest, DueOnlyOnceTheMinutesHavePassed) {
+  struct Case {
+    int minutes;
+    std::uint32_t idle_ms;
+    bool due;
+  };
+  const Case cases[] = {
+      {0, 0xFFFFFFFFu, false}, {5, 299999, false},       {5, 300000, true},
+      {1, 60000, true},        {1440, 86399999, false}, {1440, 86400000, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IdleLockDue(c.minutes, c.idle_ms), c.due) << c.minutes << " " << c.idle_ms;
+}
+
+TEST(LockMenuTest, ItsShortcutIsNoOtherItemsShortcut) {
+  std::set<std::pair<int, int>> seen;
+  for (const MenuItemForm& item : kMainMenuItems) {
+    if (item.id == 0 || item.key == 0) continue;
+    EXPECT_TRUE(seen.insert({item.modifiers, item.key}).second)
+        << "shortcut " << (item.shortcut_text ? item.shortcut_text : "") << " twice";
+  }
+  const auto lock = std::find_if(std::begin(kMainMenuItems), std::end(kMainMenuItems),
+                                 [](const MenuItemForm& i) { return i.id == kCmdLock; });
+  ASSERT_NE(lock, std::end(kMainMenuItems));
+  EXPECT_GBK_EQ(lock->caption, "锁定");
+  EXPECT_EQ(lock->modifiers, kModCtrl | kModShift);
+  EXPECT_EQ(lock->key, 'L');
+}
+
+class FakeLockShell : public LockShell {
+ public:
+  bool modal = false;
+  bool hidden = false;
+  int hides = 0;
+  int shows = 0;
+  bool ModalOpen() const override { return modal; }
+  void HideForLock() override {
+    hidden = true;
+    ++hides;
+  }
+  void ShowAfterUnlock() override {
+    hidden = false;
+    ++shows;
+  }
+};
+
+// The login window of a locked program: a right password goes back to the main window.
+class UnlockingLoginView : public fake::FakeLoginView {
+ public:
+  explicit UnlockingLoginView(MainContext& main) : main_(main) {}
+  void OpenMainAndClose() override {
+    fake::FakeLoginView::OpenMainAndClose();
+    Unlock(main_);
+  }
+
+ private:
+  MainContext& main_;
+};
+
+class LockTest : public testing::OutputContextTest {
+ protected:
+  LockTest() {
+    ctx.lock = &shell;
+    platform.clipboard_timer = nullptr;
+  }
+
+  // A 2 x 3 card shown, cell (2, 3) picked: highlighted, revealed, copied, the wait timer armed.
+  void ShowAndPick() {
+    view.SetChecked(kCmdSelectedCellVisible, true);
+    view.SetChecked(kCmdHighlight, true);
+    state.WaitOutputOn = true;
+    state.WaitTimeText = "800";
+    state.CopyToClipboardOn = true;
+    view.SetChecked(kCmdCopyToClipboard, true);
+    Show(StoredCard("卡", 2, 3, LettersAcross(2, 3), "SN-9"));
+    grid.SetCursor(2, 3);
+    OnCursorMoved(ctx);
+    ASSERT_EQ(grid.GetCellText(2, 3), "r2c3");
+    ASSERT_EQ(platform.clipboard, std::optional<std::string>("r2c3"));
+    ASSERT_EQ(view.TimerPeriod(), 800);
+  }
+
+  std::vector<std::string> AllTexts() const {
+    std::vector<std::string> texts;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      for (int c = 0; c < grid.ColCount(); ++c) texts.push_back(grid.GetCellText(r, c));
+    return texts;
+  }
+
+  bool LoginWith(const std::string& typed, bool tick = false) {
+    login_view.password = typed;
+    login_view.ticked = tick;
+    return LoginCheck(login_ctx);
+  }
+
+  FakeLockShell shell;
+  UnlockingLoginView login_view{ctx};
+  LoginContext login_ctx{state, store, auto_login, platform, login_view};
+};
+
+TEST_F(LockTest, TheMenuItemWipesThePasswordAndTheCardAndHidesTheWindows) {
+  ShowAndPick();
+  const std::vector<std::string> masks = testing::MaskPicture(grid);
+  const std::vector<std::string> backs = testing::BackPicture(grid);
+  DispatchMainCommand(ctx, kCmdLock);
+
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(shell.hidden);
+  EXPECT_TRUE(state.ActivePassword.empty());
+  for (const std::string& text : AllTexts()) EXPECT_TRUE(text.empty()) << text;
+  EXPECT_TRUE(view.SerialText().empty());
+  EXPECT_EQ(view.TimerPeriod(), 0);
+  EXPECT_FALSE(platform.clipboard.has_value()) << "our code leaves the clipboard";
+  EXPECT_TRUE(turns.Closed());
+  // Only the texts go: the layout, the cursor and what is masked or highlighted stay.
+  EXPECT_EQ(grid.CursorRow(), 2);
+  EXPECT_EQ(grid.CursorColumn(), 3);
+  EXPECT_EQ(testing::MaskPicture(grid), masks);
+  EXPECT_EQ(testing::BackPicture(grid), backs);
+
+  DispatchMainCommand(ctx, kCmdLock);
+  EXPECT_EQ(shell.hides, 1) << "a second lock changes nothing";
+}
+
+TEST_F(LockTest, TheClipboardKeepsWhatSomeoneElseCopiedSince) {
+  ShowAndPick();
+  platform.CopyElsewhere("mine");
+  DispatchMainCommand(ctx, kCmdLock);
+  EXPECT_EQ(platform.clipboard, std::optional<std::string>("mine"));
+}
+
+TEST_F(LockTest, NoOutputOfAnyKindWhileLocked) {
+  ShowAndPick();
+  const std::string status = view.StatusText();
+  DispatchMainCommand(ctx, kCmdLock);
+  // The grid still has a current data cell; the outputs must not even look at it.
+  grid.SetCellText(2, 3, "leak");
+  KeyOutput(ctx);
+  DirectOutput(ctx);
+  state.CurrentCursorPoint = state.PreviousCursorPoint = device.pointer;
+  WaitOutputTick(ctx);
+  EXPECT_TRUE(device.sent.empty());
+  EXPECT_TRUE(device.posts.empty());
+  EXPECT_TRUE(device.jobs.empty());
+  EXPECT_EQ(platform.beeps, 0);
+  EXPECT_EQ(view.StatusText(), status);
+}
+
+TEST_F(LockTest, ALockDuringKeyOutputStopsTheTyping) {
+  Pick("abcd");
+  device.during_delay = [this] {
+    if (device.delays.size() == 1) LockNow(ctx);
+  };
+  KeyOutput(ctx);
+  EXPECT_TRUE(fake::Receive(device.layout, device.sent, false) == u"a");
+  EXPECT_FALSE(turns.Busy()) << "the turn goes back with the stopped output";
+}
+
+TEST_F(LockTest, CommandsAndControlsDoNothingWhileLocked) {
+  ShowAndPick();
+  view.SetChecked(kCmdAlwaysOnTop, true);
+  DispatchMainCommand(ctx, kCmdLock);
+  DispatchMainCommand(ctx, kCmdAlwaysOnTop);
+  DispatchMainCommand(ctx, kCmdCopySerial);
+  DispatchMainControlEvent(ctx, kCtlSerialButton, ControlEvent::kClicked);
+  EXPECT_TRUE(view.IsChecked(kCmdAlwaysOnTop));
+  EXPECT_FALSE(platform.clipboard.has_value());
+  EXPECT_EQ(ConfigValue(key::kAlwaysOnTop), "<missing>");
+}
+
+TEST_F(LockTest, TheRightPasswordBringsTheCardBackAsItWas) {
+  ShowAndPick();
+  const std::vector<std::string> texts = AllTexts();
+  const std::vector<std::string> masks = testing::MaskPicture(grid);
+  const bool serial_masked = view.SerialMasked();
+  DispatchMainCommand(ctx, kCmdLock);
+
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_FALSE(state.Locked);
+  EXPECT_TRUE(login_view.main_opened);
+  EXPECT_FALSE(shell.hidden);
+  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(AllTexts(), texts);
+  EXPECT_EQ(view.SerialText(), "SN-9");
+  EXPECT_EQ(view.SerialMasked(), serial_masked);
+  EXPECT_EQ(testing::MaskPicture(grid), masks);
+  EXPECT_EQ(grid.CursorRow(), 2);
+  EXPECT_EQ(grid.CursorColumn(), 3);
+  EXPECT_TRUE(platform.messages.empty());
+  // The unlock itself types, copies and arms nothing.
+  EXPECT_EQ(view.TimerPeriod(), 0);
+  EXPECT_FALSE(platform.clipboard.has_value());
+
+  KeyOutput(ctx);
+  EXPECT_TRUE(fake::Receive(device.layout, device.sent, false) == u"r2c3");
+}
+
+TEST_F(LockTest, AWrongPasswordIsRefusedAndTheProgramStaysLocked) {
+  ShowAndPick();
+  DispatchMainCommand(ctx, kCmdLock);
+  for (const char* wrong : {"", "PW", "pw "}) {
+    EXPECT_FALSE(LoginWith(wrong));
+    EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
+    EXPECT_TRUE(login_view.password.empty()) << "the box is emptied";
+  }
+  EXPECT_TRUE(state.Locked);
+  EXPECT_FALSE(login_view.main_opened);
+  EXPECT_TRUE(shell.hidden);
+  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(grid.GetCellText(2, 3).empty());
+}
+
+TEST_F(LockTest, UnlockingLeavesAutomaticLoginAsItWas) {
+  ShowAndPick();
+  state.AutoLoginFlag = true;
+  DispatchMainCommand(ctx, kCmdLock);
+  EXPECT_TRUE(LoginWith("pw", false));
+  EXPECT_TRUE(state.AutoLoginFlag);
+  DispatchMainCommand(ctx, kCmdLock);
+  EXPECT_TRUE(LoginWith("pw", true));
+  EXPECT_EQ(auto_login.writes, 0);
+  EXPECT_EQ(ConfigValue(key::kAutoLogin), "<missing>");
+}
+
+TEST_F(LockTest, CellsEditedInPlaceAreKeptNotWipedNorReloaded) {
+  ShowAndPick();
+  grid.SetInPlaceEditing(true);
+  grid.SetCellText(1, 1, "typed, not saved");
+  DispatchMainCommand(ctx, kCmdLock);
+  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_EQ(grid.GetCellText(1, 1), "typed, not saved");
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_EQ(grid.GetCellText(1, 1), "typed, not saved");
+  EXPECT_TRUE(grid.InPlaceEditing());
+}
+
+TEST_F(LockTest, ALockAskedForUnderAModalBoxWaitsUntilTheBoxHasGone) {
+  ShowAndPick();
+  shell.modal = true;
+  RequestLock(ctx);
+  EXPECT_FALSE(state.Locked);
+  EXPECT_TRUE(state.LockPending);
+  EXPECT_EQ(state.ActivePassword, "pw") << "the handler under the box still needs it";
+  EXPECT_EQ(grid.GetCellText(2, 3), "r2c3");
+  LockIfPending(ctx);
+  EXPECT_FALSE(state.Locked);
+
+  shell.modal = false;
+  LockIfPending(ctx);
+  EXPECT_TRUE(state.Locked);
+  EXPECT_FALSE(state.LockPending);
+  EXPECT_TRUE(shell.hidden);
+  LockIfPending(ctx);
+  EXPECT_EQ(shell.hides, 1);
+}
+
+TEST_F(LockTest, TheIdleLockComesAfterItsMinutesAndNeverWhenOff) {
+  ShowAndPick();
+  state.IdleLockMinutes = 0;
+  IdleLockTick(ctx, 0xFFFFFFFFu);
+  EXPECT_FALSE(state.Locked);
+
+  state.IdleLockMinutes = 3;
+  IdleLockTick(ctx, 3 * 60000 - 1);
+  EXPECT_FALSE(state.Locked);
+  shell.modal = true;
+  IdleLockTick(ctx, 3 * 60000);
+  EXPECT_FALSE(state.Locked);
+  EXPECT_FALSE(state.LockPending) << "the answer to the box is input: the next tick decides";
+  shell.modal = false;
+  IdleLockTick(ctx, 3 * 60000);
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(state.ActivePassword.empty());
+}
+
+TEST_F(LockTest, TheIdleMinutesComeFromTheConfigSection) {
+  const std::vector<std::pair<const char*, int>> cases = {
+      {nullptr, 0}, {"30", 30}, {"-1", 0}, {"soon", 0}, {"5000", 1440}};
+  for (const auto& [text, minutes] : cases) {
+    if (text) {
+      ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kIdleLockMinutes, text));
+    }
+    state.IdleLockMinutes = -7;
+    LoadMainSettings(ctx);
+    EXPECT_EQ(state.IdleLockMinutes, minutes) << (text ? text : "missing");
+  }
+}
+
+}  // namespace
+}  // namespace tessaly
