@@ -34,9 +34,9 @@ std::wstring FullStorePath(const fs::path& store) {
   if (dir) {
     std::vector<wchar_t> buf(MAX_PATH);
     for (;;) {
-      const DWORD n = GetFinalPathNameByHandleW(dir.get(), buf.data(),
-                                                static_cast<DWORD>(buf.size()),
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      const DWORD n =
+          GetFinalPathNameByHandleW(dir.get(), buf.data(), static_cast<DWORD>(buf.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       if (n == 0) break;
       if (n < buf.size()) {
         folder_text.assign(buf.data(), n);
