@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "core/store/file_io.h"
 
@@ -109,6 +111,30 @@ bool ProcessIsRunning(std::uint32_t pid) {
   if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
   // EPERM: the process exists under another user.
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+// flock rather than fcntl's record locks: those belong to the process, so a second descriptor of
+// the same process would not be kept out, and closing any descriptor of the file would drop them.
+WriteLock LockForWriting(const fs::path& requested, std::chrono::milliseconds wait) {
+  const fs::path lock_path = LockPathFor(ResolveLink(requested));
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return WriteLock();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return WriteLock(fd);
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::close(fd);
+  return WriteLock();
+}
+
+void WriteLock::Release() {
+  if (handle_ == kNone) return;
+  // Closing the only descriptor of the open file lets the lock go.
+  ::close(static_cast<int>(handle_));
+  handle_ = kNone;
 }
 
 bool ReplaceAtomically(const fs::path& requested, const std::string& bytes) {

@@ -359,7 +359,9 @@ int Main(int argc, char** argv) {
     kills_in[in_flight >= ops ? kOpCount : progress->kind.load()]++;
     int temps = 0;
     for (const auto& entry : fs::directory_iterator(trial.parent_path())) {
-      if (entry.path().filename() != "KWB.ini") ++temps;
+      // The lock file stays by design and holds nothing.
+      const fs::path name = entry.path().filename();
+      if (name != "KWB.ini" && name != "KWB.ini.lock") ++temps;
     }
     stale_files += temps;
     stale_trials += temps > 0;

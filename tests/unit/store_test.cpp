@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -651,6 +652,127 @@ TEST(CardStoreFile, CopyVerifiedReplacesTheDestinationOrLeavesIt) {
 
   EXPECT_FALSE(fileio::CopyVerified(dir / "none", dir / "b"));
   EXPECT_EQ(ReadBytes(dir / "b"), "[S]\r\nk=1\r\n");
+}
+
+TEST(StoreWriteLock, AHoldKeepsOutEveryOtherUntilItIsReleased) {
+  const fs::path dir = FreshFolder();
+  const fs::path path = dir / "KWB.ini";
+  using std::chrono::milliseconds;
+
+  fileio::WriteLock first = fileio::LockForWriting(path, milliseconds(0));
+  ASSERT_TRUE(first.held());
+  EXPECT_TRUE(fs::exists(dir / "KWB.ini.lock"));
+  EXPECT_FALSE(fs::exists(path)) << "taking the lock must not make the store";
+  EXPECT_FALSE(fileio::LockForWriting(path, milliseconds(0)).held())
+      << "a second handle got the lock while the first held it";
+  EXPECT_FALSE(fileio::LockForWriting(path, milliseconds(30)).held());
+  EXPECT_TRUE(fileio::LockForWriting(dir / "other.ini", milliseconds(0)).held())
+      << "another store's lock is another lock";
+
+  fileio::WriteLock moved = std::move(first);
+  EXPECT_FALSE(first.held());  // NOLINT(bugprone-use-after-move): moved-from holds nothing
+  EXPECT_FALSE(fileio::LockForWriting(path, milliseconds(0)).held()) << "a move released it";
+  moved.Release();
+  fileio::WriteLock again = fileio::LockForWriting(path, milliseconds(0));
+  EXPECT_TRUE(again.held());
+  again.Release();
+  EXPECT_TRUE(fs::exists(dir / "KWB.ini.lock")) << "the lock file stays, harmless";
+  EXPECT_TRUE(fileio::LockForWriting(path, milliseconds(0)).held()) << "a left lock file is free";
+
+  EXPECT_FALSE(fileio::LockForWriting(dir / "missing" / "KWB.ini", milliseconds(0)).held());
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// Another writer (a second instance, tessaly-cli) holds the store's lock: a change waits for it,
+// and one that cannot have it in time is refused and leaves the file and the reads as they were.
+TEST(CardStoreFile, AChangeWaitsForTheWriteLockAndIsRefusedWithoutIt) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  const std::string before = "[S]\r\nk=old\r\n";
+  WriteBytes(path, before);
+  StoreClock impatient;
+  impatient.lock_wait = std::chrono::milliseconds(0);
+  CardStore store(path, impatient);
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "old");
+
+  {
+    const fileio::WriteLock other = fileio::LockForWriting(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(store.WriteStoreValue("S", "k", "new"));
+    EXPECT_FALSE(store.Apply(StoreBatch().Write("S", "k", "new").Delete("S", "x")));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(store.ReadStoreValue("S", "k"), "old");
+  }
+  EXPECT_TRUE(store.WriteStoreValue("S", "k", "new"));
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n");
+
+  StoreClock patient;
+  patient.lock_wait = std::chrono::seconds(60);
+  CardStore waiting(path, patient);
+  fileio::WriteLock other = fileio::LockForWriting(path, std::chrono::milliseconds(0));
+  ASSERT_TRUE(other.held());
+  bool written = false;
+  std::thread writer([&] { written = waiting.WriteStoreValue("S", "w", "1"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n") << "written while another held the lock";
+  other.Release();
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\nw=1\r\n");
+}
+
+// Several writers, each with a store object of its own over the same file, as two instances or
+// the program and tessaly-cli would be: each change is applied to the file as it is at that
+// moment, so none of them is lost, and a store that wrote earlier reads every later change.
+TEST(CardStoreFile, InterleavedWritersLoseNoChange) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[S]\r\n");
+  constexpr int kWriters = 4, kChanges = 25;
+  std::vector<std::unique_ptr<CardStore>> stores;
+  for (int w = 0; w < kWriters; ++w) stores.push_back(std::make_unique<CardStore>(path));
+  std::vector<int> refused(kWriters, 0);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kChanges; ++i) {
+        const std::string key = "w" + std::to_string(w) + "c" + std::to_string(i);
+        if (!stores[w]->WriteStoreValue("S", key, std::to_string(i))) ++refused[w];
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(refused[w], 0) << "writer " << w;
+    for (int i = 0; i < kChanges; ++i) {
+      const std::string key = "w" + std::to_string(w) + "c" + std::to_string(i);
+      EXPECT_EQ(stores[0]->ReadStoreValue("S", key, "lost"), std::to_string(i)) << key;
+    }
+  }
+  EXPECT_EQ(stores[0]->SectionEntries("S").size(), std::size_t{kWriters * kChanges});
+}
+
+// The write reads the file under its lock even when the cache trusts the stamp: a change that
+// kept the file's size and every stamp is not overwritten by the next write.
+TEST(CardStoreFile, AWriteStartsFromTheFileEvenWhenTheStampDidNotMove) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[S]\r\nk=aaa\r\n");
+  constexpr std::int64_t kStamp = 1'700'000'000'123'456'789;
+  StoreClock frozen;
+  frozen.stamp = [](const fs::path& p) -> std::optional<fileio::Stamp> {
+    const std::optional<std::string> bytes = fileio::ReadAll(p);
+    if (!bytes) return std::nullopt;
+    return fileio::Stamp{bytes->size(), kStamp, kStamp};
+  };
+  frozen.now = [] { return kStamp + 3'600'000'000'000; };  // long settled
+  CardStore store(path, frozen);
+  CardStore other(path, frozen);
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
+  ASSERT_EQ(store.ReadStoreValue("S", "k"), "aaa");
+
+  ASSERT_TRUE(other.WriteStoreValue("S", "k", "bbb"));
+  ASSERT_TRUE(store.WriteStoreValue("S", "j", "1"));
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=bbb\r\nj=1\r\n");
+  EXPECT_EQ(store.ReadStoreValue("S", "k"), "bbb");
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ StoreCondition CardStore::Condition() const {
   return IsNotGbkText(*bytes) ? StoreCondition::kNotGbk : StoreCondition::kReadable;
 }
 
-const ProfileDocument* CardStore::Load() const {
+const ProfileDocument* CardStore::Load(bool fresh) const {
   // The stamp is taken before the bytes are read: a change in between leaves the cache with
   // newer bytes than its stamp, which the next look at the stamp corrects.
   const std::optional<fileio::Stamp> stamp = Stamp();
@@ -140,7 +140,7 @@ const ProfileDocument* CardStore::Load() const {
     cache_.reset();
     return nullptr;
   }
-  if (cache_ && cache_->stamp == *stamp && cache_->settled) return cache_->doc.get();
+  if (!fresh && cache_ && cache_->stamp == *stamp && cache_->settled) return cache_->doc.get();
   std::optional<std::string> bytes = fileio::ReadAll(path_);
   if (!bytes || IsNotGbkText(*bytes)) {
     cache_.reset();
@@ -183,8 +183,12 @@ bool CardStore::Apply(const StoreBatch& batch) {
   for (const StoreBatch::Op& op : batch.ops()) {
     if (!IsValid(op)) return false;
   }
+  // Held from the read to the new stamp: another writer's change between them would otherwise be
+  // lost in the replacement, or taken for this one's by the cache.
+  const fileio::WriteLock lock = fileio::LockForWriting(path_, clock_.lock_wait);
+  if (!lock.held()) return false;
   const bool existed = Exists();
-  const ProfileDocument* loaded = Load();
+  const ProfileDocument* loaded = Load(/*fresh=*/true);
   // A store that exists but cannot be read, or is not GBK, must not be replaced by what little
   // is known.
   if (existed && !loaded) return false;

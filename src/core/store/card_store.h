@@ -1,6 +1,7 @@
 #pragma once
 // KWB.ini: an initialisation-style GBK file read and written by the profile rules, every change
 // an atomic replacement of the whole file.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -112,6 +113,9 @@ class StoreBatch {
 struct StoreClock {
   std::function<std::optional<fileio::Stamp>(const std::filesystem::path&)> stamp;
   std::function<std::int64_t()> now;
+  // How long a change waits for the write lock that another writer holds before it is refused.
+  std::chrono::milliseconds lock_wait = kDefaultLockWait;
+  static constexpr std::chrono::milliseconds kDefaultLockWait{3000};
 };
 
 class CardStore {
@@ -133,8 +137,11 @@ class CardStore {
   // The stored value, or nullopt where ReadStoreValue would give its default.
   std::optional<std::string> FindStoreValue(std::string_view section, std::string_view key) const;
   // Each returns whether the store now holds the change: false when the file could not be
-  // replaced (the old file stays intact) or a name cannot be stored (empty, a line break, "="
-  // in a key, "]" in a section). A change that leaves the bytes as they are writes nothing.
+  // replaced (the old file stays intact), its write lock was not had within the clock's
+  // lock_wait, or a name cannot be stored (empty, a line break, "=" in a key, "]" in a section).
+  // Under the lock the file is read afresh, the change applied to what it holds and the file
+  // replaced, so a change written meanwhile by another process is kept, never overwritten.
+  // A change that leaves the bytes as they are writes nothing.
   bool WriteStoreValue(std::string_view section, std::string_view key, std::string_view value);
   bool DeleteStoreKey(std::string_view section, std::string_view key);
   bool Apply(const StoreBatch& batch);
@@ -146,7 +153,9 @@ class CardStore {
   std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;
 
  private:
-  const ProfileDocument* Load() const;  // cached, validated by size and modification time
+  // Cached, validated by size and modification time; `fresh` compares the bytes whatever the
+  // stamp says.
+  const ProfileDocument* Load(bool fresh = false) const;
   std::optional<fileio::Stamp> Stamp() const;
   // Whether a file of this stamp can no longer change without its stamp changing too.
   bool IsSettled(const fileio::Stamp& stamp) const;

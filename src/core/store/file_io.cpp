@@ -40,6 +40,23 @@ fs::path TempPathFor(const fs::path& path) {
   return temp;
 }
 
+fs::path LockPathFor(const fs::path& path) {
+  fs::path lock = path;
+  lock += ".lock";
+  return lock;
+}
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+WriteLock::~WriteLock() { Release(); }
+
 int RemoveStaleTemporaries(const fs::path& requested) {
   std::error_code ec;
   // A store reached through a symbolic link is written beside the link's target.

@@ -1,5 +1,6 @@
 #pragma once
 // File primitives of the platform (POSIX or Win32 implementation, chosen by the build).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,6 +37,37 @@ bool ProcessIsRunning(std::uint32_t pid);
 // before its rename leaves one, a full or partial copy of the store. One whose process still runs
 // may belong to a write in progress and stays. Returns how many were removed.
 int RemoveStaleTemporaries(const std::filesystem::path& path);
+// The lock file of path's writes: "<name>.lock" beside it. It stays when released; a lock file
+// left behind holds no lock and no data.
+std::filesystem::path LockPathFor(const std::filesystem::path& path);
+
+// An exclusive hold on path's lock file (LockFileEx on Windows, flock on POSIX), released when the
+// object goes. Two holds exclude each other whether they are taken by two processes or through
+// two handles of one process; a process that ends, however it ends, lets its hold go.
+class WriteLock {
+ public:
+  WriteLock() = default;
+  ~WriteLock();
+  WriteLock(WriteLock&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  WriteLock& operator=(WriteLock&& other) noexcept;
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool held() const { return handle_ != kNone; }
+  void Release();
+
+ private:
+  friend WriteLock LockForWriting(const std::filesystem::path& path,
+                                  std::chrono::milliseconds wait);
+  static constexpr std::intptr_t kNone = -1;
+  explicit WriteLock(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = kNone;  // a file descriptor or a HANDLE
+};
+
+// Takes path's write lock, waiting up to `wait` while another holder has it (the lock file is
+// made when missing). The result holds nothing when the wait ran out or the lock file cannot be
+// opened, a missing folder included.
+WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::milliseconds wait);
+
 // Byte copy with replacement; true only when the destination now equals the source.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to);
 

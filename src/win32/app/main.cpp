@@ -20,6 +20,7 @@
 #include "win32/app/main_window.h"
 #include "win32/app/modeless_windows.h"
 #include "win32/app/password_window.h"
+#include "win32/app/single_instance.h"
 #include "win32/app/win_platform.h"
 
 namespace tessaly::win32 {
@@ -38,8 +39,8 @@ class Win32LockShell : public LockShell {
 
 // Everything that lives for the whole run.
 struct Program {
-  explicit Program(HINSTANCE inst)
-      : instance(inst), store(OwnExecutablePath().parent_path() / L"KWB.ini"), platform(inst) {}
+  Program(HINSTANCE inst, const std::filesystem::path& store_path, const SingleInstance& single)
+      : instance(inst), store(store_path), platform(inst), single_instance(single) {}
 
   HINSTANCE instance;
   AppState state;
@@ -51,6 +52,7 @@ struct Program {
   Win32LockShell lock;
   std::unique_ptr<LoginWindow> login;
   std::unique_ptr<MainWindow> main;
+  const SingleInstance& single_instance;
 };
 
 std::unique_ptr<Program> g_program;
@@ -82,13 +84,16 @@ void OpenMainWindow() {
   }
   p.platform.SetOwner(p.main->hwnd());
   p.windows.SetOwner(p.main->hwnd());
+  p.single_instance.MarkWindow(p.main->hwnd());
 }
 
 bool OpenLoginWindow() {
   Program& p = *g_program;
   p.login = std::make_unique<LoginWindow>(p.instance, p.state, p.store, p.auto_login, p.platform,
                                           OpenMainWindow);
-  return p.login->Create();
+  if (!p.login->Create()) return false;
+  p.single_instance.MarkWindow(p.login->hwnd());
+  return true;
 }
 
 bool Win32LockShell::ModalOpen() const {
@@ -175,13 +180,21 @@ int RunMessageLoop() {
 }
 
 int Run(HINSTANCE instance) {
+  const std::filesystem::path store_path = OwnExecutablePath().parent_path() / L"KWB.ini";
+  // Before anything else: a second instance of the same store brings the first forward and ends
+  // without having read or written anything. Two running at once would each encipher under the
+  // password it logged in with, and a password change in one would leave the other's next card
+  // save unreadable.
+  static SingleInstance single(store_path);
+  if (!single.TakeOrRaiseFirst(StartedAsRestart())) return 0;
+
   EnableDpiAwareness();
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
   if (!LoginWindow::RegisterWindowClass(instance) || !MainWindow::RegisterWindowClass(instance))
     return 1;
 
-  g_program = std::make_unique<Program>(instance);
+  g_program = std::make_unique<Program>(instance, store_path, single);
   std::atexit(ExitRoutine);
 
   Program& p = *g_program;

@@ -14,6 +14,7 @@
 #include "win32/app/dpi.h"
 #include "win32/app/handles.h"
 #include "win32/app/input_box.h"
+#include "win32/app/single_instance.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -249,7 +250,8 @@ std::filesystem::path WinPlatform::DesktopFolder() const {
 bool WinPlatform::StartOwnExecutable() {
   const std::filesystem::path exe = OwnExecutablePath();
   if (exe.empty()) return false;
-  std::wstring command_line = L"\"" + exe.wstring() + L"\"";
+  // The new process waits for this one to end before it takes the store.
+  std::wstring command_line = L"\"" + exe.wstring() + L"\" " + kRestartSwitch;
   const std::wstring dir = exe.parent_path().wstring();
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -108,6 +108,35 @@ bool ProcessIsRunning(std::uint32_t pid) {
   return ::WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0;
 }
 
+// LockFileEx's locks belong to the handle: a second handle of the same process is kept out as
+// well, and the system lets a lock go when its process ends.
+WriteLock LockForWriting(const fs::path& path, std::chrono::milliseconds wait) {
+  const fs::path lock_path = LockPathFor(path);
+  HANDLE h = ::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return WriteLock();
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait.count());
+  for (;;) {
+    OVERLAPPED at{};
+    if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+      return WriteLock(reinterpret_cast<std::intptr_t>(h));
+    if (::GetLastError() != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= deadline) break;
+    ::Sleep(5);
+  }
+  ::CloseHandle(h);
+  return WriteLock();
+}
+
+void WriteLock::Release() {
+  if (handle_ == kNone) return;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  OVERLAPPED at{};
+  ::UnlockFileEx(h, 0, 1, 0, &at);
+  ::CloseHandle(h);
+  handle_ = kNone;
+}
+
 bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
   const fs::path temp = TempPathFor(path);
   bool ok = false;
