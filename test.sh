@@ -95,6 +95,8 @@ stage "Windows build (MinGW-w64 i686)"
 must "win32 configure" cmake -S . -B "$win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$(tessaly_toolchain win32)"
 must "win32 build (i686)" cmake --build "$win32"
+scripts/check-imports.sh "$win32/Tessaly.exe"
+record "start-up imports (i686)" $?
 
 if [ "$wine_arch" = win64 ]; then
   stage "Windows build (MinGW-w64 x86_64, for 64-bit Wine)"
