@@ -106,6 +106,11 @@ const GcmCase kGcmCases[] = {
      "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
      "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662",
      "76fc6ece0f4e1768cddf8853bb2d551b"},
+    // NIST CAVP gcmEncryptExtIV256, PTlen 0, AADlen 128, count 0: a tag over associated data
+    // alone, which is how an empty serial is sealed.
+    {"CAVP", "78dc4e0aaf52d935c3c01eea57428f00ca1fd475f5da86a49c8dd73d68c8e223",
+     "d79cf22d504cc793c3fb6c8a", "b96baa8c1c75a671bfb2d08d06be5f36", "", "",
+     "3e5d486aa2e30b22e040b85723a06e76"},
 };
 
 TEST(Crypto, Aes256GcmSealsAndOpensThePublishedCases) {
@@ -151,6 +156,20 @@ TEST(Crypto, Aes256GcmOpenRefusesEveryChangeAndGivesNothing) {
     EXPECT_FALSE(OpenAes256Gcm(ch.key, ch.nonce, ch.aad, ch.sealed, opened)) << ch.what;
     EXPECT_TRUE(opened.empty()) << ch.what;
   }
+}
+
+// With no cipher text only the tag is checked; a platform that skipped it would open anything.
+TEST(Crypto, Aes256GcmOpenChecksTheTagOfAnEmptyText) {
+  const GcmCase& c = kGcmCases[4];
+  const std::string key = Hex(c.key), nonce = Hex(c.nonce), aad = Hex(c.aad), tag = Hex(c.tag);
+  std::string opened = "left over";
+  ASSERT_TRUE(OpenAes256Gcm(key, nonce, aad, tag, opened));
+  EXPECT_TRUE(opened.empty());
+  std::string bad_tag = tag;
+  bad_tag[0] = static_cast<char>(bad_tag[0] ^ 0x80);
+  EXPECT_FALSE(OpenAes256Gcm(key, nonce, aad, bad_tag, opened));
+  EXPECT_FALSE(OpenAes256Gcm(key, nonce, "", tag, opened));
+  EXPECT_FALSE(OpenAes256Gcm(key, nonce, aad, std::string(16, '\0'), opened));
 }
 
 TEST(Crypto, RandomBytesAreFreshEachTime) {

@@ -153,6 +153,20 @@ bool OpenAes256Gcm(std::string_view key, std::string_view nonce, std::string_vie
   }
   const std::string_view body = sealed.substr(0, sealed.size() - kTagBytes);
   std::string tag(sealed.substr(body.size()));
+  if (body.empty()) {
+    // Wine's BCryptDecrypt does not check the tag when there is no cipher text. The tag of an
+    // empty text depends only on key, nonce and associated data, so it is made again here and
+    // compared in constant time.
+    std::string expected;
+    if (!SealAes256Gcm(key, nonce, aad, "", expected) || expected.size() != kTagBytes) {
+      return false;
+    }
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < kTagBytes; ++i) {
+      diff |= static_cast<unsigned char>(expected[i] ^ tag[i]);
+    }
+    return diff == 0;
+  }
   AuthInfo auth(nonce, aad, reinterpret_cast<PUCHAR>(tag.data()));
   out.resize(body.size());
   ULONG written = 0;
