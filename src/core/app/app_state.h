@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/store/store_key.h"
+
 namespace tessaly {
 
 struct Point {
@@ -14,6 +16,8 @@ struct Point {
 
 struct AppState {
   std::string ActivePassword;
+  // The derived key of a protected store, from login until exit; empty for a classic store.
+  sealed::StoreKey StoreKey;
   bool FirstStartFlag = false;
   bool AutoLoginFlag = false;
   bool EditorDirtyFlag = false;

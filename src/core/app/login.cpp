@@ -3,15 +3,56 @@
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
-bool LoginCheck(LoginContext& ctx) {
-  if (ctx.view.PasswordText() != ctx.state.ActivePassword) {
-    ctx.platform.ShowMessage("密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
-    ctx.view.ClearPassword();
-    ctx.view.FocusPassword();
+namespace {
+
+bool RefuseWrongPassword(LoginContext& ctx) {
+  ctx.platform.ShowMessage("密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
+  ctx.view.ClearPassword();
+  ctx.view.FocusPassword();
+  return false;
+}
+
+// A protected store has no password to compare with: the typed text is right when the key it
+// gives opens the store's check value. That key is kept for the run.
+bool UnlockProtected(LoginContext& ctx) {
+  sealed::Header header;
+  const sealed::HeaderStatus status = sealed::ReadHeader(ctx.store, header);
+  if (status != sealed::HeaderStatus::kOk) {
+    ctx.platform.ShowMessage(sealed::HeaderMessage(status), MsgButtons::kOk, MsgIcon::kError);
     return false;
+  }
+  std::string typed = ctx.view.PasswordText();
+  sealed::StoreKey key;
+  switch (sealed::Unlock(typed, header, key)) {
+    case sealed::UnlockResult::kOk:
+      break;
+    case sealed::UnlockResult::kWrongPassword:
+      SecureWipe(typed);
+      return RefuseWrongPassword(ctx);
+    case sealed::UnlockResult::kFailed:
+      SecureWipe(typed);
+      ctx.platform.ShowMessage("无法计算密钥，系统的加密服务出错！", MsgButtons::kOk,
+                               MsgIcon::kError);
+      return false;
+  }
+  SecureWipe(ctx.state.ActivePassword);
+  ctx.state.ActivePassword = std::move(typed);
+  ctx.state.StoreKey = std::move(key);
+  return true;
+}
+
+}  // namespace
+
+bool LoginCheck(LoginContext& ctx) {
+  if (sealed::IsProtected(ctx.store)) {
+    if (!UnlockProtected(ctx)) return false;
+  } else if (ctx.view.PasswordText() != ctx.state.ActivePassword) {
+    return RefuseWrongPassword(ctx);
   }
   ctx.state.AutoLoginFlag = false;
   if (ctx.view.AutoLoginTicked()) {
