@@ -130,6 +130,17 @@ class MainContextTest : public ::testing::Test {
     ShowCard(ctx, card.name);
   }
 
+  // Makes the store protected under password, as the upgrade does, and logs in to it: the
+  // cards stored after this are sealed.
+  void ProtectStore(const std::string& password) {
+    sealed::Header header;
+    ASSERT_TRUE(sealed::NewHeader(password, sealed::kMinIterations, header, state.StoreKey));
+    StoreBatch batch;
+    sealed::WriteHeader(batch, header);
+    ASSERT_TRUE(store.Apply(batch));
+    state.ActivePassword = password;
+  }
+
   std::string ConfigValue(const char* key) const {
     return store.ReadStoreValue(sec::kConfig, key, "<missing>");
   }

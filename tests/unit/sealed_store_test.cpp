@@ -12,6 +12,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/ui/card_save.h"
+#include "core/ui/rename.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
 
@@ -22,14 +23,7 @@ constexpr const char kPassword[] = "口令pw";
 
 class ProtectedStoreTest : public MainContextTest {
  protected:
-  ProtectedStoreTest() {
-    sealed::Header header;
-    EXPECT_TRUE(sealed::NewHeader(kPassword, sealed::kMinIterations, header, state.StoreKey));
-    StoreBatch batch;
-    sealed::WriteHeader(batch, header);
-    EXPECT_TRUE(store.Apply(batch));
-    state.ActivePassword = kPassword;
-  }
+  void SetUp() override { ProtectStore(kPassword); }
 
   std::vector<std::string> GridTexts() const {
     std::vector<std::string> texts;
@@ -112,6 +106,20 @@ TEST_F(ProtectedStoreTest, DirectEditSaveSealsTheCellsAndSerialUnderTheCardsName
   EXPECT_FALSE(StoreCurrentCard(ctx));
   EXPECT_GBK_EQ(platform.LastMessage(), "保存失败，数据太长！");
   EXPECT_EQ(store.ReadStoreValue(sec::kData, "卡"), data);
+}
+
+// The name is bound into the sealed values, so a rename seals them again under the new name.
+TEST_F(ProtectedStoreTest, RenamedCardShowsItsCellsAndSerialUnderTheNewName) {
+  const std::vector<std::string> cells = LabelledCells({"A", "B"}, {"1"});
+  Show({"旧名", 1, 2, cells, "SN-7"});
+  platform.inputs.push_back("新名");
+  RenameCard(ctx);
+  ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
+  EXPECT_FALSE(store.FindStoreValue(sec::kData, "旧名"));
+  ShowCard(ctx, "新名");
+  ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
+  EXPECT_GBK_LIST_EQ(GridTexts(), cells);
+  EXPECT_GBK_EQ(view.SerialText(), "SN-7");
 }
 
 TEST_F(ProtectedStoreTest, LoginDerivesTheKeyOnlyForTheRightPassword) {
