@@ -72,7 +72,7 @@ bool SealAes256Gcm(std::string_view key, std::string_view nonce, std::string_vie
   if ((!plain.empty() && EVP_EncryptUpdate(ctx.get(), Bytes(out), &n, Bytes(plain),
                                            static_cast<int>(plain.size())) != 1) ||
       EVP_EncryptFinal_ex(ctx.get(), Bytes(out) + n, &tail) != 1 ||
-      static_cast<std::size_t>(n + tail) != plain.size() ||
+      static_cast<std::size_t>(n) + static_cast<std::size_t>(tail) != plain.size() ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes),
                           Bytes(out) + plain.size()) != 1) {
     SecureWipe(out);
@@ -96,7 +96,7 @@ bool OpenAes256Gcm(std::string_view key, std::string_view nonce, std::string_vie
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes),
                           tag.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), Bytes(out) + n, &tail) != 1 ||
-      static_cast<std::size_t>(n + tail) != body.size()) {
+      static_cast<std::size_t>(n) + static_cast<std::size_t>(tail) != body.size()) {
     SecureWipe(out);
     return false;
   }
