@@ -11,6 +11,7 @@
 #include "core/app/store_keys.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 
 namespace tessaly::cli {
@@ -87,8 +88,10 @@ struct Card {
 };
 
 // The card as the card view reads it; nullopt with a message when it is missing or damaged.
+// On a protected store key is the one derived at the login; empty for a classic store.
 std::optional<Card> LoadCard(const CardStore& store, const std::string& name,
-                             const std::string& password, std::string& problem) {
+                             const std::string& password, std::string& problem,
+                             const sealed::StoreKey& key = sealed::StoreKey()) {
   const std::optional<std::string> data = store.FindStoreValue(sec::kData, name);
   if (!data) {
     problem = "no card named \"" + name + "\"";
@@ -99,7 +102,14 @@ std::optional<Card> LoadCard(const CardStore& store, const std::string& name,
   card.cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
   std::string separator = store.ReadStoreValue(sec::kSeparator, name, ",");
   if (separator.empty()) separator = ",";
-  card.cells = SplitBySeparator(DecipherText(*data, password), separator);
+  const std::optional<std::string> plain =
+      sealed::ReadCardSecret(store, key, password, sec::kData, name);
+  if (!plain) {
+    problem = "card \"" + name + "\" is damaged: its sealed cells do not open (changed, cut, "
+              "or moved from another card)";
+    return std::nullopt;
+  }
+  card.cells = SplitBySeparator(*plain, separator);
   const std::int64_t expected =
       (static_cast<std::int64_t>(card.rows) + 1) * (static_cast<std::int64_t>(card.cols) + 1);
   if (card.rows < 0 || card.cols < 0 || static_cast<std::int64_t>(card.cells.size()) != expected) {
@@ -147,7 +157,8 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-int RunCommand(const Options& options, const CardStore& store, const std::string& password) {
+int RunCommand(const Options& options, const CardStore& store, const std::string& password,
+               const sealed::StoreKey& key) {
   const std::string& command = options.words[0];
   if (command == "list") {
     std::string out;
@@ -160,7 +171,7 @@ int RunCommand(const Options& options, const CardStore& store, const std::string
     int bad = 0;
     for (const std::string& name : store.ListCardNames()) {
       std::string problem;
-      if (LoadCard(store, name, password, problem)) {
+      if (LoadCard(store, name, password, problem, key)) {
         out.append("ok   ").append(name).append("\n");
       } else {
         out.append("BAD  ").append(name).append(": ").append(problem).append("\n");
@@ -173,7 +184,7 @@ int RunCommand(const Options& options, const CardStore& store, const std::string
   }
   const std::string& name = options.words[1];
   std::string problem;
-  const std::optional<Card> card = LoadCard(store, name, password, problem);
+  const std::optional<Card> card = LoadCard(store, name, password, problem, key);
   if (!card) return Fail(kCardProblem, problem);
   if (command == "show") {
     WriteOut(FormatGrid(*card));
@@ -222,11 +233,36 @@ int Run(int argc, char** argv) {
   } else {
     return Fail(kUsage, "no terminal to ask for the password; use --password-stdin");
   }
+  if (sealed::IsProtected(store)) {
+    // The protected login's rule: the key the typed text gives opens the check value.
+    sealed::Header header;
+    const sealed::HeaderStatus status = sealed::ReadHeader(store, header);
+    if (status != sealed::HeaderStatus::kOk) {
+      return Fail(kNoStore, "store's protection settings are damaged or unknown ([配置] " +
+                                std::string(status == sealed::HeaderStatus::kUnknownFormat
+                                                ? key::kSealFormat
+                                            : status == sealed::HeaderStatus::kBadSalt
+                                                ? key::kSealSalt
+                                            : status == sealed::HeaderStatus::kBadIterations
+                                                ? key::kSealIterations
+                                                : key::kSealCheck) +
+                                ")");
+    }
+    sealed::StoreKey store_key;
+    switch (sealed::Unlock(typed, header, store_key)) {
+      case sealed::UnlockResult::kOk:
+        return RunCommand(*options, store, typed, store_key);
+      case sealed::UnlockResult::kWrongPassword:
+        return Fail(kWrongPassword, "wrong password");
+      case sealed::UnlockResult::kFailed:
+        return Fail(kNoStore, "the platform's key derivation failed");
+    }
+  }
   // The login's rule: the typed text must be the stored password byte for byte.
   const std::string password =
       DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
   if (typed != password) return Fail(kWrongPassword, "wrong password");
-  return RunCommand(*options, store, password);
+  return RunCommand(*options, store, password, sealed::StoreKey());
 }
 
 }  // namespace

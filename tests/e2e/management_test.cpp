@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/app/login.h"
+#include "core/app/store_upgrade.h"
+#include "core/store/card_store.h"
+#include "core/store/sealed.h"
 #include "core/ui/main_form.h"
 #include "core/ui/management_forms.h"
 #include "e2e/driver.h"
@@ -214,6 +217,46 @@ TEST_F(Management, ChangedPasswordOpensTheCardsAtTheNextStart) {
   Answer("修改密码成功！", {IDOK}, IDOK);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
   EXPECT_NE(box_->StoreValue("数据", "工行"), data_before);
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
+// A store made protected (by the core's upgrade, as the menu will) opens with its password
+// through CNG, shows its cards, takes a password change and opens again under the new one.
+TEST_F(Management, AProtectedStoreOpensShowsItsCardsAndTakesAPasswordChange) {
+  box_ = Sandbox::WithFixture("KWB-demo.ini");
+  {
+    CardStore store(box_->StorePath());
+    AppState state;
+    state.ActivePassword = "demo";
+    const UpgradeResult r = UpgradeStore(store, state, "demo", sealed::kMinIterations);
+    ASSERT_EQ(r.outcome, UpgradeOutcome::kUpgraded);
+  }
+  const std::string sealed_data = box_->StoreValue("数据", "工行");
+  ASSERT_EQ(sealed_data.rfind(sealed::kSealedPrefix, 0), 0u);
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+
+  app_->PostCommand(main_, kCmdChangePassword);
+  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+  ASSERT_NE(pw, nullptr);
+  App::SetEditText(App::Child(pw, forms::kPwdOld), L"demo");
+  App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
+  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码1");
+  App::Click(App::Child(pw, forms::kPwdOk));
+  Answer("修改密码成功！", {IDOK}, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 15000)) << "the window stays";
+  EXPECT_NE(box_->StoreValue("数据", "工行"), sealed_data);
+  EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));

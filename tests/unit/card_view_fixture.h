@@ -12,6 +12,7 @@
 #include "core/grid/card_grid.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/ui/card_view.h"
 #include "core/ui/main_context.h"
 #include "fake/fake_main_view.h"
@@ -102,10 +103,16 @@ class MainContextTest : public ::testing::Test {
   }
 
   void Store(const StoredCard& card) {
+    // In the store's format: classic, or sealed when the test set a store key.
+    const auto serial = sealed::CardSecretValue(state.StoreKey, state.ActivePassword,
+                                                sec::kSerial, card.name, card.serial);
+    const auto data =
+        sealed::CardSecretValue(state.StoreKey, state.ActivePassword, sec::kData, card.name,
+                                JoinCells(card.cells, card.separator));
+    ASSERT_TRUE(serial && data);
     StoreBatch batch;
-    batch.Write(sec::kSerial, card.name, card.serial)
-        .Write(sec::kData, card.name,
-               EncipherText(JoinCells(card.cells, card.separator), state.ActivePassword))
+    batch.Write(sec::kSerial, card.name, *serial)
+        .Write(sec::kData, card.name, *data)
         .Write(sec::kSeparator, card.name, card.separator)
         .Write(sec::kRows, card.name, std::to_string(card.rows))
         .Write(sec::kCols, card.name, std::to_string(card.cols))
@@ -121,6 +128,17 @@ class MainContextTest : public ::testing::Test {
     view.AppendCard(card.name);
     view.SelectCard(0);
     ShowCard(ctx, card.name);
+  }
+
+  // Makes the store protected under password, as the upgrade does, and logs in to it: the
+  // cards stored after this are sealed.
+  void ProtectStore(const std::string& password) {
+    sealed::Header header;
+    ASSERT_TRUE(sealed::NewHeader(password, sealed::kMinIterations, header, state.StoreKey));
+    StoreBatch batch;
+    sealed::WriteHeader(batch, header);
+    ASSERT_TRUE(store.Apply(batch));
+    state.ActivePassword = password;
   }
 
   std::string ConfigValue(const char* key) const {

@@ -21,6 +21,7 @@
 #include "build_config.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/store/file_io.h"
 #include "unit/foreign_store.h"
 #include "unit/test_folder.h"
@@ -276,6 +277,60 @@ TEST(CliProcess, CheckNamesADamagedCardAndFails) {
   EXPECT_EQ(show.exit_code, 1);
   EXPECT_EQ(show.out, "");
   EXPECT_NE(show.err.find("damaged: 99 cells"), std::string::npos) << show.err;
+}
+
+// The demo store made protected under password "demo": every card's cells and serial sealed.
+fs::path ProtectedDemoStore(const fs::path& dir) {
+  const fs::path path = CopyDemoStore(dir);
+  CardStore store(path);
+  sealed::Header header;
+  sealed::StoreKey key;
+  EXPECT_TRUE(sealed::NewHeader("demo", sealed::kMinIterations, header, key));
+  StoreBatch batch;
+  sealed::WriteHeader(batch, header);
+  for (const std::string& name : store.ListCardNames()) {
+    const std::string cells = DecipherText(store.ReadStoreValue(sec::kData, name), "demo");
+    batch.Write(sec::kData, name, *sealed::SealValue(key, sec::kData, name, cells));
+    batch.Write(sec::kSerial, name,
+                *sealed::SealValue(key, sec::kSerial, name, store.ReadStoreValue(sec::kSerial, name)));
+  }
+  EXPECT_TRUE(store.Apply(batch));
+  return path;
+}
+
+TEST(CliProcess, ReadsAProtectedStoreLikeTheClassicOneAndNeverWritesIt) {
+  const fs::path dir = FreshFolder();
+  const fs::path store = ProtectedDemoStore(dir);
+  const std::string bank = U8(u8"工行");
+  const std::optional<std::string> before = fileio::ReadAll(store);
+  const Outcome list = RunCli({"--store", PathArg(store), "--password-stdin", "list"}, "demo\n");
+  EXPECT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out, U8(u8"工行\n邮箱帐号\n"));
+  const Outcome get =
+      RunCli({"--store", PathArg(store), "--password-stdin", "get", bank, "B3"}, "demo\n");
+  fs::create_directories(dir / "classic");
+  const Outcome classic_get = RunCli(
+      {"--store", PathArg(CopyDemoStore(dir / "classic")), "--password-stdin", "get", bank, "B3"},
+      "demo\n");
+  EXPECT_EQ(get.exit_code, 0) << get.err;
+  EXPECT_NE(get.out, "");
+  EXPECT_EQ(get.out, classic_get.out);
+  EXPECT_EQ(RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n").out,
+            U8(u8"ok   工行\nok   邮箱帐号\n"));
+
+  const Outcome wrong = RunCli({"--store", PathArg(store), "--password-stdin", "list"}, "Demo\n");
+  EXPECT_EQ(wrong.exit_code, 4);
+  EXPECT_NE(wrong.err.find("wrong password"), std::string::npos) << wrong.err;
+
+  EXPECT_EQ(fileio::ReadAll(store), before);
+
+  // The cells of one card moved under the other's name: refused, never shown.
+  CardStore edit(store);
+  ASSERT_TRUE(edit.WriteStoreValue(sec::kData, "邮箱帐号", edit.ReadStoreValue(sec::kData, "工行")));
+  const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_NE(check.out.find("do not open"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(U8(u8"ok   工行")), std::string::npos) << check.out;
 }
 
 TEST(CliProcess, PasswordRules) {

@@ -11,6 +11,7 @@
 #include "core/app/login.h"
 #include "core/app/password_check.h"
 #include "core/app/store_keys.h"
+#include "core/app/store_upgrade.h"
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/ui/main_commands.h"
@@ -273,6 +274,23 @@ TEST_F(LockTest, AWrongPasswordIsRefusedAndTheProgramStaysLocked) {
   EXPECT_TRUE(shell.hidden);
   EXPECT_TRUE(state.ActivePassword.empty());
   EXPECT_TRUE(grid.GetCellText(2, 3).empty());
+}
+
+TEST_F(LockTest, AProtectedStoresKeyGoesWithTheLockAndOnlyTheRightPasswordDerivesItAgain) {
+  ShowAndPick();
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+  ASSERT_FALSE(state.StoreKey.empty());
+  DispatchMainCommand(ctx, kCmdLock);
+  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_FALSE(LoginWith("PW"));
+  EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_FALSE(state.Locked);
+  EXPECT_FALSE(state.StoreKey.empty());
+  EXPECT_EQ(grid.GetCellText(2, 3), "r2c3") << "the sealed card opens under the key derived again";
 }
 
 TEST_F(LockTest, UnlockingLeavesAutomaticLoginAsItWas) {

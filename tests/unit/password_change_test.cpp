@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/store/sealed.h"
+#include "core/store/file_io.h"
+#include "core/app/store_keys.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -330,6 +334,35 @@ TEST_F(PasswordChange, AStoreThatCannotBeReplacedKeepsTheOldPasswordEverywhere) 
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].icon, MsgIcon::kWarning);
   for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+}
+
+// On a protected store the change makes a new salt and check value and seals every card's cells
+// and serial again under the new key, in one replacement; the old password no longer opens it.
+TEST_F(PasswordChange, ProtectedStoreIsSealedAgainUnderTheNewPassword) {
+  ProtectStore("旧口令");
+  const std::vector<StoredCard> cards = StoreThreeCards();
+  const std::string old_salt = ConfigValue(key::kSealSalt);
+  const std::string old_data = store.ReadStoreValue(sec::kData, "工行");
+
+  EXPECT_EQ(Confirm("旧口令", "新口令", "新口令"), PasswordChangeOutcome::kChanged);
+  EXPECT_GBK_EQ(platform.LastMessage(), "修改密码成功！");
+  EXPECT_NE(ConfigValue(key::kSealSalt), old_salt);
+  EXPECT_NE(store.ReadStoreValue(sec::kData, "工行"), old_data);
+  EXPECT_EQ(ConfigValue(key::kPassword), sealed::ClassicDecoy());
+  const std::string bytes = *fileio::ReadAll(dir / "KWB.ini");
+  EXPECT_EQ(bytes.find("新口令"), std::string::npos);
+
+  for (const StoredCard& card : cards) {
+    EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
+    EXPECT_GBK_EQ(view.SerialText(), card.serial) << card.name;
+  }
+  sealed::Header header;
+  ASSERT_EQ(sealed::ReadHeader(store, header), sealed::HeaderStatus::kOk);
+  EXPECT_GE(header.iterations, sealed::kMinIterations);
+  sealed::StoreKey key;
+  EXPECT_EQ(sealed::Unlock("旧口令", header, key), sealed::UnlockResult::kWrongPassword);
+  EXPECT_EQ(sealed::Unlock("新口令", header, key), sealed::UnlockResult::kOk);
+  EXPECT_EQ(key.bytes(), state.StoreKey.bytes());
 }
 
 }  // namespace

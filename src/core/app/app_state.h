@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app/password_check.h"
+#include "core/store/store_key.h"
 
 namespace tessaly {
 
@@ -16,6 +17,8 @@ struct Point {
 
 struct AppState {
   std::string ActivePassword;
+  // The derived key of a protected store, from login until exit; empty for a classic store.
+  sealed::StoreKey StoreKey;
   bool FirstStartFlag = false;
   bool AutoLoginFlag = false;
   bool EditorDirtyFlag = false;

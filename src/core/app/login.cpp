@@ -3,25 +3,66 @@
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
-bool LoginCheck(LoginContext& ctx) {
-  std::string typed = ctx.view.PasswordText();
-  WipeOnExit<std::string> wipe(typed);
-  // While locked the password itself is gone; its check tells whether this is the one.
-  const bool matches = ctx.state.Locked ? CheckMatches(ctx.state.LockCheck, typed)
-                                        : typed == ctx.state.ActivePassword;
-  if (!matches) {
-    ctx.platform.ShowMessage("密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
-    ctx.view.ClearPassword();
-    ctx.view.FocusPassword();
+namespace {
+
+bool RefuseWrongPassword(LoginContext& ctx) {
+  ctx.platform.ShowMessage("密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
+  ctx.view.ClearPassword();
+  ctx.view.FocusPassword();
+  return false;
+}
+
+// A protected store has no password to compare with: the typed text is right when the key it
+// gives opens the store's check value. That key is kept for the run.
+bool UnlockProtected(LoginContext& ctx) {
+  sealed::Header header;
+  const sealed::HeaderStatus status = sealed::ReadHeader(ctx.store, header);
+  if (status != sealed::HeaderStatus::kOk) {
+    ctx.platform.ShowMessage(sealed::HeaderMessage(status), MsgButtons::kOk, MsgIcon::kError);
     return false;
+  }
+  std::string typed = ctx.view.PasswordText();
+  sealed::StoreKey key;
+  switch (sealed::Unlock(typed, header, key)) {
+    case sealed::UnlockResult::kOk:
+      break;
+    case sealed::UnlockResult::kWrongPassword:
+      SecureWipe(typed);
+      return RefuseWrongPassword(ctx);
+    case sealed::UnlockResult::kFailed:
+      SecureWipe(typed);
+      ctx.platform.ShowMessage("无法计算密钥，系统的加密服务出错！", MsgButtons::kOk,
+                               MsgIcon::kError);
+      return false;
+  }
+  SecureWipe(ctx.state.ActivePassword);
+  ctx.state.ActivePassword = std::move(typed);
+  ctx.state.StoreKey = std::move(key);
+  return true;
+}
+
+}  // namespace
+
+bool LoginCheck(LoginContext& ctx) {
+  if (sealed::IsProtected(ctx.store)) {
+    // At a login and at an unlock alike: the key the typed text gives must open the check value.
+    if (!UnlockProtected(ctx)) return false;
+  } else {
+    std::string typed = ctx.view.PasswordText();
+    WipeOnExit<std::string> wipe(typed);
+    // While locked the password itself is gone; its check tells whether this is the one.
+    const bool matches = ctx.state.Locked ? CheckMatches(ctx.state.LockCheck, typed)
+                                          : typed == ctx.state.ActivePassword;
+    if (!matches) return RefuseWrongPassword(ctx);
+    if (ctx.state.Locked) ctx.state.ActivePassword = typed;
   }
   if (ctx.state.Locked) {
     // Back to the main window as it was; automatic login is the menu's business, not the lock's.
-    ctx.state.ActivePassword = typed;
     ctx.view.ClearPassword();
     ctx.view.OpenMainAndClose();
     return true;

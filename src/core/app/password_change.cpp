@@ -1,12 +1,16 @@
 #include "core/app/password_change.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/profile.h"
+#include "core/store/sealed.h"
+#include "core/text/secure_wipe.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
@@ -61,6 +65,41 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
   return batch;
 }
 
+namespace {
+
+// A protected store's change: a new salt and check value, the count chosen again for this
+// machine, and every sealed value opened under the old key and sealed under the new one, all in
+// one replacement. A value that does not open under the old key is kept as it is and its card
+// named. False when the platform's random source or derivation fails.
+bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_key,
+                          std::string_view new_password, StoreBatch& batch,
+                          sealed::StoreKey& new_key, std::vector<std::string>& kept) {
+  sealed::Header header;
+  if (!sealed::NewHeader(new_password, sealed::CalibrateIterations(), header, new_key)) {
+    return false;
+  }
+  sealed::WriteHeader(batch, header);
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    std::set<std::string> done;
+    for (const auto& [key, value] : store.SectionEntries(section)) {
+      const std::string name = ProfileDocument::KeyName(key);
+      if (name.empty() || value.empty() || !done.insert(AsciiUpper(name)).second) continue;
+      std::optional<std::string> plain = sealed::OpenValue(old_key, section, name, value);
+      if (!plain || !ProfileDocument::IsWritableKey(key)) {
+        if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
+        continue;
+      }
+      const std::optional<std::string> resealed = sealed::SealValue(new_key, section, name, *plain);
+      SecureWipe(*plain);
+      if (!resealed) return false;
+      batch.Write(section, key, *resealed);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view) {
   std::string old_password = view.OldPassword();
   std::string new_password = view.NewPassword();
@@ -80,11 +119,22 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
   // Taking the new password while the store still holds the old one would encipher the next
   // saved card under a key the store does not know.
   std::vector<std::string> kept;
-  if (!ctx.store.Apply(PasswordChangeBatch(ctx.store, old_password, new_password, &kept))) {
+  sealed::StoreKey new_key;
+  StoreBatch batch;
+  if (ctx.state.StoreKey.empty()) {
+    batch = PasswordChangeBatch(ctx.store, old_password, new_password, &kept);
+  } else if (!ProtectedChangeBatch(ctx.store, ctx.state.StoreKey, new_password, batch, new_key,
+                                   kept)) {
+    AskWithTopSuspended(ctx, "无法计算密钥，系统的加密服务出错，密码没有修改！", MsgButtons::kOk,
+                        MsgIcon::kWarning);
+    return PasswordChangeOutcome::kNotWritten;
+  }
+  if (!ctx.store.Apply(batch)) {
     AskWithTopSuspended(ctx, "无法写入数据文件，密码没有修改！", MsgButtons::kOk,
                         MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
+  if (!ctx.state.StoreKey.empty()) ctx.state.StoreKey = std::move(new_key);
   ctx.state.ActivePassword = new_password;
   view.ClearNewAndRepeat();
   view.Close();

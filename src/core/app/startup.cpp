@@ -4,12 +4,21 @@
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
 StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login) {
   StartupDecision d;
-  if (store.Exists()) {
+  sealed::Header header;
+  if (sealed::IsProtected(store)) {
+    d.protected_store = true;
+    d.header = sealed::ReadHeader(store, header);
+    if (d.header != sealed::HeaderStatus::kOk) {
+      d.window = FirstWindow::kNone;
+      return d;
+    }
+  } else if (store.Exists()) {
     d.active_password = DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""),
                                      config::kFixedKey);
   } else {
@@ -20,7 +29,19 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
   d.auto_login = true;
   // An empty or unreadable value deciphers to the empty text, which matches an empty password.
   const AutoLoginText stored = auto_login.Read();
-  if (DecipherText(stored.cipher_text, config::kFixedKey) == d.active_password) {
+  if (d.protected_store) {
+    // The value holds the password itself; it is right when it opens the store. A derivation the
+    // platform refuses is treated as a refusal: the login window then says what went wrong.
+    std::string password = DecipherText(stored.cipher_text, config::kFixedKey);
+    if (sealed::Unlock(password, header, d.key) == sealed::UnlockResult::kOk) {
+      d.active_password = std::move(password);
+      d.window = FirstWindow::kMain;
+      d.protect_auto_login = stored.classic;
+    } else {
+      SecureWipe(password);
+      d.refuse_auto_login = true;
+    }
+  } else if (DecipherText(stored.cipher_text, config::kFixedKey) == d.active_password) {
     d.window = FirstWindow::kMain;
     d.protect_auto_login = stored.classic;
   } else {
@@ -45,7 +66,12 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
       break;
   }
   StartupDecision d = DecideStartup(store, auto_login);
+  if (d.header != sealed::HeaderStatus::kOk) {
+    platform.ShowMessage(sealed::HeaderMessage(d.header), MsgButtons::kOk, MsgIcon::kError);
+    return FirstWindow::kNone;
+  }
   state.ActivePassword = std::move(d.active_password);
+  state.StoreKey = std::move(d.key);
   state.FirstStartFlag = d.first_start;
   state.AutoLoginFlag = d.auto_login;
   if (d.refuse_auto_login) {

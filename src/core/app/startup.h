@@ -6,6 +6,7 @@
 #include "core/app/app_state.h"
 #include "core/platform/platform.h"
 #include "core/store/card_store.h"
+#include "core/store/sealed.h"
 
 namespace tessaly {
 
@@ -33,6 +34,11 @@ struct StartupDecision {
   // The automatic login was accepted from a value in the classic form, which is written again
   // in the protected one.
   bool protect_auto_login = false;
+  // A protected store (core/store/sealed.h): its settings as read, and the key derived for an
+  // accepted automatic login. active_password is then the password of that login, else empty.
+  bool protected_store = false;
+  sealed::HeaderStatus header = sealed::HeaderStatus::kOk;
+  sealed::StoreKey key;
 };
 
 // Reads only; the registry value is read only when automatic login is switched on.

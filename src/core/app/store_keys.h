@@ -14,6 +14,11 @@ inline constexpr const char kWindowTop[] = "窗口顶边";
 inline constexpr const char kWindowLeft[] = "窗口左边";
 inline constexpr const char kBackupReminder[] = "备份提示";
 inline constexpr const char kIdleLockMinutes[] = "自动锁定分钟数";
+// The protected format (core/store/sealed.h); a store without 加密格式 is classic.
+inline constexpr const char kSealFormat[] = "加密格式";
+inline constexpr const char kSealSalt[] = "密钥盐";
+inline constexpr const char kSealIterations[] = "迭代次数";
+inline constexpr const char kSealCheck[] = "密码校验";
 
 // [输出]
 inline constexpr const char kDirectHotkeyCode[] = "直接输出热键数值";

@@ -7,6 +7,7 @@
 
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/store/profile.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
@@ -108,6 +109,7 @@ void Refuse(MainContext& ctx, const std::string& text, MsgIcon icon) {
 }
 
 constexpr const char kNotWritten[] = "保存失败，无法写入数据文件！";
+constexpr const char kNotSealed[] = "保存失败，无法加密数据！";
 
 // The card in the grid is what the store now holds: masked again, back to Viewing.
 void ShowStored(MainContext& ctx, const std::string& name) {
@@ -203,6 +205,34 @@ void EnterViewingState(MainContext& ctx) {
   ctx.view.GridChanged();
 }
 
+namespace {
+
+struct CardSecrets {
+  std::string data, serial;
+};
+
+// The stored forms of a card's cells and serial, in the store's format. The length rule is the
+// classic one on the cell text (three characters of cipher text per byte, under
+// kMaxCipherTextChars) on both formats, so a card fits both. Refused with its message.
+std::optional<CardSecrets> EncodeSecrets(MainContext& ctx, const std::string& name,
+                                         const std::string& plain, const std::string& serial) {
+  if (plain.size() >= (kMaxCipherTextChars + 2) / 3) {
+    Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
+    return std::nullopt;
+  }
+  std::optional<std::string> data = sealed::CardSecretValue(
+      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name, plain);
+  std::optional<std::string> serial_value = sealed::CardSecretValue(
+      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name, serial);
+  if (!data || !serial_value) {
+    Refuse(ctx, kNotSealed, MsgIcon::kError);
+    return std::nullopt;
+  }
+  return CardSecrets{std::move(*data), std::move(*serial_value)};
+}
+
+}  // namespace
+
 bool StoreCurrentCard(MainContext& ctx) {
   const std::string name = ctx.view.CardListText();
   if (name.empty()) {
@@ -225,15 +255,12 @@ bool StoreCurrentCard(MainContext& ctx) {
   }
   std::string plain;
   for (const std::string& cell : cells) plain.append(cell).append(sep);
-  const std::string cipher = EncipherText(plain, ctx.state.ActivePassword);
-  if (cipher.size() >= kMaxCipherTextChars) {
-    Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
-    return false;
-  }
+  const std::optional<CardSecrets> secrets = EncodeSecrets(ctx, name, plain, ctx.view.SerialText());
+  if (!secrets) return false;
 
   StoreBatch batch;
-  batch.Write(sec::kSerial, name, ctx.view.SerialText())
-      .Write(sec::kData, name, cipher)
+  batch.Write(sec::kSerial, name, secrets->serial)
+      .Write(sec::kData, name, secrets->data)
       .Write(sec::kRows, name, std::to_string(ctx.grid.RowCount() - 1))
       .Write(sec::kCols, name, std::to_string(ctx.grid.ColCount() - 1));
   // Leaving editing as if stored would drop the typed cells at the next card shown.
@@ -309,11 +336,8 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   }
   std::string plain;
   for (const std::string& cell : cells) plain.append(cell).append(sep);
-  const std::string cipher = EncipherText(plain, ctx.state.ActivePassword);
-  if (cipher.size() >= kMaxCipherTextChars) {
-    Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
-    return;
-  }
+  const std::optional<CardSecrets> secrets = EncodeSecrets(ctx, name, plain, editor.Text(kEdSerial));
+  if (!secrets) return;
 
   // The seven entries as one replacement of the store, so an interruption leaves the card as it
   // was or as saved, never its new layout beside its old cells.
@@ -322,8 +346,8 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   batch.Write(sec::kRowHeight, name, editor.Text(kEdRowHeight))
       .Write(sec::kColWidth, name, editor.Text(kEdColWidth))
       .Write(sec::kSeparator, name, sep_box)
-      .Write(sec::kSerial, name, editor.Text(kEdSerial))
-      .Write(sec::kData, name, cipher)
+      .Write(sec::kSerial, name, secrets->serial)
+      .Write(sec::kData, name, secrets->data)
       .Write(sec::kRows, name, std::to_string(rows))
       .Write(sec::kCols, name, std::to_string(cols));
   if (!ctx.store.Apply(batch)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/ui/main_form.h"
 
@@ -86,16 +87,22 @@ void RefreshVisibility(MainContext& ctx) {
 
 void LoadCardCells(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
-  ctx.view.SetSerialText(ctx.store.ReadStoreValue(sec::kSerial, name, ""));
+  const std::optional<std::string> serial = sealed::ReadCardSecret(
+      ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name);
+  ctx.view.SetSerialText(serial.value_or(""));
 
-  const std::string plain =
-      DecipherText(ctx.store.ReadStoreValue(sec::kData, name, ""), ctx.state.ActivePassword);
+  // A sealed value that does not open (changed, cut, or moved from another card) shows nothing
+  // of it: the cells stay empty and the card reads as damaged.
+  const std::optional<std::string> data = sealed::ReadCardSecret(
+      ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name);
+  const std::string plain = data.value_or("");
   std::string separator = ctx.store.ReadStoreValue(sec::kSeparator, name, ",");
   if (separator.empty()) separator = ",";
   const std::vector<std::string> pieces = SplitBySeparator(plain, separator);
 
   const std::size_t cols = static_cast<std::size_t>(grid.ColCount());
-  if (!pieces.empty() && pieces.size() == static_cast<std::size_t>(grid.RowCount()) * cols) {
+  if (data && serial && !pieces.empty() &&
+      pieces.size() == static_cast<std::size_t>(grid.RowCount()) * cols) {
     for (std::size_t k = 0; k < pieces.size(); ++k)
       grid.SetCellText(static_cast<int>(k / cols), static_cast<int>(k % cols), pieces[k]);
     ctx.view.GridChanged();
@@ -104,7 +111,7 @@ void LoadCardCells(MainContext& ctx, const std::string& name) {
     AskWithTopSuspended(ctx, "数据错误！", MsgButtons::kOk, MsgIcon::kError);
   }
 
-  ctx.view.SetSerialText(ctx.store.ReadStoreValue(sec::kSerial, name, ""));
+  ctx.view.SetSerialText(serial.value_or(""));
 }
 
 void OnCardListSelected(MainContext& ctx) {

@@ -55,6 +55,8 @@ void LockNow(MainContext& ctx) {
   }
   s.LockCheck = MakePasswordCheck(s.ActivePassword);
   SecureWipe(s.ActivePassword);
+  // A protected store's key is derived again from the password typed to unlock.
+  s.StoreKey.Wipe();
   s.Locked = true;
   if (ctx.lock) ctx.lock->HideForLock();
 }

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "core/store/card_store.h"
+#include "core/store/sealed.h"
+#include "core/text/secure_wipe.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
@@ -19,6 +21,25 @@ void RefillCardList(MainContext& ctx, int index) {
   if (ctx.view.CardCount() == 0) return;
   ctx.view.SelectCard(std::clamp(index, 0, ctx.view.CardCount() - 1));
   ShowCard(ctx, ctx.view.CardListText());
+}
+
+// On a protected store the card's name is bound into its sealed values: they are sealed again
+// under the new name in the same replacement. A value that does not open under the old name is
+// damaged already and is carried over as it is. False when sealing fails.
+bool ResealUnderNewName(MainContext& ctx, StoreBatch& batch, const std::string& old_name,
+                        const std::string& name) {
+  if (ctx.state.StoreKey.empty()) return true;
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    if (!ctx.store.FindStoreValue(section, old_name)) continue;
+    std::optional<std::string> plain = sealed::ReadCardSecret(
+        ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, section, old_name);
+    if (!plain) continue;
+    const std::optional<std::string> value = sealed::SealValue(ctx.state.StoreKey, section, name, *plain);
+    SecureWipe(*plain);
+    if (!value) return false;
+    batch.Write(section, name, *value);
+  }
+  return true;
 }
 
 }  // namespace
@@ -53,7 +74,7 @@ void RenameCard(MainContext& ctx) {
     // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
     DeleteLeftoverEntries(batch, ctx.store, name);
     for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
-    if (!ctx.store.Apply(batch)) {
+    if (!ResealUnderNewName(ctx, batch, old_name, name) || !ctx.store.Apply(batch)) {
       AskWithTopSuspended(ctx, "无法写入数据文件，名称没有修改！", MsgButtons::kOk,
                           MsgIcon::kWarning);
       return;

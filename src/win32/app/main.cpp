@@ -69,6 +69,7 @@ void ExitRoutine() {
   if (!g_program) return;
   ClearOwnClipboard(g_program->state, g_program->platform);
   WipeText(g_program->state.ActivePassword);
+  g_program->state.StoreKey.Wipe();
   g_program.reset();
 }
 

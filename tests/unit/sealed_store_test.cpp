@@ -1,0 +1,171 @@
+// The program's reads and writes of cards, its login and its start-up on a protected store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "card_view_fixture.h"
+#include "core/app/login.h"
+#include "core/app/startup.h"
+#include "core/app/store_keys.h"
+#include "core/store/cipher.h"
+#include "core/store/sealed.h"
+#include "core/ui/card_save.h"
+#include "core/ui/rename.h"
+#include "fake/fake_login_view.h"
+#include "fake/gbk_print.h"
+
+namespace tessaly::testing {
+namespace {
+
+constexpr const char kPassword[] = "口令pw";
+
+class ProtectedStoreTest : public MainContextTest {
+ protected:
+  void SetUp() override { ProtectStore(kPassword); }
+
+  std::vector<std::string> GridTexts() const {
+    std::vector<std::string> texts;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      for (int c = 0; c < grid.ColCount(); ++c) texts.push_back(grid.GetCellText(r, c));
+    return texts;
+  }
+};
+
+TEST_F(ProtectedStoreTest, ShowsASealedCardAndKeepsNoCodeInClear) {
+  const std::vector<std::string> cells = LabelledCells({"甲", "乙"}, {"1", "2"});
+  Show({"工行", 2, 2, cells, "SN-0042"});
+  ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
+  EXPECT_GBK_LIST_EQ(GridTexts(), cells);
+  EXPECT_GBK_EQ(view.SerialText(), "SN-0042");
+
+  const std::string bytes = *fileio::ReadAll(dir / "KWB.ini");
+  for (const char* secret : {"r1c1", "r2c2", "SN-0042", kPassword}) {
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_TRUE(store.ReadStoreValue(sec::kData, "工行").starts_with(sealed::kSealedPrefix));
+  EXPECT_TRUE(store.ReadStoreValue(sec::kSerial, "工行").starts_with(sealed::kSealedPrefix));
+}
+
+// Each damage of a sealed value is refused with "数据错误！" and shows nothing of the value: no
+// cell of the card and no serial, never bytes that came out of a changed value.
+TEST_F(ProtectedStoreTest, DamagedMovedOrCutValuesGiveDataErrorAndShowNothing) {
+  const std::vector<std::string> cells = LabelledCells({"A", "B"}, {"1"});
+  Store({"甲卡", 1, 2, cells, "SN-A"});
+  Store({"乙卡", 1, 2, LabelledCells({"C", "D"}, {"9"}), "SN-B"});
+  const std::string data = store.ReadStoreValue(sec::kData, "甲卡");
+  const std::string serial = store.ReadStoreValue(sec::kSerial, "甲卡");
+  std::string flipped = data;
+  flipped[flipped.size() - 6] = flipped[flipped.size() - 6] == 'Q' ? 'R' : 'Q';
+
+  struct Damage {
+    const char* what;
+    const char* section;
+    std::string value;
+  };
+  const Damage damages[] = {
+      {"a changed character in the cells", sec::kData, flipped},
+      {"the cells of the other card", sec::kData, store.ReadStoreValue(sec::kData, "乙卡")},
+      {"the cells cut short", sec::kData, data.substr(0, data.size() - 8)},
+      {"the serial in the cells' place", sec::kData, serial},
+      {"a classic cipher text", sec::kData, EncipherText(JoinCells(cells, ","), kPassword)},
+      {"the serial of the other card", sec::kSerial, store.ReadStoreValue(sec::kSerial, "乙卡")},
+      {"the cells in the serial's place", sec::kSerial, data},
+  };
+  for (const Damage& d : damages) {
+    ASSERT_TRUE(store.WriteStoreValue(sec::kData, "甲卡", data));
+    ASSERT_TRUE(store.WriteStoreValue(sec::kSerial, "甲卡", serial));
+    ASSERT_TRUE(store.WriteStoreValue(d.section, "甲卡", d.value));
+    platform.messages.clear();
+    view.SetSerialText("left over");
+    ShowCard(ctx, "甲卡");
+    ASSERT_EQ(platform.messages.size(), 1u) << d.what;
+    EXPECT_GBK_EQ(platform.messages[0].text, "数据错误！") << d.what;
+    for (const std::string& text : GridTexts()) {
+      EXPECT_TRUE(text.empty()) << d.what << ": " << text;
+    }
+    EXPECT_EQ(view.SerialText(), d.section == sec::kSerial ? "" : "SN-A") << d.what;
+  }
+}
+
+TEST_F(ProtectedStoreTest, DirectEditSaveSealsTheCellsAndSerialUnderTheCardsName) {
+  Show({"卡", 1, 1, LabelledCells({"A"}, {"1"}), "old"});
+  grid.SetCellText(1, 1, "新码");
+  view.SetSerialText("新序列");
+  ASSERT_TRUE(StoreCurrentCard(ctx)) << platform.LastMessage();
+
+  const std::string data = store.ReadStoreValue(sec::kData, "卡");
+  ASSERT_TRUE(data.starts_with(sealed::kSealedPrefix));
+  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sec::kData, "卡", data), ",A,1,新码,");
+  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sec::kSerial, "卡",
+                              store.ReadStoreValue(sec::kSerial, "卡")),
+            "新序列");
+  // The length rule is the classic one on the cell text.
+  grid.SetCellText(1, 1, std::string(3334 - 6, 'x'));
+  EXPECT_FALSE(StoreCurrentCard(ctx));
+  EXPECT_GBK_EQ(platform.LastMessage(), "保存失败，数据太长！");
+  EXPECT_EQ(store.ReadStoreValue(sec::kData, "卡"), data);
+}
+
+// The name is bound into the sealed values, so a rename seals them again under the new name.
+TEST_F(ProtectedStoreTest, RenamedCardShowsItsCellsAndSerialUnderTheNewName) {
+  const std::vector<std::string> cells = LabelledCells({"A", "B"}, {"1"});
+  Show({"旧名", 1, 2, cells, "SN-7"});
+  platform.inputs.push_back("新名");
+  RenameCard(ctx);
+  ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
+  EXPECT_FALSE(store.FindStoreValue(sec::kData, "旧名"));
+  ShowCard(ctx, "新名");
+  ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
+  EXPECT_GBK_LIST_EQ(GridTexts(), cells);
+  EXPECT_GBK_EQ(view.SerialText(), "SN-7");
+}
+
+TEST_F(ProtectedStoreTest, LoginDerivesTheKeyOnlyForTheRightPassword) {
+  const std::vector<std::string> cells = LabelledCells({"A"}, {"1"});
+  Store({"卡", 1, 1, cells});
+  AppState fresh;
+  fake::FakeLoginView login_view;
+  LoginContext login{fresh, store, auto_login, platform, login_view};
+
+  login_view.password = "口令PW";
+  EXPECT_FALSE(LoginCheck(login));
+  EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
+  EXPECT_TRUE(fresh.StoreKey.empty());
+  EXPECT_FALSE(login_view.main_opened);
+
+  login_view.password = kPassword;
+  EXPECT_TRUE(LoginCheck(login));
+  EXPECT_TRUE(login_view.main_opened);
+  EXPECT_EQ(fresh.StoreKey.bytes(), state.StoreKey.bytes());
+  EXPECT_EQ(fresh.ActivePassword, kPassword);
+}
+
+TEST_F(ProtectedStoreTest, AutomaticLoginOpensWithTheStoredPasswordAndRefusesAnother) {
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue));
+  auto_login.Write(EncipherText(kPassword, config::kFixedKey));
+  StartupDecision d = DecideStartup(store, auto_login);
+  EXPECT_EQ(d.window, FirstWindow::kMain);
+  EXPECT_EQ(d.key.bytes(), state.StoreKey.bytes());
+  EXPECT_EQ(d.active_password, kPassword);
+
+  auto_login.Write(EncipherText("", config::kFixedKey));
+  d = DecideStartup(store, auto_login);
+  EXPECT_EQ(d.window, FirstWindow::kLogin);
+  EXPECT_TRUE(d.refuse_auto_login);
+  EXPECT_TRUE(d.key.empty());
+  EXPECT_EQ(d.active_password, "");
+}
+
+TEST_F(ProtectedStoreTest, StartupEndsWithItsMessageOnABadSetting) {
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kSealIterations, "99999999999"));
+  const std::string before = *fileio::ReadAll(dir / "KWB.ini");
+  AppState fresh;
+  EXPECT_EQ(StartupRoutine(fresh, store, auto_login, platform), FirstWindow::kNone);
+  EXPECT_GBK_EQ(platform.LastMessage(), sealed::HeaderMessage(sealed::HeaderStatus::kBadIterations));
+  EXPECT_EQ(*fileio::ReadAll(dir / "KWB.ini"), before);
+}
+
+}  // namespace
+}  // namespace tessaly::testing

@@ -1,0 +1,218 @@
+#include "core/store/sealed.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/app/login.h"
+#include "core/app/startup.h"
+#include "core/app/store_keys.h"
+#include "core/crypto/crypto.h"
+#include "core/store/file_io.h"
+#include "fake/fake_login_view.h"
+#include "fake/gbk_print.h"
+#include "core/text/gbk.h"
+#include "fake/fake_main_view.h"
+#include "unit/test_folder.h"
+
+namespace tessaly::sealed {
+namespace {
+
+StoreKey RandomKey() {
+  std::string bytes;
+  EXPECT_TRUE(crypto::RandomBytes(crypto::kKeyBytes, bytes));
+  return StoreKey(std::move(bytes));
+}
+
+TEST(SealedValue, OpensOnlyUnderItsKeyCardAndSection) {
+  const StoreKey key = RandomKey(), other_key = RandomKey();
+  const std::string plain = "A1,甲乙,,\x81\x40,";  // GBK cells, an empty one, odd bytes
+  const std::optional<std::string> sealed = SealValue(key, sec::kData, "工商银行", plain);
+  ASSERT_TRUE(sealed);
+  EXPECT_TRUE(sealed->starts_with(kSealedPrefix));
+  EXPECT_EQ(sealed->find(plain), std::string::npos);
+  // A fresh nonce per value: sealing the same text again gives another value.
+  EXPECT_NE(SealValue(key, sec::kData, "工商银行", plain), sealed);
+  EXPECT_EQ(OpenValue(key, sec::kData, "工商银行", *sealed), plain);
+
+  std::string flipped = *sealed;
+  flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+  const struct {
+    const char* what;
+    const StoreKey& key;
+    const char* section;
+    std::string name, text;
+  } refused[] = {
+      {"another card", key, sec::kData, "建设银行", *sealed},
+      {"the name with a trailing blank", key, sec::kData, "工商银行 ", *sealed},
+      {"another section", key, sec::kSerial, "工商银行", *sealed},
+      {"another key", other_key, sec::kData, "工商银行", *sealed},
+      {"a changed character", key, sec::kData, "工商银行", flipped},
+      {"cut by one group", key, sec::kData, "工商银行", sealed->substr(0, sealed->size() - 4)},
+      {"cut to the prefix", key, sec::kData, "工商银行", kSealedPrefix},
+      {"lengthened", key, sec::kData, "工商银行", *sealed + "AAAA"},
+      {"without its prefix", key, sec::kData, "工商银行",
+       sealed->substr(std::string_view(kSealedPrefix).size())},
+      {"a classic cipher text", key, sec::kData, "工商银行", "70,E9,09,"},
+      {"empty", key, sec::kData, "工商银行", ""},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(OpenValue(r.key, r.section, r.name, r.text), std::nullopt) << r.what;
+  }
+}
+
+TEST(SealedValue, SealsTheEmptyText) {
+  const StoreKey key = RandomKey();
+  const std::optional<std::string> sealed = SealValue(key, sec::kSerial, "卡", "");
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(OpenValue(key, sec::kSerial, "卡", *sealed), "");
+  EXPECT_EQ(OpenValue(key, sec::kSerial, "卡片", *sealed), std::nullopt);
+}
+
+TEST(SealedBase64, EncodesTheRfcVectorsAndDecodesOnlyCanonicalText) {
+  const std::pair<const char*, const char*> vectors[] = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+  };
+  for (const auto& [plain, text] : vectors) {
+    EXPECT_EQ(Base64Encode(plain), text);
+    EXPECT_EQ(Base64Decode(text), plain) << text;
+  }
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
+  for (const char* bad : {"Zg=", "Zg", "Z===", "Zh==", "Zm9=", "Zg==Zg==", "Zm 9v", "Zm9v\r\n",
+                          "Zm-v", "=Zm9", "Zm=v"}) {
+    EXPECT_EQ(Base64Decode(bad), std::nullopt) << bad;
+  }
+}
+
+class SealedStore : public ::testing::Test {
+ protected:
+  void WriteStore(const std::string& bytes) {
+    std::ofstream(dir / "KWB.ini", std::ios::binary) << bytes;
+  }
+  // A protected store whose password is password, made the way protecting a store makes it.
+  Header Protect(const std::string& password, StoreKey* made_key = nullptr) {
+    Header header;
+    StoreKey key;
+    EXPECT_TRUE(NewHeader(password, kMinIterations, header, key));
+    StoreBatch batch;
+    WriteHeader(batch, header);
+    EXPECT_TRUE(store.Apply(batch));
+    if (made_key != nullptr) *made_key = std::move(key);
+    return header;
+  }
+
+  std::filesystem::path dir = testing::FreshTestFolder("sealed");
+  CardStore store{dir / "KWB.ini"};
+};
+
+TEST_F(SealedStore, HeaderReadsBackAndTellsTheRightPasswordFromAWrongOne) {
+  WriteStore("[配置]\r\n自动登陆=假\r\n");
+  StoreKey made;
+  const Header written = Protect("口令pw", &made);
+  EXPECT_TRUE(IsProtected(store));
+
+  Header read;
+  ASSERT_EQ(ReadHeader(store, read), HeaderStatus::kOk);
+  EXPECT_EQ(read.salt, written.salt);
+  EXPECT_EQ(read.salt.size(), kSaltBytes);
+  EXPECT_EQ(read.iterations, kMinIterations);
+  const std::string text = *fileio::ReadAll(dir / "KWB.ini");
+  EXPECT_EQ(text.find("口令pw"), std::string::npos);
+
+  const std::optional<std::string> sealed = SealValue(made, sec::kData, "卡", "1,2,");
+  ASSERT_TRUE(sealed);
+  StoreKey key;
+  EXPECT_EQ(Unlock("口令pw", read, key), UnlockResult::kOk);
+  EXPECT_EQ(key.bytes().size(), crypto::kKeyBytes);
+  EXPECT_EQ(OpenValue(key, sec::kData, "卡", *sealed), "1,2,");
+  for (const char* wrong : {"口令PW", ""}) {
+    StoreKey refused = RandomKey();
+    EXPECT_EQ(Unlock(wrong, read, refused), UnlockResult::kWrongPassword) << wrong;
+    EXPECT_TRUE(refused.empty()) << wrong;
+  }
+}
+
+// A hand-edited or damaged setting gives its own message before any derivation, never a
+// derivation of hours or a "wrong password" for a file that cannot be opened at all.
+TEST_F(SealedStore, ReadHeaderRefusesEachBadSettingWithItsMessage) {
+  WriteStore("");
+  Protect("");
+  struct Case {
+    const char* key;
+    const char* value;
+    HeaderStatus status;
+  };
+  const Case cases[] = {
+      {key::kSealFormat, "PBKDF2-SHA256/AES-256-GCM/2", HeaderStatus::kUnknownFormat},
+      {key::kSealFormat, "", HeaderStatus::kUnknownFormat},
+      {key::kSealSalt, "00112233445566778899AABBCCDDEE", HeaderStatus::kBadSalt},
+      {key::kSealSalt, "00112233445566778899AABBCCDDEEFF00", HeaderStatus::kBadSalt},
+      {key::kSealSalt, "00112233445566778899AABBCCDDEEGG", HeaderStatus::kBadSalt},
+      {key::kSealIterations, "0", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "599999", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "100000001", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "4294967296000", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "-600000", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "6e5", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "", HeaderStatus::kBadIterations},
+      {key::kSealCheck, "", HeaderStatus::kBadCheck},
+      {key::kSealCheck, "70,E9,09,", HeaderStatus::kBadCheck},
+  };
+  const std::string good = *fileio::ReadAll(dir / "KWB.ini");
+  for (const Case& c : cases) {
+    WriteStore(good);
+    ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, c.key, c.value));
+    Header header;
+    EXPECT_EQ(ReadHeader(store, header), c.status) << c.key << "=" << c.value;
+    EXPECT_FALSE(HeaderMessage(c.status).empty());
+  }
+  // The check value cut short is damage, not a wrong password.
+  WriteStore(good);
+  const std::string check = store.ReadStoreValue(sec::kConfig, key::kSealCheck);
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kSealCheck,
+                                    check.substr(0, check.size() - 4)));
+  Header header;
+  EXPECT_EQ(ReadHeader(store, header), HeaderStatus::kBadCheck);
+  EXPECT_NE(HeaderMessage(HeaderStatus::kBadIterations), HeaderMessage(HeaderStatus::kBadSalt));
+}
+
+// An older program reads [配置] 密码 under the fixed key and compares the typed text with it. On a
+// protected store that must refuse whatever is typed, so it never logs in and writes.
+TEST_F(SealedStore, ClassicLoginCheckRefusesEveryPasswordOnAProtectedStore) {
+  WriteStore("[配置]\r\n密码=\r\n自动登陆=假\r\n");
+  Protect("");  // the weakest case: the protected store's own password is empty
+  // An older program knows nothing of 加密格式: without it this program takes the classic path.
+  ASSERT_TRUE(store.DeleteStoreKey(sec::kConfig, key::kSealFormat));
+  ASSERT_FALSE(IsProtected(store));
+  fake::FakeAutoLogin auto_login;
+  const StartupDecision d = DecideStartup(store, auto_login);
+  EXPECT_FALSE(d.first_start);
+
+  const std::string decoy = d.active_password;
+  EXPECT_EQ(decoy, ClassicDecoyPlain());
+  const std::string typed[] = {"", " ", "Tessaly protected store", decoy.substr(2),
+                               "\x81" "Tessaly protected store", "mopa", "密码"};
+  for (const std::string& text : typed) {
+    AppState state;
+    state.ActivePassword = decoy;
+    fake::FakePlatform platform;
+    fake::FakeLoginView view;
+    view.password = text;
+    LoginContext ctx{state, store, auto_login, platform, view};
+    EXPECT_FALSE(LoginCheck(ctx)) << text;
+    EXPECT_FALSE(view.main_opened) << text;
+  }
+  // What a box gives is GBK converted from the typed characters: a lead byte is always followed
+  // by a trail byte (0x40-0xFE, not 0x7F). The decoy breaks that rule at its start, so no typed
+  // text can equal it.
+  ASSERT_GE(decoy.size(), 2u);
+  EXPECT_TRUE(IsLeadByte(static_cast<unsigned char>(decoy[0])));
+  EXPECT_EQ(decoy[1], '\x7F');
+}
+
+}  // namespace
+}  // namespace tessaly::sealed
