@@ -1,6 +1,11 @@
 // The smallest Win32 program with a visible top-level window: the baseline that Tessaly's
-// start-up time is compared with under the same Wine.
+// start-up time is compared with under the same Wine. Built a second time with
+// BARE_COMMON_CONTROLS and Tessaly's manifest: the same window with the visual-style common
+// controls (comctl32 6) loaded, as every themed program has them.
 #include <windows.h>
+#ifdef BARE_COMMON_CONTROLS
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -15,6 +20,10 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+#ifdef BARE_COMMON_CONTROLS
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+#endif
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = Proc;

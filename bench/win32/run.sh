@@ -15,6 +15,12 @@ arch="$(tessaly_wine_arch)"
 if [ "$arch" = win64 ]; then cxx=x86_64-w64-mingw32-g++-posix; else cxx=i686-w64-mingw32-g++-posix; fi
 flags=(-std=c++20 -O2 -static -municode -Wall -Wextra -Werror)
 "$cxx" "${flags[@]}" -mwindows "$here/bare_window.cpp" -o "$out/bare/bare_window.exe"
+if [ "$arch" = win64 ]; then windres=x86_64-w64-mingw32-windres; else windres=i686-w64-mingw32-windres; fi
+printf '#include <windows.h>\nCREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST "%s"\n' \
+  "$here/../../src/win32/app/tessaly.manifest" >"$out/bare/manifest.rc"
+"$windres" "$out/bare/manifest.rc" -O coff -o "$out/bare/manifest.res"
+"$cxx" "${flags[@]}" -mwindows -DBARE_COMMON_CONTROLS "$here/bare_window.cpp" "$out/bare/manifest.res" \
+  -lcomctl32 -o "$out/bare/bare_window_cc.exe"
 "$cxx" "${flags[@]}" "$here/startup_bench.cpp" -o "$out/startup_bench.exe" -lpsapi
 
 # Automatic login with the empty password and no registry value opens the main window directly;
@@ -29,6 +35,7 @@ tessaly_ensure_prefix
 w() { tessaly_winepath -w "$1"; }
 tessaly_wine "$out/startup_bench.exe" "$runs" \
   "$(w "$out/bare/bare_window.exe")" BareWindow 0 \
+  "$(w "$out/bare/bare_window_cc.exe")" BareWindow 0 \
   "$(w "$out/auto/Tessaly.exe")" TessalyMain 1 \
   "$(w "$out/login/Tessaly.exe")" TessalyLogin 0
 tessaly_wineserver -k 2>/dev/null || true

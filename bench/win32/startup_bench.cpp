@@ -135,18 +135,25 @@ int wmain(int argc, wchar_t** argv) {
     const double p = peaks[i].empty() ? -1 : Median(peaks[i]);
     medians.push_back(m);
     peak_medians.push_back(p);
-    std::wprintf(L"%-16ls %-14ls median %7.1f ms  (min %.1f, max %.1f, %zu runs)  peak %8.0f KiB\n",
+    std::wprintf(L"%-20ls %-14ls median %7.1f ms  (min %.1f, max %.1f, %zu runs)  peak %8.0f KiB\n",
                  t.exe.substr(t.exe.find_last_of(L"\\/") + 1).c_str(), t.cls.c_str(), m,
                  v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()),
                  v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()), v.size(), p);
   }
-  for (std::size_t i = 1; i < medians.size(); ++i) {
-    if (medians[0] > 0)
-      std::wprintf(L"ratio %ls / %ls: time %.2f", targets[i].cls.c_str(), targets[0].cls.c_str(),
-                   medians[i] / medians[0]);
-    if (peak_medians[0] > 0 && peak_medians[i] > 0)
-      std::wprintf(L", peak working set %.2f", peak_medians[i] / peak_medians[0]);
-    std::wprintf(L"\n");
+  // Every program against every baseline: the targets whose class is "BareWindow".
+  const auto name = [&](std::size_t i) {
+    return targets[i].exe.substr(targets[i].exe.find_last_of(L"\\/") + 1);
+  };
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].cls == L"BareWindow") continue;
+    for (std::size_t b = 0; b < targets.size(); ++b) {
+      if (targets[b].cls != L"BareWindow" || medians[b] <= 0 || medians[i] <= 0) continue;
+      std::wprintf(L"ratio %ls / %ls: time %.2f", targets[i].cls.c_str(), name(b).c_str(),
+                   medians[i] / medians[b]);
+      if (peak_medians[b] > 0 && peak_medians[i] > 0)
+        std::wprintf(L", peak working set %.2f", peak_medians[i] / peak_medians[b]);
+      std::wprintf(L"\n");
+    }
   }
   return 0;
 }
