@@ -115,6 +115,10 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     AskWithTopSuspended(ctx, "原密码不正确！", MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kWrongOld;
   }
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
+    AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+    return PasswordChangeOutcome::kNotWritten;
+  }
   // Taking the new password while the store still holds the old one would encipher the next
   // saved card under a key the store does not know.
   std::vector<std::string> kept;
