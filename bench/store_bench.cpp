@@ -142,7 +142,8 @@ sealed::StoreKey RandomKey() {
   return sealed::StoreKey(std::move(bytes));
 }
 
-// A protected copy of the store of this size, every card sealed under key.
+// A copy of the store of this size with every card sealed under key (its settings, which cost
+// nothing here, left out).
 std::unique_ptr<CardStore> ProtectedStore(benchmark::State& state, const sealed::StoreKey& key) {
   const int cards = static_cast<int>(state.range(0));
   const fs::path dir =

@@ -14,7 +14,10 @@
 #include "core/store/sealed.h"
 #include "core/store/file_io.h"
 #include "core/ui/backup.h"
+#include "core/ui/card_order.h"
 #include "core/ui/card_save.h"
+#include "core/ui/export.h"
+#include "core/ui/lifecycle.h"
 #include "core/ui/rename.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
@@ -168,6 +171,53 @@ TEST_F(ProtectedStoreTest, StartupEndsWithItsMessageOnABadSetting) {
   EXPECT_EQ(StartupRoutine(fresh, store, auto_login, platform), FirstWindow::kNone);
   EXPECT_GBK_EQ(platform.LastMessage(), sealed::HeaderMessage(sealed::HeaderStatus::kBadIterations));
   EXPECT_EQ(*fileio::ReadAll(dir / "KWB.ini"), before);
+}
+
+// Deleting a card, reordering the list and exporting go by the cards' names and their shown
+// cells; on a protected store the other cards must still open under their own names afterwards
+// (a sealed value is bound to its name), the settings must stay, and the export is in clear.
+TEST_F(ProtectedStoreTest, DeleteOrderAndExportKeepEveryOtherCardOpenAndExportInClear) {
+  const std::vector<StoredCard> cards{
+      {"one", 1, 2, LabelledCells({"A", "B"}, {"1"}), "S1"},
+      {"工行", 1, 2, LabelledCells({"C", "D"}, {"2"}), "S2"},
+      {"three", 1, 2, LabelledCells({"E", "F"}, {"3"}), "S3"},
+  };
+  for (const StoredCard& card : cards) {
+    Store(card);
+    view.AppendCard(card.name);
+  }
+  const std::string header = store.ReadStoreValue(sec::kConfig, key::kSealCheck);
+  auto expect_opens = [&](const StoredCard& card) {
+    platform.messages.clear();
+    ShowCard(ctx, card.name);
+    EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_GBK_LIST_EQ(GridTexts(), card.cells);
+    EXPECT_GBK_EQ(view.SerialText(), card.serial);
+  };
+
+  view.SelectCard(1);
+  ShowCard(ctx, "工行");
+  platform.answers = {MsgAnswer::kYes};
+  DeleteCardCommand(ctx);
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"one", "three"}));
+  EXPECT_EQ(store.ReadStoreValue(sec::kConfig, key::kSealCheck), header);
+  expect_opens(cards[0]);
+  expect_opens(cards[2]);
+
+  ASSERT_TRUE(RewriteCardOrder(ctx, {"three", "one"}));
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"three", "one"}));
+  expect_opens(cards[2]);
+  expect_opens(cards[0]);
+  ASSERT_TRUE(sealed::IsProtected(store));
+
+  view.SelectCard(0);
+  ShowCard(ctx, "three");
+  const std::filesystem::path target = dir / "three.txt";
+  platform.files = {target};
+  ExportCurrentCard(ctx);
+  const std::string exported = *fileio::ReadAll(target);
+  EXPECT_NE(exported.find("r1c1   r1c2"), std::string::npos) << exported;
+  EXPECT_EQ(exported.find(sealed::kSealedPrefix), std::string::npos);
 }
 
 // A restore replaces the store while the program runs, and the user may put off the restart. A
