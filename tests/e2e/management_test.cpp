@@ -423,6 +423,18 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutName)), L"Tessaly V5.2");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutDate)), L"发布日期：2010-05-18");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)), L"数据文件格式：经典格式");
+  {
+    // The format line below the button lies whole inside the box.
+    RECT line{}, client{};
+    GetWindowRect(App::Child(about, forms::kAboutFormat), &line);
+    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&line), 2);
+    GetClientRect(about, &client);
+    RECT ok{};
+    GetWindowRect(App::Child(about, forms::kAboutOk), &ok);
+    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&ok), 2);
+    EXPECT_GE(line.top, ok.bottom);
+    EXPECT_LE(line.bottom, client.bottom);
+  }
 
   ShowWindow(about, SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(about) != FALSE; }, 5000));
