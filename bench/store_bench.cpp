@@ -1,7 +1,9 @@
 // The store at 10, 1,000 and 10,000 cards of 10 x 8 cells. Reads should stay flat as the store
 // grows (the parsed file is cached), one write should cost about one copy of the file flushed to
 // disk (the floor of a durable replacement), and re-enciphering every card should grow linearly
-// with the cards.
+// with the cards. The protected format's counterparts: sealing every card again under a new key
+// (a password change without its derivation) and the whole upgrade of a classic store (its copy,
+// one derivation at the floor count, every card sealed, one replacement).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,9 +18,13 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/app/app_state.h"
+#include "core/app/store_upgrade.h"
+#include "core/crypto/crypto.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/store/sealed.h"
 
 namespace tessaly {
 namespace {
@@ -130,6 +136,76 @@ void BM_ReEncipherEveryCard(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+sealed::StoreKey RandomKey() {
+  std::string bytes;
+  crypto::RandomBytes(crypto::kKeyBytes, bytes);
+  return sealed::StoreKey(std::move(bytes));
+}
+
+// A copy of the store of this size with every card sealed under key (its settings, which cost
+// nothing here, left out).
+std::unique_ptr<CardStore> ProtectedStore(benchmark::State& state, const sealed::StoreKey& key) {
+  const int cards = static_cast<int>(state.range(0));
+  const fs::path dir =
+      fs::temp_directory_path() / "tessaly-bench" / ("sealed-" + std::to_string(cards));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(StoreOf(cards), dir / "KWB.ini");
+  auto store = std::make_unique<CardStore>(dir / "KWB.ini");
+  StoreBatch batch;
+  for (const auto& [name, data] : store->SectionEntries(sec::kData)) {
+    batch.Write(sec::kData, name,
+                *sealed::SealValue(key, sec::kData, name, DecipherText(data, kPassword)));
+  }
+  if (!store->Apply(batch)) state.SkipWithError("sealing failed");
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / "KWB.ini")) / 1e6;
+  return store;
+}
+
+void BM_ResealEveryCard(benchmark::State& state) {
+  sealed::StoreKey keys[2] = {RandomKey(), RandomKey()};
+  auto store = ProtectedStore(state, keys[0]);
+  int from = 0;
+  for (auto _ : state) {
+    StoreBatch batch;
+    for (const auto& [name, data] : store->SectionEntries(sec::kData)) {
+      std::optional<std::string> plain = sealed::OpenValue(keys[from], sec::kData, name, data);
+      if (!plain) {
+        state.SkipWithError("open failed");
+        return;
+      }
+      batch.Write(sec::kData, name, *sealed::SealValue(keys[from ^ 1], sec::kData, name, *plain));
+    }
+    if (!store->Apply(batch)) {
+      state.SkipWithError("batch failed");
+      break;
+    }
+    from ^= 1;
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_UpgradeStore(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  const fs::path dir =
+      fs::temp_directory_path() / "tessaly-bench" / ("upgrade-" + std::to_string(cards));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(StoreOf(cards), dir / "KWB.ini");
+    auto store = std::make_unique<CardStore>(dir / "KWB.ini");
+    AppState app;
+    app.ActivePassword = kPassword;
+    state.ResumeTiming();
+    if (UpgradeStore(*store, app, kPassword, sealed::kMinIterations).outcome !=
+        UpgradeOutcome::kUpgraded) {
+      state.SkipWithError("upgrade failed");
+      break;
+    }
+  }
+}
+
 void BM_CopyStoreFile(benchmark::State& state) {
   const fs::path path = StoreOf(static_cast<int>(state.range(0)));
   const fs::path copy = path.parent_path() / "KWB.copy";
@@ -171,6 +247,13 @@ BENCHMARK(BM_ReEncipherEveryCard)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_ResealEveryCard)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_UpgradeStore)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessaly

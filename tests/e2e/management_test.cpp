@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,11 +11,14 @@
 #include "core/app/login.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/card_store.h"
+#include "core/store/cipher.h"
+#include "core/text/gbk.h"
 #include "core/store/sealed.h"
 #include "core/ui/main_form.h"
 #include "core/ui/management_forms.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
+#include "e2e/main_client.h"
 
 namespace e2e {
 namespace {
@@ -418,6 +422,19 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   ASSERT_NE(about, nullptr);
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutName)), L"Tessaly V5.2");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutDate)), L"发布日期：2010-05-18");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)), L"数据文件格式：经典格式");
+  {
+    // The format line below the button lies whole inside the box.
+    RECT line{}, client{};
+    GetWindowRect(App::Child(about, forms::kAboutFormat), &line);
+    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&line), 2);
+    GetClientRect(about, &client);
+    RECT ok{};
+    GetWindowRect(App::Child(about, forms::kAboutOk), &ok);
+    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&ok), 2);
+    EXPECT_GE(line.top, ok.bottom);
+    EXPECT_LE(line.bottom, client.bottom);
+  }
 
   ShowWindow(about, SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(about) != FALSE; }, 5000));
@@ -429,6 +446,111 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   App::Click(App::Child(about, forms::kAboutOk));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
   EXPECT_TRUE(IsWindow(main_));
+}
+
+// Whether some program holds the key as a hotkey: this process may register it only if not.
+bool KeyIsTaken(UINT vk) {
+  constexpr int kProbeId = 0xBF01;
+  if (!RegisterHotKey(nullptr, kProbeId, 0, vk)) return true;
+  UnregisterHotKey(nullptr, kProbeId);
+  return false;
+}
+
+// The whole journey of a store made protected from the menu: the upgrade, a restart and login,
+// a code typed by F1, a password change, and a login under the new password.
+TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPasswordChange) {
+  box_ = Sandbox::WithFixture("KWB-demo.ini");
+  // A1 of 工行 (8 columns) as the classic store holds it.
+  const std::vector<std::string> cells =
+      SplitBySeparator(DecipherText(box_->StoreValue("数据", "工行"), "demo"), ",");
+  ASSERT_GT(cells.size(), 10u);
+  const std::string a1 = cells[10];
+  ASSERT_FALSE(a1.empty());
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  // As the running program left it (the window's position is written at the start).
+  const std::string classic = box_->ReadStoreBytes();
+  ASSERT_TRUE(shell::MenuEnabled(main_, kCmdUpgradeStore));
+  app_->PostCommand(main_, kCmdUpgradeStore);
+  std::optional<MsgBox> question = app_->WaitMessageBox();
+  ASSERT_TRUE(question.has_value());
+  EXPECT_NE(question->text.find(L"KWB.ini.classic.bak"), std::wstring::npos);
+  EXPECT_NE(question->text.find(L"旧版本"), std::wstring::npos);
+  EXPECT_TRUE(question->HasButton(IDNO));
+  app_->Press(*question, IDYES);
+  ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"升级为强加密", L"demo"));
+  // The count is calibrated and the key derived meanwhile.
+  std::optional<MsgBox> done = app_->WaitMessageBox(20000);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_TEXT_EQ(done->text,
+                 "升级成功！数据文件现在是强加密格式，原来的文件保存在 KWB.ini.classic.bak。");
+  app_->Press(*done, IDOK);
+  EXPECT_TRUE(WaitStatus(" 数据文件已升级为强加密格式！"));
+  EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
+  EXPECT_EQ(FileBytes(box_->path() / L"KWB.ini.classic.bak"), classic);
+  EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
+  for (const char* card : {"工行", "邮箱帐号"})
+    EXPECT_EQ(box_->StoreValue("数据", card).rfind(sealed::kSealedPrefix, 0), 0u) << card;
+  app_->PostCommand(main_, kCmdAbout);
+  HWND about = app_->WaitTopWindow(L"关于", L"TessalyAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)),
+                 L"数据文件格式：强加密（PBKDF2 + AES-256-GCM）");
+  App::Click(App::Child(about, forms::kAboutOk));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  // Restart; the login derives the key (timed for the record, not checked).
+  app_.reset();
+  app_ = App::Start(*box_);
+  HWND login = app_->WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  shell::SubmitLogin(login, L"demo");
+  const auto pressed = std::chrono::steady_clock::now();
+  main_ = app_->WaitMainWindow();
+  ASSERT_NE(main_, nullptr);
+  std::printf("login on a protected store: %lld ms from the login button to the main window\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - pressed)
+                                         .count()));
+  grid_ = grid::Find(main_);
+  ASSERT_NE(grid_, nullptr);
+  std::optional<MsgBox> reminder;
+  WaitUntil([&] { return (reminder = app_->FindMessageBox()).has_value(); }, 1500);
+  if (reminder) app_->Press(*reminder, IDNO);
+  EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  ASSERT_TRUE(WaitUntil([] { return KeyIsTaken(VK_F1); }, 5000)) << "F1 not registered";
+
+  grid::Click(grid_, 1, 1);
+  ASSERT_TRUE(WaitStatus(" 当前选中坐标：A1"));
+  {
+    TestWindow target;
+    ASSERT_TRUE(target.Focus());
+    SendKey(VK_F1);
+    EXPECT_TRUE(target.WaitText(a1));
+  }
+
+  app_->PostCommand(main_, kCmdChangePassword);
+  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+  ASSERT_NE(pw, nullptr);
+  App::SetEditText(App::Child(pw, forms::kPwdOld), L"demo");
+  App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
+  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码1");
+  App::Click(App::Child(pw, forms::kPwdOk));
+  std::optional<MsgBox> changed = app_->WaitMessageBox(20000);
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_TEXT_EQ(changed->text, "修改密码成功！");
+  app_->Press(*changed, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+  EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
 }
 
 }  // namespace

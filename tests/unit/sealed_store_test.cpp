@@ -7,11 +7,17 @@
 #include "build_config.h"
 #include "card_view_fixture.h"
 #include "core/app/login.h"
+#include "core/app/password_change.h"
 #include "core/app/startup.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
+#include "core/store/file_io.h"
+#include "core/ui/backup.h"
+#include "core/ui/card_order.h"
 #include "core/ui/card_save.h"
+#include "core/ui/export.h"
+#include "core/ui/lifecycle.h"
 #include "core/ui/rename.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
@@ -166,6 +172,132 @@ TEST_F(ProtectedStoreTest, StartupEndsWithItsMessageOnABadSetting) {
   EXPECT_GBK_EQ(platform.LastMessage(), sealed::HeaderMessage(sealed::HeaderStatus::kBadIterations));
   EXPECT_EQ(*fileio::ReadAll(dir / "KWB.ini"), before);
 }
+
+// Deleting a card, reordering the list and exporting go by the cards' names and their shown
+// cells; on a protected store the other cards must still open under their own names afterwards
+// (a sealed value is bound to its name), the settings must stay, and the export is in clear.
+TEST_F(ProtectedStoreTest, DeleteOrderAndExportKeepEveryOtherCardOpenAndExportInClear) {
+  const std::vector<StoredCard> cards{
+      {"one", 1, 2, LabelledCells({"A", "B"}, {"1"}), "S1"},
+      {"工行", 1, 2, LabelledCells({"C", "D"}, {"2"}), "S2"},
+      {"three", 1, 2, LabelledCells({"E", "F"}, {"3"}), "S3"},
+  };
+  for (const StoredCard& card : cards) {
+    Store(card);
+    view.AppendCard(card.name);
+  }
+  const std::string header = store.ReadStoreValue(sec::kConfig, key::kSealCheck);
+  auto expect_opens = [&](const StoredCard& card) {
+    platform.messages.clear();
+    ShowCard(ctx, card.name);
+    EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_GBK_LIST_EQ(GridTexts(), card.cells);
+    EXPECT_GBK_EQ(view.SerialText(), card.serial);
+  };
+
+  view.SelectCard(1);
+  ShowCard(ctx, "工行");
+  platform.answers = {MsgAnswer::kYes};
+  DeleteCardCommand(ctx);
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"one", "three"}));
+  EXPECT_EQ(store.ReadStoreValue(sec::kConfig, key::kSealCheck), header);
+  expect_opens(cards[0]);
+  expect_opens(cards[2]);
+
+  ASSERT_TRUE(RewriteCardOrder(ctx, {"three", "one"}));
+  EXPECT_EQ(store.ListCardNames(), (std::vector<std::string>{"three", "one"}));
+  expect_opens(cards[2]);
+  expect_opens(cards[0]);
+  ASSERT_TRUE(sealed::IsProtected(store));
+
+  view.SelectCard(0);
+  ShowCard(ctx, "three");
+  const std::filesystem::path target = dir / "three.txt";
+  platform.files = {target};
+  ExportCurrentCard(ctx);
+  const std::string exported = *fileio::ReadAll(target);
+  EXPECT_NE(exported.find("r1c1   r1c2"), std::string::npos) << exported;
+  EXPECT_EQ(exported.find(sealed::kSealedPrefix), std::string::npos);
+}
+
+// A restore replaces the store while the program runs, and the user may put off the restart. A
+// backup of the other format then lies under a session of this one: a card written under the
+// running format (sealed into a classic store, classic into a protected one, or a sealed value
+// moved to another name by a classic rename) would be lost to every later run. Such writes wait
+// for the restart and change nothing.
+enum class CardWrite { kSave, kRename, kPasswordChange };
+
+struct FormatSwapCase {
+  const char* label;
+  bool session_protected;  // the running session's format; the restored backup has the other
+  CardWrite write;
+};
+
+class OnePasswordView : public PasswordView {
+ public:
+  std::string OldPassword() const override { return kPassword; }
+  std::string NewPassword() const override { return "新码"; }
+  std::string RepeatPassword() const override { return "新码"; }
+  void ClearNewAndRepeat() override {}
+  void FocusNewPassword() override {}
+  void Close() override {}
+};
+
+class RestoredOtherFormat : public MainContextTest,
+                            public ::testing::WithParamInterface<FormatSwapCase> {};
+
+TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
+  const FormatSwapCase& c = GetParam();
+  const StoredCard card{"工行", 1, 2, {"", "1", "2", "A", "11", "12"}, "6222"};
+  // The backup, in the format the session does not have.
+  state.ActivePassword = kPassword;
+  if (!c.session_protected) ProtectStore(kPassword);
+  Store(card);
+  const std::filesystem::path backup = dir / "other.bak";
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  // The running session, on a store of its own format.
+  ASSERT_TRUE(std::filesystem::remove(store.StoreFilePath()));
+  state.StoreKey = sealed::StoreKey();
+  if (c.session_protected) ProtectStore(kPassword);
+  Store(card);
+  Show(card);
+
+  platform.files = {backup};
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};  // restore, restart later
+  RestoreData(ctx);
+  ASSERT_EQ(sealed::IsProtected(store), !c.session_protected);
+  const std::string restored = *fileio::ReadAll(store.StoreFilePath());
+  platform.messages.clear();
+
+  switch (c.write) {
+    case CardWrite::kSave:
+      EXPECT_FALSE(StoreCurrentCard(ctx));
+      break;
+    case CardWrite::kRename:
+      platform.inputs = {"农行"};
+      RenameCard(ctx);
+      break;
+    case CardWrite::kPasswordChange: {
+      OnePasswordView pw;
+      EXPECT_EQ(ConfirmPasswordChange(ctx, pw), PasswordChangeOutcome::kNotWritten);
+      break;
+    }
+  }
+  EXPECT_EQ(*fileio::ReadAll(store.StoreFilePath()), restored);
+  EXPECT_NE(platform.LastMessage().find("请重新启动"), std::string::npos)
+      << fake::GbkToUtf8(platform.LastMessage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoredOtherFormat,
+    ::testing::Values(FormatSwapCase{"SaveIntoClassic", true, CardWrite::kSave},
+                      FormatSwapCase{"SaveIntoProtected", false, CardWrite::kSave},
+                      FormatSwapCase{"RenameInProtected", false, CardWrite::kRename},
+                      FormatSwapCase{"RenameInClassic", true, CardWrite::kRename},
+                      FormatSwapCase{"PasswordChangeOfClassic", true, CardWrite::kPasswordChange},
+                      FormatSwapCase{"PasswordChangeOfProtected", false,
+                                     CardWrite::kPasswordChange}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace tessaly::testing

@@ -31,7 +31,8 @@ bool DeciphersWhole(const CardStore& store, const std::string& key, std::string_
   return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
 }
 
-// The names of the cards the change left as they were, for its message; a long list is cut.
+}  // namespace
+
 std::string KeptCardsText(const std::vector<std::string>& kept) {
   constexpr std::size_t kNamed = 10;
   std::string text;
@@ -42,8 +43,6 @@ std::string KeptCardsText(const std::vector<std::string>& kept) {
   if (kept.size() > kNamed) text += " 等" + std::to_string(kept.size()) + "张";
   return text;
 }
-
-}  // namespace
 
 StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_password,
                                std::string_view new_password, std::vector<std::string>* kept) {
@@ -115,6 +114,10 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
   if (old_password != ctx.state.ActivePassword) {
     AskWithTopSuspended(ctx, "原密码不正确！", MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kWrongOld;
+  }
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
+    AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+    return PasswordChangeOutcome::kNotWritten;
   }
   // Taking the new password while the store still holds the old one would encipher the next
   // saved card under a key the store does not know.

@@ -32,6 +32,10 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
                                std::string_view new_password,
                                std::vector<std::string>* kept = nullptr);
 
+// The names of the cards a change left as they were, for its message ("、" between them); a
+// long list is cut after ten names.
+std::string KeptCardsText(const std::vector<std::string>& kept);
+
 enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
 
 // The "确定" button.

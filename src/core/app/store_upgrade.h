@@ -11,6 +11,7 @@
 
 #include "core/app/app_state.h"
 #include "core/store/card_store.h"
+#include "core/ui/main_context.h"
 
 namespace tessaly {
 
@@ -37,5 +38,15 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path);
 // sealed::CalibrateIterations() chose it. On kUpgraded state.StoreKey holds the new key.
 UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view password,
                            std::uint32_t iterations);
+
+// The count of the upgrade's derivation: sealed::CalibrateIterations() for this machine.
+std::uint32_t MachineIterations();
+
+// The menu item "升级为强加密…": a Yes/No explanation of what changes, the password asked again
+// (a wrong one changes nothing), then UpgradeStore with the count iterations() gives. Every
+// outcome is told; on any failure the classic store is as it was and the message says why.
+// After the upgrade the menu item is greyed.
+void UpgradeStoreCommand(MainContext& ctx,
+                         std::uint32_t (*iterations)() = MachineIterations);
 
 }  // namespace tessaly

@@ -97,6 +97,10 @@ bool IsProtected(const CardStore& store) {
   return store.FindStoreValue(sec::kConfig, key::kSealFormat).has_value();
 }
 
+bool KeyFitsStore(const CardStore& store, const StoreKey& key) {
+  return IsProtected(store) != key.empty();
+}
+
 HeaderStatus ReadHeader(const CardStore& store, Header& header) {
   if (store.ReadStoreValue(sec::kConfig, key::kSealFormat) != kFormatName) {
     return HeaderStatus::kUnknownFormat;

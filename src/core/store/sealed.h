@@ -52,6 +52,13 @@ enum class HeaderStatus {
 
 // Whether [配置] has a 加密格式 entry (whatever it holds).
 bool IsProtected(const CardStore& store);
+// Whether a session's key fits the store as it is now: a key for a protected store, none for a
+// classic one. A restore can put a store of the other format in place while the program runs;
+// cards written under the running format would then be lost to every later run.
+bool KeyFitsStore(const CardStore& store, const StoreKey& key);
+// Told when a card write is refused for that: the restart reads the store afresh.
+inline constexpr const char kFormatChangedMessage[] =
+    "数据文件已被替换为另一种格式（例如恢复了备份），请重新启动软件后再修改！";
 // Reads and bounds the settings; header is filled only for kOk.
 HeaderStatus ReadHeader(const CardStore& store, Header& header);
 // The user's message for a header that cannot be used.

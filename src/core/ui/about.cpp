@@ -1,6 +1,7 @@
 #include "core/ui/about.h"
 
 #include "build_config.h"
+#include "core/store/sealed.h"
 #include "core/ui/modeless_windows.h"
 
 namespace tessaly {
@@ -23,6 +24,11 @@ std::string NewVersionUrl() {
   std::string url = config::kHomePageUrl;
   if (url.empty() || url.back() != '/') url += '/';
   return url + "7.html";
+}
+
+std::string StoreFormatText(const CardStore& store) {
+  return sealed::IsProtected(store) ? "数据文件格式：强加密（PBKDF2 + AES-256-GCM）"
+                                    : "数据文件格式：经典格式";
 }
 
 void OpenHomePage(MainContext& ctx) { ctx.platform.OpenUrl(config::kHomePageUrl); }

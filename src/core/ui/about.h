@@ -16,6 +16,8 @@ std::string MailLinkText();          // the maker's e-mail address
 std::string MailLinkTarget();        // "mailto:" + the address
 std::string HomePageLinkText();      // the home page without its final "/"
 std::string NewVersionUrl();         // the home page + "7.html"
+// The line under the box's button: the store's format, protected or classic.
+std::string StoreFormatText(const CardStore& store);
 
 void OpenHomePage(MainContext& ctx);        // 官方主页
 void OpenNewVersionPage(MainContext& ctx);  // 获取新版

@@ -220,6 +220,10 @@ std::optional<CardSecrets> EncodeSecrets(MainContext& ctx, const std::string& na
     Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
     return std::nullopt;
   }
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
+    Refuse(ctx, sealed::kFormatChangedMessage, MsgIcon::kError);
+    return std::nullopt;
+  }
   std::optional<std::string> data = sealed::CardSecretValue(
       ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name, plain);
   std::optional<std::string> serial_value = sealed::CardSecretValue(

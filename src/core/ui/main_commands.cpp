@@ -1,6 +1,7 @@
 #include "core/ui/main_commands.h"
 
 #include "core/app/auto_login_toggle.h"
+#include "core/app/store_upgrade.h"
 #include "core/output/output_modes.h"
 #include "core/ui/about.h"
 #include "core/ui/backup.h"
@@ -38,6 +39,7 @@ void DispatchMainCommand(MainContext& ctx, int id) {
       if (ctx.windows) ctx.windows->OpenPasswordWindow();
       break;
     case kCmdAutoLogin: ToggleAutoLogin(ctx); break;
+    case kCmdUpgradeStore: UpgradeStoreCommand(ctx); break;
     case kCmdRename: RenameCard(ctx); break;
     case kCmdOrder:
       if (ctx.windows) ctx.windows->OpenOrderWindow();

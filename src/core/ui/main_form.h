@@ -35,6 +35,7 @@ enum MainCmd : int {
   kCmdSelectedCellVisible,
   kCmdHighlight,
   kCmdAlwaysOnTop,
+  kCmdUpgradeStore,
   kCmdKeyOutput = 1201,
   kCmdDirectOutput,
   kCmdWaitOutput,
@@ -104,6 +105,8 @@ inline constexpr MenuItemForm kMainMenuItems[] = {
     {1, kCmdOutputSettings, "输出设置", kModCtrl, 'R', "Ctrl+R", false, false},
     {1, kCmdChangePassword, "修改密码", kModCtrl, 'P', "Ctrl+P", false, false},
     {1, kCmdAutoLogin, "自动登陆", kModCtrl, 'A', "Ctrl+A", false, false},
+    // Greyed while the store is protected (LoadMainSettings, and after the upgrade).
+    {1, kCmdUpgradeStore, "升级为强加密…", kModNone, 0, nullptr, false, false},
     {1, 0, nullptr, 0, 0, nullptr, false, false},
     {1, kCmdCopySerial, "复制序列号", kModCtrl, 'C', "Ctrl+C", false, false},
     {1, 0, nullptr, 0, 0, nullptr, false, false},

@@ -6,6 +6,7 @@
 #include "core/app/store_keys.h"
 #include "core/output/clipboard_clear.h"
 #include "core/output/startup_hotkeys.h"
+#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
@@ -103,6 +104,7 @@ void LoadMainSettings(MainContext& ctx) {
   v.SetAlwaysOnTop(on_top);
   v.SetChecked(kCmdAlwaysOnTop, on_top);
   v.SetChecked(kCmdAutoLogin, s.AutoLoginFlag);
+  v.SetEnabled(kCmdUpgradeStore, !sealed::IsProtected(store));
   s.IdleLockMinutes =
       ParseIdleLockMinutes(store.ReadStoreValue(sec::kConfig, key::kIdleLockMinutes, "0"));
 }

@@ -70,6 +70,10 @@ void RenameCard(MainContext& ctx) {
   }
 
   if (!old_name.empty()) {
+    if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
+      AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+      return;
+    }
     StoreBatch batch;
     // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
     DeleteLeftoverEntries(batch, ctx.store, name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "build_config.h"
 #include "core/ui/about.h"
@@ -46,7 +47,8 @@ void SetLinkText(HWND hwnd, int id, const std::string& gbk) {
 
 class AboutWindow final : public OwnedWindow<AboutWindow> {
  public:
-  explicit AboutWindow(Platform& platform) : platform_(platform) {}
+  AboutWindow(Platform& platform, std::string format_text)
+      : platform_(platform), format_text_(std::move(format_text)) {}
 
  private:
   friend class OwnedWindow<AboutWindow>;
@@ -55,12 +57,14 @@ class AboutWindow final : public OwnedWindow<AboutWindow> {
   void OnLink(int id);
 
   Platform& platform_;
+  std::string format_text_;
 };
 
 bool AboutWindow::OnCreate() {
   if (!CreateManagementControls(hwnd_, forms::kAboutWindow.controls)) return false;
   SetDlgItemTextW(hwnd_, forms::kAboutName, Wide(AboutNameText()).c_str());
   SetDlgItemTextW(hwnd_, forms::kAboutDate, Wide(AboutDateText()).c_str());
+  SetDlgItemTextW(hwnd_, forms::kAboutFormat, Wide(format_text_).c_str());
   SetLinkText(hwnd_, forms::kAboutMailLink, MailLinkText());
   SetLinkText(hwnd_, forms::kAboutHomeLink, HomePageLinkText());
   return true;
@@ -99,8 +103,13 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void OpenAboutWindow(Platform& platform, HWND owner) {
-  AboutWindow::OpenOne([&] { return std::make_unique<AboutWindow>(platform); },
+void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND owner) {
+  // A box left open across an upgrade shows the format as it is now.
+  for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, kAboutClassName, nullptr));) {
+    if (GetWindow(box, GW_OWNER) == owner)
+      SetDlgItemTextW(box, forms::kAboutFormat, Wide(format_text).c_str());
+  }
+  AboutWindow::OpenOne([&] { return std::make_unique<AboutWindow>(platform, format_text); },
                        [&](void* param) {
                          return CreateManagementWindow(forms::kAboutWindow, kAboutClassName,
                                                        &AboutWindow::Proc, owner, param);

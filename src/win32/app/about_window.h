@@ -3,6 +3,8 @@
 // and link targets come from core/ui/about.h.
 #include <windows.h>
 
+#include <string>
+
 #include "core/platform/platform.h"
 
 namespace tessaly::win32 {
@@ -10,6 +12,7 @@ namespace tessaly::win32 {
 inline constexpr wchar_t kAboutClassName[] = L"TessalyAbout";
 
 // Opens the box, or brings the open one to the front (restored first when minimised).
-void OpenAboutWindow(Platform& platform, HWND owner);
+// format_text: the store's format line (StoreFormatText).
+void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND owner);
 
 }  // namespace tessaly::win32

@@ -433,6 +433,8 @@ std::string MainWindow::StatusText() const {
 
 void MainWindow::SetStatusText(const std::string& text) {
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+  // Painted now: a text such as the upgrade's wait note comes just before a long computation.
+  UpdateWindow(status_);
 }
 
 std::string MainWindow::SerialText() const { return Gbk(WindowTextOf(serial_)); }

@@ -1,5 +1,6 @@
 #include "win32/app/modeless_windows.h"
 
+#include "core/ui/about.h"
 #include "win32/app/about_window.h"
 #include "win32/app/editor_window.h"
 #include "win32/app/main_window.h"
@@ -27,7 +28,8 @@ void Win32ModelessWindows::OpenOrderWindow() {
 
 void Win32ModelessWindows::OpenAboutWindow() {
   if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
-    win32::OpenAboutWindow(main->context().platform, owner_);
+    win32::OpenAboutWindow(main->context().platform, StoreFormatText(main->context().store),
+                           owner_);
 }
 
 void Win32ModelessWindows::OpenEditor(bool new_mode) {
