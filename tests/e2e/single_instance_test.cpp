@@ -10,19 +10,22 @@
 namespace e2e {
 namespace {
 
+struct ClassQuery {
+  const wchar_t* cls;
+  std::vector<HWND> found;
+};
+
+// A named procedure: a lambda has no stdcall conversion in the i686 build.
+BOOL CALLBACK CollectOfClass(HWND w, LPARAM p) {
+  auto* query = reinterpret_cast<ClassQuery*>(p);
+  if (IsWindowVisible(w) && App::ClassName(w) == query->cls) query->found.push_back(w);
+  return TRUE;
+}
+
 // Visible top-level windows of the class, of any process.
 std::vector<HWND> TopWindowsOfClass(const wchar_t* cls) {
-  struct Query {
-    const wchar_t* cls;
-    std::vector<HWND> found;
-  } q{cls, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* query = reinterpret_cast<Query*>(p);
-        if (IsWindowVisible(w) && App::ClassName(w) == query->cls) query->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&q));
+  ClassQuery q{cls, {}};
+  EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&q));
   return q.found;
 }
 
