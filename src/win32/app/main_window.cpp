@@ -301,9 +301,13 @@ void MainWindow::OnSize() {
 void MainWindow::OnMove() {
   // A minimised window sits at -32000: that is no place to come back to.
   if (IsIconic(hwnd_)) return;
+  // The place the creation gives the window is stored at once, as part of the start-up: once the
+  // window shows, the start-up's writes are over.
+  if (!created_) {
+    SaveWindowPosition(ctx_);
+    return;
+  }
   position_pending_ = true;
-  // The place the creation gives the window is stored once the window has shown itself.
-  if (!created_) return;
   if (!in_move_loop_) SetTimer(hwnd_, kPositionTimerId, kPositionRestMs, nullptr);
 }
 
@@ -334,7 +338,6 @@ void MainWindow::OnActivate(bool active) {
 
 void MainWindow::AfterFirstPaint() {
   KillTimer(hwnd_, kAfterFirstPaintTimerId);
-  if (!IsIconic(hwnd_)) StorePendingPosition();
   // The program locks with the Windows session; without the notification (an old system) it
   // still locks by its menu and its idle time.
   session_notified_ =
