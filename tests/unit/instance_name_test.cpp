@@ -103,3 +103,34 @@ TEST(InstanceName, IsAFixedLengthHexNameTheSameInEveryBuild) {
 
 }  // namespace
 }  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+TEST(CommandLineSwitch, IsFoundOnlyAsAWordOfItsOwnAfterTheProgramsPath) {
+  struct Case {
+    const char16_t* line;
+    bool found;
+  };
+  const Case cases[] = {
+      {u"\"C:\\Program Files\\Tessaly\\Tessaly.exe\" /restart", true},
+      {u"C:\\Tessaly\\Tessaly.exe /RESTART", true},
+      {u"Tessaly.exe\t /Restart  ", true},
+      {u"Tessaly.exe /other /restart", true},
+      {u"Tessaly.exe", false},
+      {u"Tessaly.exe /restarted", false},
+      {u"Tessaly.exe x/restart", false},
+      // The program's own path is no switch, whatever it holds.
+      {u"\"C:\\a /restart b\\Tessaly.exe\"", false},
+      {u"C:\\dir/restart", false},
+      {u"\"C:\\unclosed /restart", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.line));
+    EXPECT_EQ(CommandLineHasSwitch(c.line, u"/restart"), c.found);
+  }
+}
+
+}  // namespace
+}  // namespace tessaly

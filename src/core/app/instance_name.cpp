@@ -114,4 +114,31 @@ std::string InstanceName(std::u16string_view full_path, PathRules rules) {
   return name;
 }
 
+bool CommandLineHasSwitch(std::u16string_view command_line, std::u16string_view name) {
+  const auto is_blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  const auto fold = [](char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  };
+  std::u16string_view rest = command_line;
+  // The program's own path, which may hold anything.
+  if (!rest.empty() && rest.front() == u'"') {
+    const std::size_t close = rest.find(u'"', 1);
+    rest.remove_prefix(close == std::u16string_view::npos ? rest.size() : close + 1);
+  } else {
+    while (!rest.empty() && !is_blank(rest.front())) rest.remove_prefix(1);
+  }
+  while (!rest.empty()) {
+    while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !is_blank(rest[end])) ++end;
+    const std::u16string_view word = rest.substr(0, end);
+    if (word.size() == name.size() &&
+        std::equal(word.begin(), word.end(), name.begin(),
+                   [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
+      return true;
+    rest.remove_prefix(end);
+  }
+  return false;
+}
+
 }  // namespace tessaly

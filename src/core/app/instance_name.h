@@ -20,4 +20,8 @@ std::u16string NormalPath(std::u16string_view full_path, PathRules rules);
 // same in every build and on every machine for the same spelling.
 std::string InstanceName(std::u16string_view full_path, PathRules rules);
 
+// Whether a Windows command line (the program's path first, in quotes when it holds blanks) holds
+// the switch as a word of its own, ASCII letter case ignored.
+bool CommandLineHasSwitch(std::u16string_view command_line, std::u16string_view name);
+
 }  // namespace tessaly

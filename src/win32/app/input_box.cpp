@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/text/secure_wipe.h"
 #include "core/ui/form.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
@@ -85,7 +86,7 @@ void InputBox::OnCommand(int id) {
                                                         static_cast<int>(text.size()))));
     Finish(Gbk(text));
     // A password asked for here must not stay behind in freed memory.
-    SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+    SecureWipe(text);
   } else if (id == IDCANCEL) {
     Finish(std::nullopt);
   }

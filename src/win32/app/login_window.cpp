@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
+#include "win32/app/management_controls.h"
 #include "win32/app/wide_text.h"
 
 namespace tessaly::win32 {
@@ -117,15 +118,8 @@ bool LoginWindow::PreTranslate(MSG& msg) {
          IsDialogMessageW(hwnd_, &msg);
 }
 
-std::string LoginWindow::PasswordText() const {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(password_)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(password_, text.data(), static_cast<int>(text.size()))));
-  std::string gbk = Gbk(text);
-  // The password must not stay behind in freed memory.
-  SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-  return gbk;
-}
+// The wide copy of the password does not stay behind in freed memory.
+std::string LoginWindow::PasswordText() const { return ControlText(hwnd_, kCtlPasswordBox); }
 
 void LoginWindow::ClearPassword() { WipeEditText(password_); }
 

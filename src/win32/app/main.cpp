@@ -11,6 +11,7 @@
 #include "core/output/clipboard_clear.h"
 #include "core/grid/card_grid.h"
 #include "core/store/card_store.h"
+#include "core/text/secure_wipe.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_window.h"
 #include "win32/app/auto_login_registry.h"
@@ -57,18 +58,12 @@ struct Program {
 
 std::unique_ptr<Program> g_program;
 
-void WipeText(std::string& text) {
-  SecureZeroMemory(text.data(), text.size());
-  text.clear();
-  text.shrink_to_fit();
-}
-
 // Runs once when the program ends, whichever way: a code still on the clipboard goes, and the
 // password does not outlive the run in freed memory.
 void ExitRoutine() {
   if (!g_program) return;
   ClearOwnClipboard(g_program->state, g_program->platform);
-  WipeText(g_program->state.ActivePassword);
+  SecureWipe(g_program->state.ActivePassword);
   g_program->state.StoreKey.Wipe();
   g_program.reset();
 }

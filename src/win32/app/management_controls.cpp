@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/text/secure_wipe.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
@@ -131,7 +132,7 @@ std::string ControlText(HWND parent, int id) {
   const int got = GetWindowTextW(control, text.data(), n + 1);
   text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
   std::string gbk = Gbk(text);
-  SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  SecureWipe(text);
   return gbk;
 }
 

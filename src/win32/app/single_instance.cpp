@@ -1,6 +1,5 @@
 #include "win32/app/single_instance.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -114,25 +113,12 @@ void BringForward(HWND first) {
 }  // namespace
 
 bool StartedAsRestart() {
-  // The command line by hand: CommandLineToArgvW would bring shell32 into every start. The
-  // program's own path comes first, quoted when it holds blanks; the switch is a word of its own.
-  std::wstring_view rest(GetCommandLineW());
-  if (!rest.empty() && rest.front() == L'"') {
-    const std::size_t close = rest.find(L'"', 1);
-    rest.remove_prefix(close == std::wstring_view::npos ? rest.size() : close + 1);
-  } else {
-    rest.remove_prefix(std::min(rest.size(), rest.find_first_of(L" \t")));
-  }
-  while (!rest.empty()) {
-    const std::size_t begin = rest.find_first_not_of(L" \t");
-    if (begin == std::wstring_view::npos) break;
-    rest.remove_prefix(begin);
-    const std::size_t end = std::min(rest.size(), rest.find_first_of(L" \t"));
-    const std::wstring word(rest.substr(0, end));
-    if (lstrcmpiW(word.c_str(), kRestartSwitch) == 0) return true;
-    rest.remove_prefix(end);
-  }
-  return false;
+  // Read by hand: CommandLineToArgvW would bring shell32 into every start.
+  const std::wstring_view line(GetCommandLineW());
+  const std::wstring_view name(kRestartSwitch);
+  return CommandLineHasSwitch(
+      std::u16string_view(reinterpret_cast<const char16_t*>(line.data()), line.size()),
+      std::u16string_view(reinterpret_cast<const char16_t*>(name.data()), name.size()));
 }
 
 SingleInstance::SingleInstance(const fs::path& store) : name_(NameOf(store)) {}
