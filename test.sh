@@ -95,6 +95,7 @@ stage "Windows build (MinGW-w64 i686)"
 must "win32 configure" cmake -S . -B "$win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$(tessaly_toolchain win32)"
 must "win32 build (i686)" cmake --build "$win32"
+stage_start=$SECONDS
 scripts/check-imports.sh "$win32/Tessaly.exe"
 record "start-up imports (i686)" $?
 
