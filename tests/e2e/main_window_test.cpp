@@ -151,6 +151,30 @@ TEST_F(MainWindowTest, ADragStoresThePlaceOnceWhenItEndsAndTheLastPlaceIsKeptAtE
   EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowLeft), "300");
 }
 
+// A minimised window sits far off the screen: a move that had not rested when the window was
+// minimised is not stored from there, but once the window is back where it was.
+TEST_F(MainWindowTest, AMoveNotYetRestedWhenMinimisedIsStoredOnceTheWindowIsBack) {
+  Sandbox box = Sandbox::WithStore(Config("窗口顶边=40\r\n窗口左边=40\r\n备份提示=假\r\n"));
+  StartAndLogIn(box);
+  ASSERT_NE(main_, nullptr);
+  Pause(700);
+  ASSERT_EQ(box.StoreValue(sec::kConfig, key::kWindowTop), "40");
+
+  SetWindowPos(main_, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(main_, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(main_));
+  Pause(1200);  // the rest timer has fired while the window was minimised
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowTop), "40");
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowLeft), "40");
+
+  ShowWindow(main_, SW_RESTORE);
+  shell::WaitStoreValue(box, sec::kConfig, key::kWindowTop, "200");
+  shell::WaitStoreValue(box, sec::kConfig, key::kWindowLeft, "300");
+  app_->PostCommand(main_, kCmdExit);
+  ASSERT_EQ(app_->WaitExit(5000), 0);
+  EXPECT_EQ(box.StoreValue(sec::kConfig, key::kWindowTop), "200");
+}
+
 // The virtual desktop is one 1024 x 768 monitor: a place beyond it, or left of it, is on no
 // monitor and the window comes back centred rather than out of reach.
 TEST_F(MainWindowTest, APlaceThatNoMonitorShowsIsCentred) {

@@ -194,15 +194,18 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE: OnSize(); return 0;
     case WM_DPICHANGED: OnDpiChanged(lp); return 0;
     case WM_MOVE: OnMove(); return 0;
-    case WM_ENTERSIZEMOVE: in_move_loop_ = true; return 0;
-    case WM_EXITSIZEMOVE: OnMoveEnded(); return 0;
+    case WM_ENTERSIZEMOVE: positions_.MoveLoopStarted(); return 0;
+    case WM_EXITSIZEMOVE: Follow(positions_.MoveLoopEnded()); return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case kMsgFirstActivation: OnFirstActivation(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
     case WM_NOTIFY: RouteGridNotify(ctx_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
     case WM_TIMER:
       if (wp == kWaitTimerId) WaitOutputTick(ctx_);
-      if (wp == kPositionTimerId) StorePendingPosition();
+      if (wp == kPositionTimerId) {
+        KillTimer(hwnd_, kPositionTimerId);
+        Follow(positions_.Rested(IsIconic(hwnd_) != FALSE));
+      }
       if (wp == kIdleTimerId) IdleLockTick(ctx_, IdleMilliseconds());
       if (wp == kAfterFirstPaintTimerId) AfterFirstPaint();
       return 0;
@@ -230,7 +233,7 @@ bool MainWindow::OnCreate() {
   CreateGridChild();
   if (!grid_) return false;
   RunCreationSequence(ctx_);
-  created_ = true;
+  positions_.CreationDone();
   SetTimer(hwnd_, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
   if (ctx_.state.IdleLockMinutes > 0) SetTimer(hwnd_, kIdleTimerId, kIdleCheckMs, nullptr);
   return true;
@@ -294,33 +297,19 @@ void MainWindow::OnSize() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Every store write replaces the whole file on disk, so a drag that moves the window dozens of
-// times a second stores the place once, when the drag ends; a move from the keyboard or another
-// program is stored once it has rested for kPositionRestMs. Whatever is pending is stored at
-// the end too.
-void MainWindow::OnMove() {
-  // A minimised window sits at -32000: that is no place to come back to.
-  if (IsIconic(hwnd_)) return;
-  // The place the creation gives the window is stored at once, as part of the start-up: once the
-  // window shows, the start-up's writes are over.
-  if (!created_) {
-    SaveWindowPosition(ctx_);
-    return;
+void MainWindow::OnMove() { Follow(positions_.Moved(IsIconic(hwnd_) != FALSE)); }
+
+void MainWindow::Follow(PositionWrites::Step step) {
+  switch (step) {
+    case PositionWrites::Step::kNothing: return;
+    case PositionWrites::Step::kStartRestTimer:
+      SetTimer(hwnd_, kPositionTimerId, kPositionRestMs, nullptr);
+      return;
+    case PositionWrites::Step::kStore:
+      KillTimer(hwnd_, kPositionTimerId);
+      SaveWindowPosition(ctx_);
+      return;
   }
-  position_pending_ = true;
-  if (!in_move_loop_) SetTimer(hwnd_, kPositionTimerId, kPositionRestMs, nullptr);
-}
-
-void MainWindow::OnMoveEnded() {
-  in_move_loop_ = false;
-  StorePendingPosition();
-}
-
-void MainWindow::StorePendingPosition() {
-  KillTimer(hwnd_, kPositionTimerId);
-  if (!position_pending_ || in_move_loop_) return;
-  position_pending_ = false;
-  SaveWindowPosition(ctx_);
 }
 
 void MainWindow::OnActivate(bool active) {
@@ -367,8 +356,7 @@ void MainWindow::OnClose() {
 }
 
 void MainWindow::OnDestroy() {
-  in_move_loop_ = false;
-  if (!IsIconic(hwnd_)) StorePendingPosition();
+  Follow(positions_.Ending(IsIconic(hwnd_) != FALSE));
   if (timer_period_ > 0) KillTimer(hwnd_, kWaitTimerId);
   timer_period_ = 0;
   KillTimer(hwnd_, kIdleTimerId);

@@ -6,6 +6,7 @@
 #include "core/ui/dpi_scale.h"
 #include "core/ui/main_context.h"
 #include "core/ui/main_view.h"
+#include "core/ui/position_writes.h"
 #include "win32/app/handles.h"
 
 namespace tessaly::win32 {
@@ -69,8 +70,7 @@ class MainWindow : public MainView {
   void OnDpiChanged(LPARAM suggested_rect);
   int Dpi() const;
   void OnMove();
-  void OnMoveEnded();
-  void StorePendingPosition();
+  void Follow(PositionWrites::Step step);
   void OnActivate(bool active);
   void OnFirstActivation();
   void AfterFirstPaint();
@@ -94,9 +94,7 @@ class MainWindow : public MainView {
   bool activated_once_ = false;
   int timer_period_ = 0;
   // The position is stored once a move has ended, not at every step of it.
-  bool created_ = false;
-  bool in_move_loop_ = false;
-  bool position_pending_ = false;
+  PositionWrites positions_;
   // The core places and sizes the window in 96-DPI pixels, as the store keeps them; the window
   // itself is in the pixels of its screen. What was last set is kept in both, so the same values
   // come back while the window stays as it was put.
