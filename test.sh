@@ -73,7 +73,7 @@ stage "Fuzz smoke (each target 4,000 runs from a fixed seed)"
 fuzz/run.sh --smoke 4000
 record "fuzz smoke" $?
 
-stage "clang-tidy over src/"
+stage "clang-tidy over src/ (native)"
 scripts/clang-tidy.sh
 record "clang-tidy" $?
 
@@ -98,6 +98,9 @@ must "win32 build (i686)" cmake --build "$win32"
 stage_start=$SECONDS
 scripts/check-imports.sh "$win32/Tessaly.exe"
 record "start-up imports (i686)" $?
+stage "clang-tidy over src/win32"
+scripts/clang-tidy.sh --win32
+record "clang-tidy (win32 shell)" $?
 
 if [ "$wine_arch" = win64 ]; then
   stage "Windows build (MinGW-w64 x86_64, for 64-bit Wine)"

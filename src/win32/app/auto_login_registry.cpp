@@ -25,7 +25,7 @@ DATA_BLOB Blob(const void* data, std::size_t size) {
 std::string ToHex(const BYTE* data, DWORD size) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
-  hex.reserve(size * 2u);
+  hex.reserve(std::size_t{size} * 2);
   for (DWORD i = 0; i < size; ++i) {
     hex += kDigits[data[i] >> 4];
     hex += kDigits[data[i] & 15];

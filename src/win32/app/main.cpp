@@ -191,7 +191,9 @@ int Run(HINSTANCE instance) {
     return 1;
 
   g_program = std::make_unique<Program>(instance, store_path, single);
-  std::atexit(ExitRoutine);
+  // For the ends through exit(); a return from Run comes to ExitRoutine in wWinMain as well, so
+  // only those could miss it, were the runtime out of room for one more routine.
+  static_cast<void>(std::atexit(ExitRoutine));
 
   Program& p = *g_program;
   const FirstWindow first = StartupRoutine(p.state, p.store, p.auto_login, p.platform);
@@ -213,5 +215,7 @@ int Run(HINSTANCE instance) {
 }  // namespace tessaly::win32
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  return tessaly::win32::Run(instance);
+  const int code = tessaly::win32::Run(instance);
+  tessaly::win32::ExitRoutine();
+  return code;
 }

@@ -156,7 +156,7 @@ bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
     }
     const DWORD error = ::GetLastError();
     ok = attempt < 5 && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
-    if (ok) ::Sleep(static_cast<DWORD>(20 * attempt));
+    if (ok) ::Sleep(DWORD{20} * static_cast<DWORD>(attempt));
   }
   if (!ok) {
     ::DeleteFileW(temp.c_str());
