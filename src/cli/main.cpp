@@ -128,20 +128,47 @@ std::string CoordinateText(const Card& card, std::int32_t r, std::int32_t c) {
   return TextToInt(row_label) != 0 ? col_label + row_label : row_label + col_label;
 }
 
+// A cell as the grid prints it: a control character (a line break, an escape, ...; no GBK
+// character has such a byte) as \xHH, so that each row stays one line and nothing in a cell
+// speaks to the terminal.
+std::string GridCellText(const std::string& cell) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(cell.size());
+  for (const char ch : cell) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b != 0x7F) {
+      out += ch;
+      continue;
+    }
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
 // In GBK a character's byte count is also the number of columns a terminal gives it.
 std::string FormatGrid(const Card& card) {
+  std::vector<std::string> shown;
+  shown.reserve(card.cells.size());
+  for (const std::string& cell : card.cells) shown.push_back(GridCellText(cell));
+  const auto at = [&](std::int32_t r, std::int32_t c) -> const std::string& {
+    return shown[static_cast<std::size_t>(r) * static_cast<std::size_t>(card.cols + 1) +
+                 static_cast<std::size_t>(c)];
+  };
   std::vector<std::size_t> widths(static_cast<std::size_t>(card.cols) + 1, 0);
   for (std::int32_t r = 0; r <= card.rows; ++r) {
     for (std::int32_t c = 0; c <= card.cols; ++c) {
       auto& w = widths[static_cast<std::size_t>(c)];
-      w = std::max(w, card.At(r, c).size());
+      w = std::max(w, at(r, c).size());
     }
   }
   std::string out;
   for (std::int32_t r = 0; r <= card.rows; ++r) {
     std::string line;
     for (std::int32_t c = 0; c <= card.cols; ++c) {
-      const std::string& cell = card.At(r, c);
+      const std::string& cell = at(r, c);
       line += cell;
       if (c < card.cols) line.append(widths[static_cast<std::size_t>(c)] - cell.size() + 2, ' ');
     }

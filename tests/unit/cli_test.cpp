@@ -362,6 +362,24 @@ TEST(CliProcess, PasswordRules) {
   EXPECT_EQ(right.out, "w\n");
 }
 
+// A deciphered cell may hold any byte. The grid keeps one line a row and passes no control
+// character to the terminal; get gives the value itself.
+TEST(CliProcess, ShowWritesControlCharactersOfACellAsEscapes) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  CardStore store(path);
+  ASSERT_TRUE(store.Apply(StoreBatch()
+                              .Write(sec::kData, "卡", EncipherText("x,y,z,a\nb\x1B[2J\x7F,", ""))
+                              .Write(sec::kRows, "卡", "1")
+                              .Write(sec::kCols, "卡", "1")));
+  const Outcome show = RunCli({"--store", PathArg(path), "--password-stdin", "show", U8(u8"卡")}, "\n");
+  EXPECT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_EQ(show.out, "x  y\nz  a\\x0Ab\\x1B[2J\\x7F\n");
+  const Outcome get =
+      RunCli({"--store", PathArg(path), "--password-stdin", "get", U8(u8"卡"), "zy"}, "\n");
+  EXPECT_EQ(get.exit_code, 0) << get.err;
+  EXPECT_EQ(get.out, "a\nb\x1B[2J\x7F\n");
+}
+
 TEST(CliProcess, AStoreThatIsNotGbkTextIsReportedAsUnusable) {
   const fs::path dir = FreshFolder();
   for (const testing::ForeignStore& foreign : testing::ForeignStores()) {
