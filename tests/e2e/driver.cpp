@@ -392,8 +392,25 @@ bool MsgBox::HasButton(int id) const {
   return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
 }
 
+// A program killed while it typed may have left a modifier down (it presses Shift for capitals
+// and releases it after the character): a later test's F1 would then arrive as Shift+F1, which
+// is no hotkey. Every start begins with the modifiers up.
+void ReleaseStuckModifiers() {
+  for (const WORD vk : {WORD{VK_LSHIFT}, WORD{VK_RSHIFT}, WORD{VK_LCONTROL}, WORD{VK_RCONTROL},
+                        WORD{VK_LMENU}, WORD{VK_RMENU}, WORD{VK_LWIN}, WORD{VK_RWIN}}) {
+    if ((GetAsyncKeyState(vk) & 0x8000) == 0) continue;
+    INPUT up{};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = vk;
+    up.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &up, sizeof(INPUT));
+  }
+}
+
 App App::Start(const Sandbox& sandbox) {
   InstallExitGuard();
+  ReleaseStuckModifiers();
   App app;
   std::wstring cmd = L"\"" + sandbox.ExePath().wstring() + L"\"";
   STARTUPINFOW si{};

@@ -69,6 +69,14 @@ class OutputTest : public ::testing::Test {
  protected:
   // Starts on the store, logs in and waits until the start-up hotkeys are in place.
   void Start(const std::string& output_lines = "", std::vector<UINT> held_elsewhere = {}) {
+    // The program of an earlier test is gone, and with it its hotkeys: else the wait below could
+    // see those and the keys of this test go to nobody.
+    for (UINT vk : {UINT{VK_F1}, UINT{VK_F2}}) {
+      if (std::find(held_elsewhere.begin(), held_elsewhere.end(), vk) != held_elsewhere.end())
+        continue;
+      ASSERT_TRUE(WaitUntil([vk] { return !KeyIsTaken(vk); }, 5000))
+          << "hotkey " << vk << " still held before the start";
+    }
     box_.emplace(Sandbox::WithStore(OutputStore(output_lines)));
     app_.emplace(App::Start(*box_));
     HWND login = app_->WaitLoginWindow();
