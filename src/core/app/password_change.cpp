@@ -10,28 +10,20 @@
 #include "core/store/cipher.h"
 #include "core/store/profile.h"
 #include "core/store/sealed.h"
-#include "core/text/secure_wipe.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
-namespace {
-
-// Whether the card's text comes out under the password as (行数 + 1) x (列数 + 1) cells, the
-// test the loader makes before it shows a card.
-bool DeciphersWhole(const CardStore& store, const std::string& key, std::string_view cipher,
-                    std::string_view password) {
-  const std::int64_t rows = TextToInt(store.ReadStoreValue(sec::kRows, key, "10"));
-  const std::int64_t cols = TextToInt(store.ReadStoreValue(sec::kCols, key, "8"));
+bool FillsCard(const CardStore& store, const std::string& name, std::string_view plain) {
+  const std::int64_t rows = TextToInt(store.ReadStoreValue(sec::kRows, name, "10"));
+  const std::int64_t cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
   if (rows < 0 || cols < 0) return false;
-  std::string sep = store.ReadStoreValue(sec::kSeparator, key, ",");
+  std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
   if (sep.empty()) sep = ",";
-  const std::vector<std::string> cells = SplitBySeparator(DecipherText(cipher, password), sep);
+  const std::vector<std::string> cells = SplitBySeparator(plain, sep);
   return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
 }
-
-}  // namespace
 
 std::string KeptCardsText(const std::vector<std::string>& kept) {
   constexpr std::size_t kNamed = 10;
@@ -55,7 +47,7 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
     const std::string name = ProfileDocument::KeyName(key);
     if (name.empty() || value.empty() || !done.insert(AsciiUpper(name)).second) continue;
     if (!ProfileDocument::IsWritableKey(key) ||
-        !DeciphersWhole(store, key, value, old_password)) {
+        !FillsCard(store, key, DecipherText(value, old_password))) {
       if (kept) kept->push_back(name);
       continue;
     }

@@ -23,6 +23,10 @@ class PasswordView {
   virtual void Close() = 0;
 };
 
+// Whether a card's plain text holds the (行数 + 1) x (列数 + 1) cells its layout promises: the
+// test the loader makes before it shows a card.
+bool FillsCard(const CardStore& store, const std::string& name, std::string_view plain);
+
 // [配置] 密码 under the new password and every [数据] entry deciphered under the old password
 // and enciphered under the new one, each entry in its place. A card whose text does not come
 // out under the old password as the cells its 行数 and 列数 promise (restored from a backup made

@@ -15,21 +15,6 @@
 
 namespace tessaly {
 
-namespace {
-
-// The loader's test: (行数 + 1) x (列数 + 1) cells.
-bool WholeCard(const CardStore& store, const std::string& name, const std::string& plain) {
-  const std::int64_t rows = TextToInt(store.ReadStoreValue(sec::kRows, name, "10"));
-  const std::int64_t cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
-  if (rows < 0 || cols < 0) return false;
-  std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
-  if (sep.empty()) sep = ",";
-  const std::vector<std::string> cells = SplitBySeparator(plain, sep);
-  return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
-}
-
-}  // namespace
-
 std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path) {
   std::filesystem::path copy = store_path;
   copy += ".classic.bak";
@@ -61,7 +46,7 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
     const std::string name = ProfileDocument::KeyName(entry_key);
     if (name.empty() || !done.insert(AsciiUpper(name)).second) continue;
     std::string plain = DecipherText(value, password);
-    if (!ProfileDocument::IsWritableKey(entry_key) || !WholeCard(store, name, plain)) {
+    if (!ProfileDocument::IsWritableKey(entry_key) || !FillsCard(store, name, plain)) {
       result.kept.push_back(name);
       SecureWipe(plain);
       continue;
