@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/main_form.h"
 #include "e2e/driver.h"
 #include "e2e/main_client.h"
 
@@ -33,8 +34,8 @@ bool IsForeground(HWND w) {
   return WaitUntil([&] { return GetForegroundWindow() == w && !IsIconic(w); }, 5000);
 }
 
-// A second start on the same KWB.ini, while the first shows its login window and again while its
-// main window is minimised behind another program, ends with 0 and brings the first forward; the
+// A second start on the same KWB.ini, while the first shows its login window, again while its
+// main window is minimised behind another program and again while it is locked, ends with 0 and brings the first forward; the
 // store is not touched by it.
 TEST(SingleInstance, ASecondStartOfTheSameStoreBringsTheFirstForwardAndEnds) {
   CleanKowab clean;
@@ -70,6 +71,19 @@ TEST(SingleInstance, ASecondStartOfTheSameStoreBringsTheFirstForwardAndEnds) {
   EXPECT_EQ(TopWindowsOfClass(L"TessalyMain"), std::vector<HWND>{main});
   EXPECT_TRUE(TopWindowsOfClass(L"TessalyLogin").empty());
   EXPECT_TRUE(first.Running());
+
+  // Locked, the first shows its login window again: that window is the one brought forward.
+  first.PostCommand(main, tessaly::kCmdLock);
+  HWND unlock = first.WaitLoginWindow();
+  ASSERT_NE(unlock, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+  ASSERT_TRUE(elsewhere.Focus());
+  App fourth = App::Start(box);
+  EXPECT_EQ(fourth.WaitExit(10000), 0);
+  EXPECT_TRUE(IsForeground(unlock)) << "the locked instance's login window is not in front";
+  EXPECT_EQ(TopWindowsOfClass(L"TessalyLogin"), std::vector<HWND>{unlock});
+  shell::SubmitLogin(unlock, L"demo");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }, 5000));
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitExit(5000), 0);

@@ -83,10 +83,13 @@ void OpenMainWindow() {
   p.single_instance.MarkWindow(p.main->hwnd());
 }
 
-bool OpenLoginWindow() {
+// The login window of the start, or with may_exit that of the lock; either is marked as this
+// store's window, so that a second start brings it forward.
+bool OpenLoginWindow(std::function<void()> on_login, std::function<bool()> may_exit = {}) {
   Program& p = *g_program;
   p.login = std::make_unique<LoginWindow>(p.instance, p.state, p.store, p.auto_login, p.platform,
-                                          OpenMainWindow);
+                                          std::move(on_login));
+  if (may_exit) p.login->ForUnlock(std::move(may_exit));
   if (!p.login->Create()) return false;
   p.single_instance.MarkWindow(p.login->hwnd());
   return true;
@@ -134,17 +137,16 @@ void Win32LockShell::HideForLock() {
   }
   ShowWindow(main, SW_HIDE);
 
-  p.login = std::make_unique<LoginWindow>(p.instance, p.state, p.store, p.auto_login, p.platform,
-                                          [] {
-                                            Program& q = *g_program;
-                                            if (q.main) Unlock(q.main->context());
-                                          });
+  const auto unlock = [] {
+    Program& q = *g_program;
+    if (q.main) Unlock(q.main->context());
+  };
   // Leaving from the lock is quitting: unsaved cells edited in place are asked about first.
-  p.login->ForUnlock([] {
+  const auto may_exit = [] {
     Program& q = *g_program;
     return !q.main || ConfirmQuit(q.main->context());
-  });
-  if (!p.login->Create()) {
+  };
+  if (!OpenLoginWindow(unlock, may_exit)) {
     // Without a login window nobody could unlock: end as a failed start does.
     p.platform.ShowMessage("无法创建登录窗口。", MsgButtons::kOk, MsgIcon::kError);
     p.platform.EndProgram(1);
@@ -200,7 +202,7 @@ int Run(HINSTANCE instance) {
   if (first == FirstWindow::kNone) return 1;
   if (first == FirstWindow::kMain) {
     OpenMainWindow();
-  } else if (!OpenLoginWindow()) {
+  } else if (!OpenLoginWindow(OpenMainWindow)) {
     p.platform.ShowMessage("无法创建登录窗口。", MsgButtons::kOk, MsgIcon::kError);
     return 1;
   }
