@@ -238,6 +238,31 @@ TEST(CardGrid, HitTestFollowsRowHeightsAndColumnWidths) {
   }
 }
 
+// At 150 % the point is in screen pixels: the edges 40, 80, 110 and 18, 38, 56 lie at 60, 120,
+// 165 and 27, 57, 84.
+TEST(CardGrid, HitTestAtAnotherScaleUsesTheScaledEdges) {
+  CardGrid grid;
+  grid.SetRowCount(3);
+  grid.SetColCount(3);
+  grid.SetRowHeight(1, 20);
+  grid.SetColumnWidth(2, 30);
+  const struct {
+    int x, y;
+    bool hit;
+    int row, col;
+  } cases[] = {{59, 26, true, 0, 0},   {60, 27, true, 1, 1},    {119, 56, true, 1, 1},
+               {120, 57, true, 2, 2},  {164, 83, true, 2, 2},   {165, 10, false, 0, 0},
+               {10, 84, false, 0, 0},  {-1, 5, false, 0, 0}};
+  for (const auto& tc : cases) {
+    int row = -7, col = -7;
+    EXPECT_EQ(grid.HitTest(tc.x, tc.y, row, col, 144), tc.hit) << tc.x << "," << tc.y;
+    if (tc.hit) {
+      EXPECT_EQ(row, tc.row) << tc.x << "," << tc.y;
+      EXPECT_EQ(col, tc.col) << tc.x << "," << tc.y;
+    }
+  }
+}
+
 // A hand-edited store can give any 32-bit 行高 or 列宽; the grid's geometry sums them, and must
 // still give every row and column a place below or right of the one before it.
 TEST(CardGrid, ExtremeSizesKeepRowsAndColumnsInOrder) {

@@ -186,17 +186,17 @@ int CardGrid::ColumnLeft(int col) const {
   return x;
 }
 
-bool CardGrid::HitTest(int x, int y, int& row, int& col) const {
+bool CardGrid::HitTest(int x, int y, int& row, int& col, int dpi) const {
   if (x < 0 || y < 0) return false;
   int r = 0;
   for (int top = 0; r < rows_; ++r) {
     top += row_heights_[static_cast<std::size_t>(r)];
-    if (y < top) break;
+    if (y < ScaleToDpi(top, dpi)) break;
   }
   int c = 0;
   for (int left = 0; c < cols_; ++c) {
     left += col_widths_[static_cast<std::size_t>(c)];
-    if (x < left) break;
+    if (x < ScaleToDpi(left, dpi)) break;
   }
   if (r >= rows_ || c >= cols_) return false;
   row = r;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/dpi_scale.h"
+
 namespace tessaly {
 
 struct Colour {
@@ -109,8 +111,10 @@ class CardGrid {
   // Cell geometry in pixels from the grid's top-left corner, for drawing and hit testing.
   int RowTop(int row) const;
   int ColumnLeft(int col) const;
-  // The cell under a point; false when the point lies beyond the last row or column.
-  bool HitTest(int x, int y, int& row, int& col) const;
+  // The cell under a point; false when the point lies beyond the last row or column. At a dpi
+  // other than 96 the point is in that screen's pixels and the cell edges are scaled to it (the
+  // edges, not the sizes, so the cells tile without gaps as they are drawn).
+  bool HitTest(int x, int y, int& row, int& col, int dpi = kBaseDpi) const;
 
  private:
   void Resize(int rows, int cols);

@@ -125,21 +125,7 @@ RECT GridControl::CellRect(int row, int col) const {
 }
 
 bool GridControl::HitTest(int x, int y, int& row, int& col) const {
-  if (x < 0 || y < 0) return false;
-  int r = 0;
-  for (int top = 0; r < model->RowCount(); ++r) {
-    top += model->RowHeight(r);
-    if (y < Px(top, dpi)) break;
-  }
-  int c = 0;
-  for (int left = 0; c < model->ColCount(); ++c) {
-    left += model->ColumnWidth(c);
-    if (x < Px(left, dpi)) break;
-  }
-  if (r >= model->RowCount() || c >= model->ColCount()) return false;
-  row = r;
-  col = c;
-  return true;
+  return model->HitTest(x, y, row, col, dpi);
 }
 
 void GridControl::InvalidateCell(int row, int col) {
