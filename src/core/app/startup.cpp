@@ -11,8 +11,8 @@ namespace tessaly {
 StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login) {
   StartupDecision d;
   sealed::Header header;
-  if (sealed::IsProtected(store)) {
-    d.protected_store = true;
+  const bool is_protected = sealed::IsProtected(store);
+  if (is_protected) {
     d.header = sealed::ReadHeader(store, header);
     if (d.header != sealed::HeaderStatus::kOk) {
       d.window = FirstWindow::kNone;
@@ -29,7 +29,7 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
   d.auto_login = true;
   // An empty or unreadable value deciphers to the empty text, which matches an empty password.
   const AutoLoginText stored = auto_login.Read();
-  if (d.protected_store) {
+  if (is_protected) {
     // The value holds the password itself; it is right when it opens the store. A derivation the
     // platform refuses is treated as a refusal: the login window then says what went wrong.
     std::string password = DecipherText(stored.cipher_text, config::kFixedKey);

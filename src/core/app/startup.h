@@ -36,7 +36,6 @@ struct StartupDecision {
   bool protect_auto_login = false;
   // A protected store (core/store/sealed.h): its settings as read, and the key derived for an
   // accepted automatic login. active_password is then the password of that login, else empty.
-  bool protected_store = false;
   sealed::HeaderStatus header = sealed::HeaderStatus::kOk;
   sealed::StoreKey key;
 };

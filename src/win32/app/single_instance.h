@@ -37,8 +37,6 @@ class SingleInstance {
   // store's name and its own process id, is ever taken for the first instance.
   void MarkWindow(HWND window) const;
 
-  const std::wstring& name() const { return name_; }
-
  private:
   std::wstring name_;
   unique_handle mutex_;

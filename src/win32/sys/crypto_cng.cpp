@@ -234,9 +234,8 @@ bool OpenAes256Gcm(std::string_view key, std::string_view nonce, std::string_vie
   out.resize(body.size());
   ULONG written = 0;
   // A tag mismatch is STATUS_AUTH_TAG_MISMATCH; every failure is refused alike.
-  if (!Ok(cng::BCryptDecrypt(handle.get(), body.empty() ? nullptr : In(body),
-                          static_cast<ULONG>(body.size()), &auth.info, nullptr, 0,
-                          body.empty() ? nullptr : reinterpret_cast<PUCHAR>(out.data()),
+  if (!Ok(cng::BCryptDecrypt(handle.get(), In(body), static_cast<ULONG>(body.size()), &auth.info,
+                          nullptr, 0, reinterpret_cast<PUCHAR>(out.data()),
                           static_cast<ULONG>(body.size()), &written, 0)) ||
       written != body.size()) {
     SecureWipe(out);
