@@ -35,6 +35,8 @@ std::string LockStore() {
 class LockTest : public ::testing::Test {
  protected:
   void Start() {
+    // An earlier test's program is gone with its hotkeys, else the wait below could see those.
+    ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
     box_.emplace(Sandbox::WithStore(LockStore()));
     app_.emplace(App::Start(*box_));
     HWND login = app_->WaitLoginWindow();
@@ -45,13 +47,7 @@ class LockTest : public ::testing::Test {
     grid_ = grid::Find(main_);
     ASSERT_NE(grid_, nullptr);
     // The start-up hotkeys are in place once F1 cannot be taken by anyone else.
-    ASSERT_TRUE(WaitUntil(
-        [] {
-          if (!RegisterHotKey(nullptr, 0xBF01, 0, VK_F1)) return true;
-          UnregisterHotKey(nullptr, 0xBF01);
-          return false;
-        },
-        5000));
+    ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, 5000));
   }
 
   void PickCell(int row, int col, const char* coordinate) {

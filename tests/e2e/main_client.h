@@ -15,6 +15,14 @@
 
 namespace e2e::shell {
 
+// Whether some program holds the key as a hotkey: this process may register it only if not.
+inline bool HotkeyTaken(UINT vk) {
+  constexpr int kProbeId = 0xBF00;
+  if (!RegisterHotKey(nullptr, kProbeId, 0, vk)) return true;
+  UnregisterHotKey(nullptr, kProbeId);
+  return false;
+}
+
 // kMenuExists | kMenuChecked | kMenuEnabled bits of a menu item, 0 when the window did not answer.
 inline int MenuState(HWND main, int cmd) {
   DWORD_PTR result = 0;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -123,12 +122,35 @@ class Management : public ::testing::Test {
   }
 
   // Answers the message box that should be open now, after checking its text and buttons.
-  void Answer(const AnyText& text, std::vector<int> buttons, int press) {
-    std::optional<MsgBox> box = app_->WaitMessageBox();
+  void Answer(const AnyText& text, std::vector<int> buttons, int press, int timeout_ms = 3000) {
+    std::optional<MsgBox> box = app_->WaitMessageBox(timeout_ms);
     ASSERT_TRUE(box.has_value()) << "no message box " << Utf8(text.w);
     EXPECT_TEXT_EQ(box->text, text.w);
     for (int id : buttons) EXPECT_TRUE(box->HasButton(id)) << id;
     app_->Press(*box, press);
+  }
+
+  // 修改密码 with the three boxes filled, answered with the message that must come. On a protected
+  // store the count is calibrated and the key derived first, hence the long wait.
+  void ChangePassword(const wchar_t* old_password, const wchar_t* new_password,
+                      const AnyText& message) {
+    app_->PostCommand(main_, kCmdChangePassword);
+    HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+    ASSERT_NE(pw, nullptr);
+    App::SetEditText(App::Child(pw, forms::kPwdOld), old_password);
+    App::SetEditText(App::Child(pw, forms::kPwdNew), new_password);
+    App::SetEditText(App::Child(pw, forms::kPwdRepeat), new_password);
+    App::Click(App::Child(pw, forms::kPwdOk));
+    ASSERT_NO_FATAL_FAILURE(Answer(message, {IDOK}, IDOK, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+  }
+
+  // The demo store's first card is shown whole: its row and column headers, and no "数据错误！".
+  void ExpectDemoCardShown() {
+    EXPECT_TEXT_EQ(ShownCard(), "工行");
+    EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+    EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+    EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
   }
 
   // Types into the open input box of this title and confirms it.
@@ -224,10 +246,7 @@ TEST_F(Management, ChangedPasswordOpensTheCardsAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
-  EXPECT_TEXT_EQ(ShownCard(), "工行");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
-  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+  ExpectDemoCardShown();
 }
 
 // A store made protected (by the core's upgrade, as the menu will) opens with its password
@@ -245,29 +264,15 @@ TEST_F(Management, AProtectedStoreOpensShowsItsCardsAndTakesAPasswordChange) {
   ASSERT_EQ(sealed_data.rfind(sealed::kSealedPrefix, 0), 0u);
 
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-  EXPECT_TEXT_EQ(ShownCard(), "工行");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
-  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+  ExpectDemoCardShown();
 
-  app_->PostCommand(main_, kCmdChangePassword);
-  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
-  ASSERT_NE(pw, nullptr);
-  App::SetEditText(App::Child(pw, forms::kPwdOld), L"demo");
-  App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
-  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码1");
-  App::Click(App::Child(pw, forms::kPwdOk));
-  Answer("修改密码成功！", {IDOK}, IDOK);
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 15000)) << "the window stays";
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"demo", L"新码1", "修改密码成功！"));
   EXPECT_NE(box_->StoreValue("数据", "工行"), sealed_data);
   EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
-  EXPECT_TEXT_EQ(ShownCard(), "工行");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
-  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+  ExpectDemoCardShown();
 }
 
 TEST_F(Management, RenamedAndReorderedCardsShowInTheList) {
@@ -354,23 +359,11 @@ TEST_F(Management, CardsOfARestoredBackupSurvivePasswordChangesUnderAnotherPassw
   const std::string bank = box_->StoreValue("数据", "工行");
   const std::string mail = box_->StoreValue("数据", "邮箱帐号");
 
-  auto change = [&](const wchar_t* old_password, const wchar_t* new_password,
-                    const AnyText& message) {
-    app_->PostCommand(main_, kCmdChangePassword);
-    HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
-    ASSERT_NE(pw, nullptr);
-    App::SetEditText(App::Child(pw, forms::kPwdOld), old_password);
-    App::SetEditText(App::Child(pw, forms::kPwdNew), new_password);
-    App::SetEditText(App::Child(pw, forms::kPwdRepeat), new_password);
-    App::Click(App::Child(pw, forms::kPwdOk));
-    ASSERT_NO_FATAL_FAILURE(Answer(message, {IDOK}, IDOK));
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
-  };
   const std::string kept =
       "修改密码成功！\r\n但以下密保卡用原密码无法正确解密，已原样保留，没有用新密码重新加密：\r\n"
       "工行、邮箱帐号";
 
-  ASSERT_NO_FATAL_FAILURE(change(L"demo", L"二", "修改密码成功！"));
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"demo", L"二", "修改密码成功！"));
   ASSERT_NE(box_->StoreValue("数据", "工行"), bank);
 
   app_->PostCommand(main_, kCmdRestore);
@@ -379,17 +372,14 @@ TEST_F(Management, CardsOfARestoredBackupSurvivePasswordChangesUnderAnotherPassw
   Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
   ASSERT_TRUE(WaitStatus(" 成功恢复数据，需重启软件！"));
 
-  ASSERT_NO_FATAL_FAILURE(change(L"二", L"三", kept));
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"二", L"三", kept));
   EXPECT_EQ(box_->StoreValue("数据", "工行"), bank);
   EXPECT_EQ(box_->StoreValue("数据", "邮箱帐号"), mail);
 
-  ASSERT_NO_FATAL_FAILURE(change(L"三", L"demo", kept));
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"三", L"demo", kept));
   ASSERT_NO_FATAL_FAILURE(Quit());
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"demo"));
-  EXPECT_TEXT_EQ(ShownCard(), "工行");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
-  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+  ExpectDemoCardShown();
 }
 
 TEST_F(Management, ExportWritesTheShownCardInClear) {
@@ -448,14 +438,6 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   EXPECT_TRUE(IsWindow(main_));
 }
 
-// Whether some program holds the key as a hotkey: this process may register it only if not.
-bool KeyIsTaken(UINT vk) {
-  constexpr int kProbeId = 0xBF01;
-  if (!RegisterHotKey(nullptr, kProbeId, 0, vk)) return true;
-  UnregisterHotKey(nullptr, kProbeId);
-  return false;
-}
-
 // The whole journey of a store made protected from the menu: the upgrade, a restart and login,
 // a code typed by F1, a password change, and a login under the new password.
 TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPasswordChange) {
@@ -500,27 +482,11 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
   ASSERT_NO_FATAL_FAILURE(Quit());
 
-  // Restart; the login derives the key (timed for the record, not checked).
-  app_.reset();
-  app_ = App::Start(*box_);
-  HWND login = app_->WaitLoginWindow();
-  ASSERT_NE(login, nullptr);
-  shell::SubmitLogin(login, L"demo");
-  const auto pressed = std::chrono::steady_clock::now();
-  main_ = app_->WaitMainWindow();
-  ASSERT_NE(main_, nullptr);
-  std::printf("login on a protected store: %lld ms from the login button to the main window\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - pressed)
-                                         .count()));
-  grid_ = grid::Find(main_);
-  ASSERT_NE(grid_, nullptr);
-  std::optional<MsgBox> reminder;
-  WaitUntil([&] { return (reminder = app_->FindMessageBox()).has_value(); }, 1500);
-  if (reminder) app_->Press(*reminder, IDNO);
+  // Restart; the login derives the key.
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
   EXPECT_TEXT_EQ(ShownCard(), "工行");
-  ASSERT_TRUE(WaitUntil([] { return KeyIsTaken(VK_F1); }, 5000)) << "F1 not registered";
+  ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 not registered";
 
   grid::Click(grid_, 1, 1);
   ASSERT_TRUE(WaitStatus(" 当前选中坐标：A1"));
@@ -531,25 +497,11 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
     EXPECT_TRUE(target.WaitText(a1));
   }
 
-  app_->PostCommand(main_, kCmdChangePassword);
-  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
-  ASSERT_NE(pw, nullptr);
-  App::SetEditText(App::Child(pw, forms::kPwdOld), L"demo");
-  App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
-  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码1");
-  App::Click(App::Child(pw, forms::kPwdOk));
-  std::optional<MsgBox> changed = app_->WaitMessageBox(20000);
-  ASSERT_TRUE(changed.has_value());
-  EXPECT_TEXT_EQ(changed->text, "修改密码成功！");
-  app_->Press(*changed, IDOK);
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"demo", L"新码1", "修改密码成功！"));
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
-  EXPECT_TEXT_EQ(ShownCard(), "工行");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
-  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+  ExpectDemoCardShown();
   EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
 }
 

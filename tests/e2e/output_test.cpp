@@ -23,6 +23,7 @@ using namespace tessaly;
 
 constexpr wchar_t kSettingsClass[] = L"TessalyOutputSettings";
 constexpr wchar_t kSettingsCaption[] = L"修改输出方式窗口";
+// The test's own hotkeys, numbered after the probe of shell::HotkeyTaken (0xBF00).
 constexpr int kProbeHotkeyId = 0xBF00;
 
 // One card "测试" with rows A, B and columns 1, 2:
@@ -40,13 +41,6 @@ std::string OutputStore(const std::string& output_lines = "") {
          "\r\n[分隔符]\r\n测试=,\r\n[行数]\r\n测试=2\r\n[列数]\r\n测试=2\r\n[行高]\r\n测试=18\r\n"
          "[列宽]\r\n测试=40\r\n[输出]\r\n" +
          output_lines;
-}
-
-// Whether some program holds the key as a hotkey: this process may register it only if not.
-bool KeyIsTaken(UINT vk) {
-  if (!RegisterHotKey(nullptr, kProbeHotkeyId, 0, vk)) return true;
-  UnregisterHotKey(nullptr, kProbeHotkeyId);
-  return false;
 }
 
 // A real click of the left button at a screen point.
@@ -74,7 +68,7 @@ class OutputTest : public ::testing::Test {
     for (UINT vk : {UINT{VK_F1}, UINT{VK_F2}}) {
       if (std::find(held_elsewhere.begin(), held_elsewhere.end(), vk) != held_elsewhere.end())
         continue;
-      ASSERT_TRUE(WaitUntil([vk] { return !KeyIsTaken(vk); }, 5000))
+      ASSERT_TRUE(WaitUntil([vk] { return !shell::HotkeyTaken(vk); }, 5000))
           << "hotkey " << vk << " still held before the start";
     }
     box_.emplace(Sandbox::WithStore(OutputStore(output_lines)));
@@ -89,7 +83,7 @@ class OutputTest : public ::testing::Test {
     for (UINT vk : {UINT{VK_F1}, UINT{VK_F2}}) {
       if (std::find(held_elsewhere.begin(), held_elsewhere.end(), vk) != held_elsewhere.end())
         continue;
-      ASSERT_TRUE(WaitUntil([vk] { return KeyIsTaken(vk); }, 5000)) << "hotkey " << vk;
+      ASSERT_TRUE(WaitUntil([vk] { return shell::HotkeyTaken(vk); }, 5000)) << "hotkey " << vk;
     }
   }
 
@@ -412,7 +406,7 @@ TEST_F(OutputTest, ASettingsSaveWithARefusedKeyChangesNothing) {
   EXPECT_TRUE(shell::MenuChecked(main_, kCmdKeyOutput));
   EXPECT_TRUE(shell::MenuChecked(main_, kCmdDirectOutput));
   EXPECT_FALSE(shell::MenuChecked(main_, kCmdCopyToClipboard));
-  EXPECT_FALSE(KeyIsTaken(VK_F7)) << "the refused key was left registered";
+  EXPECT_FALSE(shell::HotkeyTaken(VK_F7)) << "the refused key was left registered";
 
   TestWindow focused;
   TestWindow pointed(520, 20, 440, 300);
