@@ -19,6 +19,8 @@
 #endif
 
 #include "build_config.h"
+#include "core/app/app_state.h"
+#include "core/app/store_upgrade.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
@@ -279,22 +281,14 @@ TEST(CliProcess, CheckNamesADamagedCardAndFails) {
   EXPECT_NE(show.err.find("damaged: 99 cells"), std::string::npos) << show.err;
 }
 
-// The demo store made protected under password "demo": every card's cells and serial sealed.
+// The demo store made protected under password "demo" by the program's own upgrade.
 fs::path ProtectedDemoStore(const fs::path& dir) {
   const fs::path path = CopyDemoStore(dir);
   CardStore store(path);
-  sealed::Header header;
-  sealed::StoreKey key;
-  EXPECT_TRUE(sealed::NewHeader("demo", sealed::kMinIterations, header, key));
-  StoreBatch batch;
-  sealed::WriteHeader(batch, header);
-  for (const std::string& name : store.ListCardNames()) {
-    const std::string cells = DecipherText(store.ReadStoreValue(sec::kData, name), "demo");
-    batch.Write(sec::kData, name, *sealed::SealValue(key, sec::kData, name, cells));
-    batch.Write(sec::kSerial, name,
-                *sealed::SealValue(key, sec::kSerial, name, store.ReadStoreValue(sec::kSerial, name)));
-  }
-  EXPECT_TRUE(store.Apply(batch));
+  AppState state;
+  state.ActivePassword = "demo";
+  EXPECT_EQ(UpgradeStore(store, state, "demo", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
   return path;
 }
 
