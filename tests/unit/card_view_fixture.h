@@ -48,6 +48,14 @@ inline std::string JoinCells(const std::vector<std::string>& cells, const std::s
   return text;
 }
 
+// Every cell's text, row by row, headers included.
+inline std::vector<std::string> GridCells(const CardGrid& grid) {
+  std::vector<std::string> cells;
+  for (int r = 0; r < grid.RowCount(); ++r)
+    for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
+  return cells;
+}
+
 // One line per row: '*' for a masked cell, '.' for one in clear.
 inline std::vector<std::string> MaskPicture(const CardGrid& grid) {
   std::vector<std::string> lines;

@@ -104,10 +104,7 @@ TEST_F(MainContextTest, ShowCardFillsEveryCellRowByRowHeadersIncluded) {
   const std::vector<std::string> cells = LabelledCells({"帐号", "密码"}, {"1", "2"});
   Show({"邮箱", 2, 2, cells, "SN 01", ";"});
   ASSERT_TRUE(platform.messages.empty()) << platform.LastMessage();
-  std::vector<std::string> shown;
-  for (int r = 0; r < grid.RowCount(); ++r)
-    for (int c = 0; c < grid.ColCount(); ++c) shown.push_back(grid.GetCellText(r, c));
-  EXPECT_GBK_LIST_EQ(shown, cells);
+  EXPECT_GBK_LIST_EQ(testing::GridCells(grid), cells);
   EXPECT_GBK_EQ(view.SerialText(), "SN 01");
   EXPECT_EQ(grid.CursorRow(), -1);
 }

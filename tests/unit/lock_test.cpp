@@ -147,10 +147,7 @@ class LockTest : public testing::OutputContextTest {
   }
 
   std::vector<std::string> AllTexts() const {
-    std::vector<std::string> texts;
-    for (int r = 0; r < grid.RowCount(); ++r)
-      for (int c = 0; c < grid.ColCount(); ++c) texts.push_back(grid.GetCellText(r, c));
-    return texts;
+    return testing::GridCells(grid);
   }
 
   bool LoginWith(const std::string& typed, bool tick = false) {

@@ -65,10 +65,7 @@ class PasswordChange : public MainContextTest {
 
   std::vector<std::string> ShownCells(const std::string& name) {
     ShowCard(ctx, name);
-    std::vector<std::string> cells;
-    for (int r = 0; r < grid.RowCount(); ++r)
-      for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
-    return cells;
+    return testing::GridCells(grid);
   }
 
   std::vector<std::string> EntryLines(const char* section) const {

@@ -36,10 +36,7 @@ class Rename : public MainContextTest {
   }
 
   std::vector<std::string> Cells() const {
-    std::vector<std::string> cells;
-    for (int r = 0; r < grid.RowCount(); ++r)
-      for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
-    return cells;
+    return testing::GridCells(grid);
   }
 
   static std::vector<StoredCard> ThreeCards() {

@@ -32,10 +32,7 @@ class ProtectedStoreTest : public MainContextTest {
   void SetUp() override { ProtectStore(kPassword); }
 
   std::vector<std::string> GridTexts() const {
-    std::vector<std::string> texts;
-    for (int r = 0; r < grid.RowCount(); ++r)
-      for (int c = 0; c < grid.ColCount(); ++c) texts.push_back(grid.GetCellText(r, c));
-    return texts;
+    return testing::GridCells(grid);
   }
 };
 

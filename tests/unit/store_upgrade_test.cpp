@@ -33,10 +33,7 @@ class StoreUpgrade : public MainContextTest {
   }
   std::vector<std::string> ShownCells(const std::string& name) {
     ShowCard(ctx, name);
-    std::vector<std::string> cells;
-    for (int r = 0; r < grid.RowCount(); ++r)
-      for (int c = 0; c < grid.ColCount(); ++c) cells.push_back(grid.GetCellText(r, c));
-    return cells;
+    return testing::GridCells(grid);
   }
   // The menu item with the quickest count the format allows.
   void Upgrade() {
