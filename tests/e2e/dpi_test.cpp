@@ -162,8 +162,6 @@ void ExpectTextsFit(HWND parent, int dpi, const std::string& what) {
   DeleteObject(font);
 }
 
-HWND FindWindowOf(const App& app, const wchar_t* cls) { return app.FindTopWindow(nullptr, cls); }
-
 // The demo store (password "demo") with the first card 工行 at 10 x 8 cells of 21 x 43 pixels
 // and the window stored at odd places, so a scale of 1.5 meets halves everywhere.
 std::string DemoStore(const Sandbox& box) {
@@ -246,10 +244,8 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
 
   // Editor on 工行: ten row lines shown, the window 10 x 25 + 180 high.
   app_->PostCommand(main_, kCmdEditor);
-  HWND editor = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] { return (editor = FindWindowOf(*app_, L"TessalyEditor")) && IsWindowVisible(editor); },
-      5000));
+  HWND editor = app_->WaitTopWindow(nullptr, L"TessalyEditor", 5000);
+  ASSERT_NE(editor, nullptr);
   RECT er{};
   GetWindowRect(editor, &er);
   EXPECT_EQ(er.right - er.left, Scaled(kEditorWidth, dpi));
@@ -275,13 +271,8 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
 
   // Output settings.
   app_->PostCommand(main_, kCmdOutputSettings);
-  HWND settings = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return (settings = FindWindowOf(*app_, L"TessalyOutputSettings")) &&
-               IsWindowVisible(settings);
-      },
-      5000));
+  HWND settings = app_->WaitTopWindow(nullptr, L"TessalyOutputSettings", 5000);
+  ASSERT_NE(settings, nullptr);
   RECT sr{};
   GetWindowRect(settings, &sr);
   EXPECT_EQ(sr.right - sr.left, Scaled(kOutputSettingsWidth, dpi));
