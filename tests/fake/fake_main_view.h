@@ -236,6 +236,8 @@ class FakeWindows : public ModelessWindows {
   void OpenOrderWindow() override { opened.push_back("order"); }
   void OpenAboutWindow() override { opened.push_back("about"); }
   void OpenEditor(bool new_mode) override { opened.push_back(new_mode ? "editor:new" : "editor:edit"); }
+  void ClosePasswordWindow() override { closed.push_back("password"); }
+  std::vector<std::string> closed;
 };
 
 }  // namespace tessaly::fake

@@ -127,6 +127,7 @@ class LockTest : public testing::OutputContextTest {
  protected:
   LockTest() {
     ctx.lock = &shell;
+    ctx.windows = &windows;
     platform.clipboard_timer = nullptr;
   }
 
@@ -157,6 +158,7 @@ class LockTest : public testing::OutputContextTest {
   }
 
   FakeLockShell shell;
+  fake::FakeWindows windows;
   UnlockingLoginView login_view{ctx};
   LoginContext login_ctx{state, store, auto_login, platform, login_view};
 };
@@ -169,6 +171,7 @@ TEST_F(LockTest, TheMenuItemWipesThePasswordAndTheCardAndHidesTheWindows) {
 
   EXPECT_TRUE(state.Locked);
   EXPECT_TRUE(shell.hidden);
+  EXPECT_EQ(windows.closed, std::vector<std::string>{"password"}) << "typed passwords stay open";
   EXPECT_TRUE(state.ActivePassword.empty());
   for (const std::string& text : AllTexts()) EXPECT_TRUE(text.empty()) << text;
   EXPECT_TRUE(view.SerialText().empty());
@@ -183,6 +186,7 @@ TEST_F(LockTest, TheMenuItemWipesThePasswordAndTheCardAndHidesTheWindows) {
 
   DispatchMainCommand(ctx, kCmdLock);
   EXPECT_EQ(shell.hides, 1) << "a second lock changes nothing";
+  EXPECT_EQ(windows.closed.size(), 1u);
 }
 
 TEST_F(LockTest, TheClipboardKeepsWhatSomeoneElseCopiedSince) {

@@ -5,6 +5,7 @@
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/card_view.h"
+#include "core/ui/modeless_windows.h"
 
 namespace tessaly {
 
@@ -58,6 +59,9 @@ void LockNow(MainContext& ctx) {
   // A protected store's key is derived again from the password typed to unlock.
   s.StoreKey.Wipe();
   s.Locked = true;
+  // The password window holds typed passwords: it is emptied and closed, not kept. Every other
+  // window keeps what it holds (an editor's unsaved boxes), hidden by the shell.
+  if (ctx.windows) ctx.windows->ClosePasswordWindow();
   if (ctx.lock) ctx.lock->HideForLock();
 }
 

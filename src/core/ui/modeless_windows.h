@@ -12,6 +12,8 @@ class ModelessWindows {
   virtual void OpenAboutWindow() = 0;  // brings an open one to the front instead
   // The editor: only one at a time; a second request brings the open one to the front.
   virtual void OpenEditor(bool new_mode) = 0;
+  // Empties and closes the password window when it is open: its boxes hold typed passwords.
+  virtual void ClosePasswordWindow() = 0;
 };
 
 }  // namespace tessaly

@@ -20,7 +20,6 @@
 #include "win32/app/dpi.h"
 #include "win32/app/main_window.h"
 #include "win32/app/modeless_windows.h"
-#include "win32/app/password_window.h"
 #include "win32/app/single_instance.h"
 #include "win32/app/win_platform.h"
 
@@ -113,11 +112,6 @@ BOOL CALLBACK CollectOwnedWindow(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-bool IsPasswordWindow(HWND hwnd) {
-  wchar_t name[64] = {};
-  return GetClassNameW(hwnd, name, 64) && lstrcmpW(name, kPasswordClassName) == 0;
-}
-
 void Win32LockShell::HideForLock() {
   Program& p = *g_program;
   if (!p.main || !p.main->hwnd()) return;
@@ -125,13 +119,8 @@ void Win32LockShell::HideForLock() {
   OwnedWindows owned{main, {}};
   EnumThreadWindows(GetCurrentThreadId(), CollectOwnedWindow, reinterpret_cast<LPARAM>(&owned));
   hidden_.clear();
+  // The owned windows keep what they hold (an editor's unsaved boxes), hidden.
   for (HWND w : owned.found) {
-    // The password window holds typed passwords: it is emptied and closed, not kept. Every
-    // other window keeps what it holds (an editor's unsaved boxes), hidden.
-    if (IsPasswordWindow(w)) {
-      SendMessageW(w, WM_CLOSE, 0, 0);
-      continue;
-    }
     ShowWindow(w, SW_HIDE);
     hidden_.push_back(w);
   }

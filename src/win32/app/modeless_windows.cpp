@@ -37,6 +37,8 @@ void Win32ModelessWindows::OpenEditor(bool new_mode) {
     OpenEditorWindow(main->context(), owner_, new_mode);
 }
 
+void Win32ModelessWindows::ClosePasswordWindow() { win32::ClosePasswordWindow(); }
+
 // Tab, Enter and Esc move between the controls of the owned windows as in dialogs.
 bool Win32ModelessWindows::PreTranslate(MSG& msg) {
   return PreTranslateManagementWindows(msg);

@@ -17,6 +17,7 @@ class Win32ModelessWindows : public ModelessWindows {
   void OpenOrderWindow() override;
   void OpenAboutWindow() override;
   void OpenEditor(bool new_mode) override;
+  void ClosePasswordWindow() override;
 
   // Tab and Enter in an open modeless window; true when the message was handled.
   bool PreTranslate(MSG& msg);

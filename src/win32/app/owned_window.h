@@ -26,6 +26,8 @@ template <class W>
 class OwnedWindow {
  public:
   HWND hwnd() const { return hwnd_; }
+  // The window of this kind that is open, or null.
+  static HWND OpenWindow() { return open_ ? open_->hwnd_ : nullptr; }
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {

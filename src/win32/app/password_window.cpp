@@ -91,4 +91,8 @@ void OpenPasswordWindow(MainContext& ctx, HWND owner) {
                           forms::kPwdOld);
 }
 
+void ClosePasswordWindow() {
+  if (HWND open = PasswordWindow::OpenWindow()) SendMessageW(open, WM_CLOSE, 0, 0);
+}
+
 }  // namespace tessaly::win32

@@ -11,5 +11,7 @@ inline constexpr wchar_t kPasswordClassName[] = L"TessalyPassword";
 
 // Opens the window, or brings the open one to the front with what is typed in it.
 void OpenPasswordWindow(MainContext& ctx, HWND owner);
+// Closes the open one, which empties its boxes.
+void ClosePasswordWindow();
 
 }  // namespace tessaly::win32
