@@ -112,6 +112,11 @@ TEST(GbkText, WholeNumberInTakesOnlyAWholeNumberWithinTheRange) {
     EXPECT_EQ(WholeNumberIn(c.input, c.lo, c.hi), c.expected) << fake::GbkToUtf8(c.input);
 }
 
+TEST(GbkText, BytesToHexGivesTwoUpperCaseDigitsAByte) {
+  EXPECT_EQ(BytesToHex(""), "");
+  EXPECT_EQ(BytesToHex(std::string("\x00\x0f\xab\xff", 4)), "000FABFF");
+}
+
 TEST(GbkText, CodePointNameHasAtLeastFourHexDigits) {
   EXPECT_EQ(CodePointName(U'A'), "U+0041");
   EXPECT_EQ(CodePointName(U'\u00E4'), "U+00E4");

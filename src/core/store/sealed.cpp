@@ -7,6 +7,7 @@
 #include "core/app/store_keys.h"
 #include "core/crypto/crypto.h"
 #include "core/store/cipher.h"
+#include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly::sealed {
@@ -48,16 +49,6 @@ std::optional<std::string> SaltFromHex(std::string_view hex) {
     salt.push_back(static_cast<char>(byte));
   }
   return salt;
-}
-
-std::string SaltToHex(std::string_view salt) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : salt) {
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 15]);
-  }
-  return hex;
 }
 
 // Plain decimal digits only, within the bounds: a count is never signed, spaced or full-width.
@@ -179,7 +170,7 @@ bool NewHeader(std::string_view password, std::uint32_t iterations, Header& head
 
 void WriteHeader(StoreBatch& batch, const Header& header) {
   batch.Write(sec::kConfig, key::kSealFormat, kFormatName)
-      .Write(sec::kConfig, key::kSealSalt, SaltToHex(header.salt))
+      .Write(sec::kConfig, key::kSealSalt, BytesToHex(header.salt))
       .Write(sec::kConfig, key::kSealIterations, std::to_string(header.iterations))
       .Write(sec::kConfig, key::kSealCheck, header.check)
       .Write(sec::kConfig, key::kPassword, ClassicDecoy());

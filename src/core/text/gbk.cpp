@@ -150,6 +150,18 @@ std::vector<std::string> SplitBySeparator(std::string_view text, std::string_vie
   return pieces;
 }
 
+std::string BytesToHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
 std::string CodePointName(char32_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/store/cipher.h"
+#include "core/text/gbk.h"
 #include "win32/app/deferred_dll.h"
 #include "win32/app/handles.h"
 
@@ -22,16 +23,6 @@ DATA_BLOB Blob(const void* data, std::size_t size) {
   return {static_cast<DWORD>(size), static_cast<BYTE*>(const_cast<void*>(data))};
 }
 
-std::string ToHex(const BYTE* data, DWORD size) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  hex.reserve(std::size_t{size} * 2);
-  for (DWORD i = 0; i < size; ++i) {
-    hex += kDigits[data[i] >> 4];
-    hex += kDigits[data[i] & 15];
-  }
-  return hex;
-}
 
 int HexDigit(wchar_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -88,7 +79,7 @@ std::string ProtectForUser(std::string_view plain) {
                                   CRYPTPROTECT_UI_FORBIDDEN, &out))
     return {};
   unique_hlocal owned(out.pbData);
-  return ToHex(out.pbData, out.cbData);
+  return BytesToHex(std::string_view(reinterpret_cast<const char*>(out.pbData), out.cbData));
 }
 
 std::optional<std::string> UnprotectForUser(std::string_view hex) {
