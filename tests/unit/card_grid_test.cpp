@@ -213,7 +213,9 @@ TEST(CardGrid, MaskedCellsShowOneStarPerByteAndKeepTheirText) {
   }
 }
 
-TEST(CardGrid, HitTestFollowsRowHeightsAndColumnWidths) {
+// At 96 DPI the edges are at 40, 80, 110 and 18, 38, 56; at 150 % the point is in screen pixels
+// and they lie at 60, 120, 165 and 27, 57, 84.
+TEST(CardGrid, HitTestFollowsRowHeightsAndColumnWidthsAtEachScale) {
   CardGrid grid;
   grid.SetRowCount(3);
   grid.SetColCount(3);
@@ -222,43 +224,22 @@ TEST(CardGrid, HitTestFollowsRowHeightsAndColumnWidths) {
   EXPECT_EQ(grid.RowTop(2), 38);
   EXPECT_EQ(grid.ColumnLeft(2), 80);
   const struct {
-    int x, y;
+    int dpi, x, y;
     bool hit;
     int row, col;
-  } cases[] = {{0, 0, true, 0, 0},    {39, 17, true, 0, 0},  {40, 18, true, 1, 1},
-               {79, 37, true, 1, 1},  {80, 38, true, 2, 2},  {109, 55, true, 2, 2},
-               {110, 10, false, 0, 0}, {10, 56, false, 0, 0}, {-1, 5, false, 0, 0}};
+  } cases[] = {{96, 0, 0, true, 0, 0},      {96, 39, 17, true, 0, 0},   {96, 40, 18, true, 1, 1},
+               {96, 79, 37, true, 1, 1},    {96, 80, 38, true, 2, 2},   {96, 109, 55, true, 2, 2},
+               {96, 110, 10, false, 0, 0},  {96, 10, 56, false, 0, 0},  {96, -1, 5, false, 0, 0},
+               {144, 59, 26, true, 0, 0},   {144, 60, 27, true, 1, 1},  {144, 119, 56, true, 1, 1},
+               {144, 120, 57, true, 2, 2},  {144, 164, 83, true, 2, 2}, {144, 165, 10, false, 0, 0},
+               {144, 10, 84, false, 0, 0},  {144, -1, 5, false, 0, 0}};
   for (const auto& tc : cases) {
     int row = -7, col = -7;
-    EXPECT_EQ(grid.HitTest(tc.x, tc.y, row, col), tc.hit) << tc.x << "," << tc.y;
+    EXPECT_EQ(grid.HitTest(tc.x, tc.y, row, col, tc.dpi), tc.hit)
+        << tc.x << "," << tc.y << " at " << tc.dpi;
     if (tc.hit) {
-      EXPECT_EQ(row, tc.row) << tc.x << "," << tc.y;
-      EXPECT_EQ(col, tc.col) << tc.x << "," << tc.y;
-    }
-  }
-}
-
-// At 150 % the point is in screen pixels: the edges 40, 80, 110 and 18, 38, 56 lie at 60, 120,
-// 165 and 27, 57, 84.
-TEST(CardGrid, HitTestAtAnotherScaleUsesTheScaledEdges) {
-  CardGrid grid;
-  grid.SetRowCount(3);
-  grid.SetColCount(3);
-  grid.SetRowHeight(1, 20);
-  grid.SetColumnWidth(2, 30);
-  const struct {
-    int x, y;
-    bool hit;
-    int row, col;
-  } cases[] = {{59, 26, true, 0, 0},   {60, 27, true, 1, 1},    {119, 56, true, 1, 1},
-               {120, 57, true, 2, 2},  {164, 83, true, 2, 2},   {165, 10, false, 0, 0},
-               {10, 84, false, 0, 0},  {-1, 5, false, 0, 0}};
-  for (const auto& tc : cases) {
-    int row = -7, col = -7;
-    EXPECT_EQ(grid.HitTest(tc.x, tc.y, row, col, 144), tc.hit) << tc.x << "," << tc.y;
-    if (tc.hit) {
-      EXPECT_EQ(row, tc.row) << tc.x << "," << tc.y;
-      EXPECT_EQ(col, tc.col) << tc.x << "," << tc.y;
+      EXPECT_EQ(row, tc.row) << tc.x << "," << tc.y << " at " << tc.dpi;
+      EXPECT_EQ(col, tc.col) << tc.x << "," << tc.y << " at " << tc.dpi;
     }
   }
 }
