@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -162,6 +163,33 @@ bool ReplaceAtomically(const fs::path& requested, const std::string& bytes) {
   Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return true;
+}
+
+bool OverwriteAndRemove(const fs::path& path) {
+  bool overwritten = false;
+  {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0 && errno == ENOENT) return true;
+    struct stat st {};
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+      const std::string zeros(4096, '\0');
+      overwritten = true;
+      for (off_t at = 0; overwritten && at < st.st_size;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<off_t>(st.st_size - at, static_cast<off_t>(zeros.size())));
+        const ssize_t put = ::pwrite(fd.get(), zeros.data(), n, at);
+        if (put < 0 && errno == EINTR) continue;
+        overwritten = put > 0;
+        if (overwritten) at += put;
+      }
+      overwritten = overwritten && ::fsync(fd.get()) == 0;
+      overwritten = fd.Close() && overwritten;
+    }
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return overwritten;
 }
 
 }  // namespace tessaly::fileio

@@ -450,8 +450,6 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
   ASSERT_FALSE(a1.empty());
 
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-  // As the running program left it (the window's position is written at the start).
-  const std::string classic = box_->ReadStoreBytes();
   ASSERT_TRUE(shell::MenuEnabled(main_, kCmdUpgradeStore));
   app_->PostCommand(main_, kCmdUpgradeStore);
   std::optional<MsgBox> question = app_->WaitMessageBox();
@@ -465,11 +463,13 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
   std::optional<MsgBox> done = app_->WaitMessageBox(20000);
   ASSERT_TRUE(done.has_value());
   EXPECT_TEXT_EQ(done->text,
-                 "升级成功！数据文件现在是强加密格式，原来的文件保存在 KWB.ini.classic.bak。");
+                 "升级成功！数据文件现在是强加密格式。每张密保卡都已重新读出核对无误，升级时临时"
+                 "保存的原文件副本 KWB.ini.classic.bak 已覆盖并删除。");
   app_->Press(*done, IDOK);
   EXPECT_TRUE(WaitStatus(" 数据文件已升级为强加密格式！"));
   EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
-  EXPECT_EQ(FileBytes(box_->path() / L"KWB.ini.classic.bak"), classic);
+  // The copy holds the password under the fixed key: once every card read back, it is gone.
+  EXPECT_FALSE(std::filesystem::exists(box_->path() / L"KWB.ini.classic.bak"));
   EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
   for (const char* card : {"工行", "邮箱帐号"})
     EXPECT_EQ(box_->StoreValue("数据", card).rfind(sealed::kSealedPrefix, 0), 0u) << card;

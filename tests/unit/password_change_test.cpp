@@ -362,5 +362,42 @@ TEST_F(PasswordChange, ProtectedStoreIsSealedAgainUnderTheNewPassword) {
   EXPECT_EQ(key.bytes(), state.StoreKey.bytes());
 }
 
+// A card whose [序列号] entry spells its name in other letter case than its [数据] entry: the card
+// view opens both values under the card list's spelling, so the change seals both under it. A
+// serial an earlier upgrade sealed under its own section's spelling is opened so and mended.
+struct SpellingCase {
+  const char* label;
+  const char* sealed_under;  // the name the serial's value was sealed under
+};
+
+class PasswordChangeSpelling : public PasswordChange,
+                               public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(PasswordChangeSpelling, ACardWhoseSectionsSpellItsNameInOtherCaseKeepsItsSerial) {
+  ProtectStore("pw");
+  const StoredCard card{"bank", 1, 1, {"", "A", "1", "Kq7"}, ""};
+  Store(card);
+  std::string bytes = FileBytes(store.StoreFilePath());
+  const std::string serial =
+      *sealed::SealValue(state.StoreKey, sec::kSerial, GetParam().sealed_under, "SN-77");
+  const std::size_t at = bytes.find("[序列号]\r\nbank=");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t line = at + std::string("[序列号]\r\n").size();
+  bytes.replace(line, bytes.find("\r\n", line) - line, "BANK=" + serial);
+  ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
+
+  EXPECT_EQ(Confirm("pw", "新口令", "新口令"), PasswordChangeOutcome::kChanged);
+
+  EXPECT_GBK_EQ(platform.LastMessage(), "修改密码成功！");
+  EXPECT_GBK_LIST_EQ(ShownCells("bank"), card.cells);
+  EXPECT_GBK_EQ(view.SerialText(), "SN-77");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordChangeSpelling,
+    ::testing::Values(SpellingCase{"SealedUnderTheListsSpelling", "bank"},
+                      SpellingCase{"SealedUnderItsOwnSectionsSpelling", "BANK"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
 }  // namespace
 }  // namespace tessaly

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -652,6 +653,77 @@ TEST(CardStoreFile, CopyVerifiedReplacesTheDestinationOrLeavesIt) {
 
   EXPECT_FALSE(fileio::CopyVerified(dir / "none", dir / "b"));
   EXPECT_EQ(ReadBytes(dir / "b"), "[S]\r\nk=1\r\n");
+}
+
+// A copy is judged by what reads back from the destination: a writing step that reports success
+// for bytes the destination does not hold (a failing disk, a share that drops the end) is a
+// failed copy.
+TEST(CardStoreFile, CopyVerifiedJudgesTheCopyByWhatReadsBack) {
+  const fs::path dir = FreshFolder();
+  const std::string source = "[S]\r\nk=1\r\n";
+  WriteBytes(dir / "a", source);
+  using Writer = std::function<bool(const fs::path&, const std::string&)>;
+  struct Case {
+    const char* what;
+    Writer write;
+    bool verified;
+  };
+  const Case cases[] = {
+      {"writes the bytes", fileio::ReplaceAtomically, true},
+      {"loses the last byte",
+       [](const fs::path& to, const std::string& bytes) {
+         fileio::ReplaceAtomically(to, bytes.substr(0, bytes.size() - 1));
+         return true;
+       },
+       false},
+      {"writes nothing", [](const fs::path&, const std::string&) { return true; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "b");
+    EXPECT_EQ(fileio::CopyVerified(dir / "a", dir / "b", c.write), c.verified);
+  }
+}
+
+// What is overwritten is the file's own bytes: another name of the same file reads zeros.
+TEST(CardStoreFile, OverwriteAndRemoveZeroesTheBytesBeforeTheNameGoes) {
+  const fs::path dir = FreshFolder();
+  const std::string bytes = "[配置]\r\n密码=56,85,81,7E,\r\n";
+  WriteBytes(dir / "copy", bytes);
+  fs::create_hard_link(dir / "copy", dir / "other name");
+
+  EXPECT_TRUE(fileio::OverwriteAndRemove(dir / "copy"));
+
+  EXPECT_FALSE(fs::exists(dir / "copy"));
+  EXPECT_EQ(ReadBytes(dir / "other name"), std::string(bytes.size(), '\0'));
+  EXPECT_TRUE(fileio::OverwriteAndRemove(dir / "copy")) << "a missing file is gone already";
+}
+
+// Besides the store's own replacements, the copies written in its folder leave temporaries when
+// killed: the upgrade's classic copy, the backup reminder's and the backups'.
+TEST(CardStoreFile, TemporariesOfEndedCopiesBesideTheStoreAreRemoved) {
+  const fs::path dir = FreshFolder();
+  const fs::path path = dir / "KWB.ini";
+  const std::string store = "[配置]\r\n密码=56,85,81,7E,\r\n";
+  WriteBytes(path, store);
+  testing::EndedProcess ended;
+  ASSERT_NE(ended.id(), 0u);
+  ended.Release();
+  const std::string id = std::to_string(ended.id());
+  const std::vector<std::string> removed = {"KWB.ini.classic.bak.~" + id + ".tmp",
+                                            "KWB.ini.bak.~" + id + ".tmp",
+                                            "mine.bak.~" + id + ".tmp", "OLD.BAK.~" + id + ".tmp"};
+  const std::vector<std::string> kept = {
+      "KWB.ini.classic.bak.~" + std::to_string(testing::OwnProcessId()) + ".tmp",
+      "KWB.inix.~" + id + ".tmp", "notes.txt.~" + id + ".tmp", ".bak.~.tmp",
+      "mine.bak.~" + id + "x.tmp"};
+  for (const std::string& name : removed) WriteBytes(dir / name, store);
+  for (const std::string& name : kept) WriteBytes(dir / name, store);
+
+  EXPECT_EQ(fileio::RemoveStaleTemporaries(path), static_cast<int>(removed.size()));
+
+  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 TEST(StoreWriteLock, AHoldKeepsOutEveryOtherUntilItIsReleased) {

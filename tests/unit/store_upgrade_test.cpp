@@ -9,6 +9,7 @@
 #include "core/app/startup.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/store/file_io.h"
 #include "core/store/sealed.h"
 #include "core/ui/about.h"
 #include "core/ui/main_commands.h"
@@ -17,6 +18,7 @@
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
+#include "unit/process_support.h"
 
 namespace tessaly::testing {
 namespace {
@@ -42,27 +44,91 @@ class StoreUpgrade : public MainContextTest {
   std::filesystem::path CopyPath() const { return ClassicCopyPath(store.StoreFilePath()); }
 };
 
-TEST_F(StoreUpgrade, SealsEveryCardKeepsAVerifiedClassicCopyAndShowsTheSameCards) {
+// Every value of the upgraded file is sealed: a card left in the classic cipher would test
+// guesses at the password with no derivation to slow them.
+TEST_F(StoreUpgrade, SealsEveryCardWhateverItsLayoutAndShowsTheSameCards) {
   const std::vector<StoredCard> cards = StoreTwoCards();
-  // A card that does not come out whole under the password stays as it was, and is named.
-  ASSERT_TRUE(store.WriteStoreValue(sec::kData, "坏卡", "01,02,"));
-  const std::string classic = FileBytes(store.StoreFilePath());
+  // A hand-edited 行数: the text no longer fills the layout, but it is the card's all the same.
+  ASSERT_TRUE(store.WriteStoreValue(sec::kRows, "工行", "5"));
+  const std::string bank_text = DecipherText(store.ReadStoreValue(sec::kData, "工行"), "pw");
 
   const UpgradeResult r = UpgradeStore(store, state, "pw", sealed::kMinIterations);
   ASSERT_EQ(r.outcome, UpgradeOutcome::kUpgraded);
-  EXPECT_EQ(r.kept, std::vector<std::string>{"坏卡"});
-  EXPECT_EQ(FileBytes(ClassicCopyPath(store.StoreFilePath())), classic);
+  EXPECT_EQ(r.copy, ClassicCopyFate::kRemoved);
+  EXPECT_FALSE(std::filesystem::exists(CopyPath()));
   EXPECT_FALSE(state.StoreKey.empty());
   EXPECT_TRUE(sealed::IsProtected(store));
-  EXPECT_EQ(store.ReadStoreValue(sec::kData, "坏卡"), "01,02,");
-  const std::string bytes = FileBytes(store.StoreFilePath());
-  EXPECT_EQ(bytes.find("6222"), std::string::npos);
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    for (const auto& [name, value] : store.SectionEntries(section))
+      EXPECT_EQ(value.rfind(sealed::kSealedPrefix, 0), 0u) << fake::GbkToUtf8(name) << "=" << value;
+  }
+  EXPECT_GBK_EQ(sealed::ReadCardSecret(store, state.StoreKey, "", sec::kData, "工行").value_or("?"),
+                bank_text);
+  ASSERT_TRUE(store.WriteStoreValue(sec::kRows, "工行", "2"));
   for (const StoredCard& card : cards) {
     EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
     EXPECT_GBK_EQ(view.SerialText(), card.serial) << card.name;
   }
   EXPECT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
             UpgradeOutcome::kAlreadyProtected);
+}
+
+// What anyone who copies the folder gets after an upgrade: no file beside the store holds the
+// password in the clear or under the fixed key, nor any code in the clear or in the classic
+// cipher.
+TEST_F(StoreUpgrade, NoFileBesideTheUpgradedStoreGivesAwayThePasswordOrACode) {
+  const std::string password = "口令Tz9#";
+  state.ActivePassword = password;
+  const std::vector<StoredCard> cards{
+      {"工行", 1, 2, {"", "甲", "乙", "1", "Kq7#x2", "梅花39"}, "6222 0200 1234"},
+      {"mail", 1, 1, {"", "帐号", "1", "Vw8%ab"}, "SN-5501", ";"},
+  };
+  for (const StoredCard& card : cards) Store(card);
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kPassword,
+                                    EncipherText(password, config::kFixedKey)));
+  std::vector<std::string> secrets{password, EncipherText(password, config::kFixedKey),
+                                   "Kq7#x2", "梅花39",
+                                   "Vw8%ab", "6222 0200 1234",
+                                   "SN-5501"};
+  for (const StoredCard& card : cards)
+    secrets.push_back(store.ReadStoreValue(sec::kData, card.name));
+  platform.answers = {MsgAnswer::kYes};
+  platform.inputs = {password};
+
+  Upgrade();
+
+  ASSERT_TRUE(sealed::IsProtected(store)) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_GBK_EQ(platform.LastMessage(),
+                "升级成功！数据文件现在是强加密格式。每张密保卡都已重新读出核对无误，升级时临时"
+                "保存的原文件副本 KWB.ini.classic.bak 已覆盖并删除。");
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string bytes = FileBytes(entry.path());
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(bytes.find(secret), std::string::npos)
+          << entry.path() << " holds " << fake::GbkToUtf8(secret);
+    }
+    // Read as a store, under the password and under the fixed key.
+    const CardStore as_store(entry.path());
+    EXPECT_NE(
+        DecipherText(as_store.ReadStoreValue(sec::kConfig, key::kPassword), config::kFixedKey),
+        password)
+        << entry.path();
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      for (const auto& [name, value] : as_store.SectionEntries(section)) {
+        const std::string plain = DecipherText(value, password);
+        for (const char* code : {"Kq7#x2", "梅花39", "Vw8%ab"})
+          EXPECT_EQ(plain.find(code), std::string::npos) << entry.path() << " " << value;
+      }
+    }
+  }
+  EXPECT_GE(files, 1);
+  for (const StoredCard& card : cards) {
+    EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
+    EXPECT_GBK_EQ(view.SerialText(), card.serial) << card.name;
+  }
 }
 
 TEST_F(StoreUpgrade, AFailedWriteOrAWrongPasswordLeavesTheClassicStoreUntouched) {
@@ -74,6 +140,7 @@ TEST_F(StoreUpgrade, AFailedWriteOrAWrongPasswordLeavesTheClassicStoreUntouched)
   EXPECT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
             UpgradeOutcome::kNotWritten);
   EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
+  EXPECT_FALSE(std::filesystem::exists(CopyPath())) << "a copy of a store left classic";
   EXPECT_TRUE(state.StoreKey.empty());
   EXPECT_FALSE(sealed::IsProtected(store));
 }
@@ -82,7 +149,6 @@ TEST_F(StoreUpgrade, TheMenuItemExplainsAsksThePasswordAgainAndUpgrades) {
   const std::vector<StoredCard> cards = StoreTwoCards();
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue));
   auto_login.Write(EncipherText("pw", config::kFixedKey));
-  const std::string classic = FileBytes(store.StoreFilePath());
   ASSERT_TRUE(view.IsEnabled(kCmdUpgradeStore));
   platform.answers = {MsgAnswer::kYes};
   platform.inputs = {"pw"};
@@ -94,15 +160,17 @@ TEST_F(StoreUpgrade, TheMenuItemExplainsAsksThePasswordAgainAndUpgrades) {
   const fake::ShownMessage& question = platform.messages[0];
   EXPECT_EQ(question.buttons, MsgButtons::kYesNo);
   EXPECT_FALSE(question.main_on_top_while_shown);
-  for (const char* said : {"旧版本", "忘记密码", "KWB.ini.classic.bak"})
+  for (const char* said : {"旧版本", "忘记密码", "KWB.ini.classic.bak", "临时", "删除"})
     EXPECT_NE(question.text.find(said), std::string::npos) << fake::GbkToUtf8(said);
   ASSERT_EQ(platform.input_requests.size(), 1u);
   EXPECT_TRUE(platform.input_requests[0].password);
   EXPECT_GBK_EQ(platform.LastMessage(),
-                "升级成功！数据文件现在是强加密格式，原来的文件保存在 KWB.ini.classic.bak。");
+                "升级成功！数据文件现在是强加密格式。每张密保卡都已重新读出核对无误，升级时临时"
+                "保存的原文件副本 KWB.ini.classic.bak 已覆盖并删除。");
+  EXPECT_EQ(platform.messages.back().icon, MsgIcon::kInformation);
   EXPECT_TRUE(view.IsAlwaysOnTop());
   EXPECT_TRUE(sealed::IsProtected(store));
-  EXPECT_EQ(FileBytes(CopyPath()), classic);
+  EXPECT_FALSE(std::filesystem::exists(CopyPath()));
   EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
   EXPECT_GBK_EQ(StoreFormatText(store), "数据文件格式：强加密（PBKDF2 + AES-256-GCM）");
 
@@ -125,16 +193,130 @@ TEST_F(StoreUpgrade, TheMenuItemExplainsAsksThePasswordAgainAndUpgrades) {
   EXPECT_EQ(FileBytes(store.StoreFilePath()), upgraded);
 }
 
-TEST_F(StoreUpgrade, ACardThatDoesNotDecipherIsNamedInTheOutcome) {
+// A card of a backup made under another password, or damaged, cannot be sealed as the card it
+// was: the upgrade refuses and names it, and the classic store stays as it was.
+struct ForeignCase {
+  const char* label;
+  void (*plant)(CardStore& store);
+};
+
+class UpgradeRefuses : public StoreUpgrade, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(UpgradeRefuses, ACardThatDoesNotDecipherAndNamesIt) {
   StoreTwoCards();
-  ASSERT_TRUE(store.WriteStoreValue(sec::kData, "坏卡", "01,02,"));
+  GetParam().plant(store);
+  const std::string classic = FileBytes(store.StoreFilePath());
   platform.answers = {MsgAnswer::kYes};
   platform.inputs = {"pw"};
+
   Upgrade();
-  ASSERT_TRUE(sealed::IsProtected(store));
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
+  EXPECT_FALSE(std::filesystem::exists(CopyPath()));
+  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(view.IsEnabled(kCmdUpgradeStore));
   EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
-  EXPECT_NE(platform.LastMessage().find("\r\n坏卡"), std::string::npos)
-      << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_GBK_EQ(platform.LastMessage(),
+                "升级失败：以下密保卡用当前密码无法正确解密（可能是从用其他密码做的备份中恢复的，"
+                "或已损坏），请先删除或修正它们：\r\n备份卡。\r\n数据文件没有改变，仍是原来的经典"
+                "格式。");
+  EXPECT_GBK_EQ(view.StatusText(), " 升级失败，数据文件没有改变！");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgradeRefuses,
+    ::testing::Values(ForeignCase{"EncipheredUnderAnotherPassword",
+                                  [](CardStore& store) {
+                                    const std::vector<std::string> cells = LettersAcross(10, 8);
+                                    ASSERT_TRUE(store.WriteStoreValue(
+                                        sec::kData, "备份卡",
+                                        EncipherText(JoinCells(cells, ","), "其他")));
+                                  }},
+                      ForeignCase{"NotCipherText",
+                                  [](CardStore& store) {
+                                    ASSERT_TRUE(
+                                        store.WriteStoreValue(sec::kData, "备份卡", "A1,B2,C3"));
+                                  }}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The new file is read back under the key before the classic copy goes; a file that does not read
+// back as written (here a value changed right after the replacement, as a failing disk or a
+// meddling program would) keeps the copy, and the user learns what it is.
+TEST_F(StoreUpgrade, ACopyOfAStoreThatDoesNotReadBackStaysAndTheUserIsToldWhatItGivesAway) {
+  StoreTwoCards();
+  const std::string classic = FileBytes(store.StoreFilePath());
+  bool changed = false;
+  StoreClock clock;
+  clock.stamp = [&](const std::filesystem::path& path) {
+    std::string bytes = FileBytes(path);
+    const std::size_t at = bytes.find("工行=$gcm$");
+    if (!changed && at != std::string::npos) {
+      char& c = bytes[at + std::string("工行=$gcm$").size() + 20];
+      c = c == 'A' ? 'B' : 'A';
+      changed = fileio::ReplaceAtomically(path, bytes);
+    }
+    return fileio::GetStamp(path);
+  };
+  CardStore watched(store.StoreFilePath(), clock);
+  MainContext watched_ctx{state, watched, view, platform, auto_login, grid};
+  platform.answers = {MsgAnswer::kYes};
+  platform.inputs = {"pw"};
+
+  UpgradeStoreCommand(watched_ctx, [] { return sealed::kMinIterations; });
+
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(sealed::IsProtected(store)) << "nothing is put back by guesswork";
+  EXPECT_FALSE(state.StoreKey.empty()) << "the session works on the file as it now is";
+  EXPECT_EQ(FileBytes(CopyPath()), classic);
+  EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
+  EXPECT_GBK_EQ(platform.LastMessage(),
+                "数据文件已升级为强加密格式，但重新读出核对时，以下密保卡与升级前不一致：\r\n工行"
+                "\r\n因此保留了升级前的原文件副本 KWB.ini.classic.bak，原来的内容都在其中，数据文件"
+                "没有被改回。\r\n注意：KWB.ini.classic.bak 是旧的经典格式，其中的密码只用固定的密钥"
+                "加密，任何拿到这个文件的人都能从中读出您的密码和所有密保卡，而这个密码也能打开"
+                "升级后的数据文件。\r\n请核对密保卡后，把这个副本移到安全的地方或删除。");
+  EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
+}
+
+// A card's sections may spell its name in other letter case (a hand edit); the card view reads
+// both values under the card list's spelling, so both are sealed under it.
+TEST_F(StoreUpgrade, ACardWhoseSectionsSpellItsNameInOtherCaseShowsItsSerialAndCells) {
+  const StoredCard card{"bank", 1, 1, {"", "A", "1", "Kq7"}, "SN-77"};
+  Store(card);
+  std::string bytes = FileBytes(store.StoreFilePath());
+  const std::size_t at = bytes.find("[序列号]\r\nbank=");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + std::string("[序列号]\r\n").size(), 4, "BANK");
+  ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
+
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+
+  EXPECT_GBK_LIST_EQ(ShownCells("bank"), card.cells);
+  EXPECT_GBK_EQ(view.SerialText(), "SN-77");
+}
+
+// A copy killed before its rename leaves a whole classic store under a temporary name; the next
+// start removes it, as it removes the store's own.
+TEST_F(StoreUpgrade, TheNextStartRemovesTheTemporaryFilesOfAKilledCopy) {
+  StoreTwoCards();
+  const std::string classic = FileBytes(store.StoreFilePath());
+  testing::EndedProcess ended;
+  ASSERT_NE(ended.id(), 0u);
+  ended.Release();
+  const std::string tmp = ".~" + std::to_string(ended.id()) + ".tmp";
+  const std::vector<std::filesystem::path> killed{CopyPath().string() + tmp,
+                                                  (dir / "KWB.ini.bak").string() + tmp,
+                                                  (dir / "mine.bak").string() + tmp};
+  for (const std::filesystem::path& file : killed)
+    ASSERT_TRUE(fileio::ReplaceAtomically(file, classic));
+
+  AppState next;
+  StartupRoutine(next, store, auto_login, platform);
+
+  for (const std::filesystem::path& file : killed)
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
 }
 
 struct DeclinedCase {

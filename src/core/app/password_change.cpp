@@ -25,6 +25,15 @@ bool FillsCard(const CardStore& store, const std::string& name, std::string_view
   return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
 }
 
+CardListSpelling::CardListSpelling(const CardStore& store) {
+  for (const std::string& name : store.ListCardNames()) names_.emplace(AsciiUpper(name), name);
+}
+
+const std::string& CardListSpelling::Of(const std::string& name) const {
+  const auto found = names_.find(AsciiUpper(name));
+  return found == names_.end() ? name : found->second;
+}
+
 std::string KeptCardsText(const std::vector<std::string>& kept) {
   constexpr std::size_t kNamed = 10;
   std::string text;
@@ -58,25 +67,27 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
 
 namespace {
 
-// A protected store's change: a new salt and check value, the count chosen again for this
-// machine, and every sealed value opened under the old key and sealed under the new one, all in
-// one replacement. A value that does not open under the old key is kept as it is and its card
-// named. False when the platform's random source or derivation fails.
+// A protected store's change: the new salt, count and check value of header, and every sealed
+// value opened under the old key and sealed under the new one, all in one replacement. Both
+// sections' values are sealed under the card list's spelling of the name; a value that opens
+// only under its own section's spelling (sealed so by an earlier upgrade) is taken too, and so
+// mended. A value that does not open under the old key is kept as it is and its card named.
+// False when the platform's random source fails.
 bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_key,
-                          std::string_view new_password, StoreBatch& batch,
-                          sealed::StoreKey& new_key, std::vector<std::string>& kept) {
-  sealed::Header header;
-  if (!sealed::NewHeader(new_password, sealed::CalibrateIterations(), header, new_key)) {
-    return false;
-  }
+                          const sealed::Header& header, const sealed::StoreKey& new_key,
+                          StoreBatch& batch, std::vector<std::string>& kept) {
   sealed::WriteHeader(batch, header);
+  const CardListSpelling spelling(store);
   for (const char* section : {sec::kData, sec::kSerial}) {
     std::set<std::string> done;
     for (const auto& [key, value] : store.SectionEntries(section)) {
-      const std::string name = ProfileDocument::KeyName(key);
-      if (name.empty() || value.empty() || !done.insert(AsciiUpper(name)).second) continue;
+      const std::string own = ProfileDocument::KeyName(key);
+      if (own.empty() || value.empty() || !done.insert(AsciiUpper(own)).second) continue;
+      const std::string& name = spelling.Of(own);
       std::optional<std::string> plain = sealed::OpenValue(old_key, section, name, value);
+      if (!plain && name != own) plain = sealed::OpenValue(old_key, section, own, value);
       if (!plain || !ProfileDocument::IsWritableKey(key)) {
+        if (plain) SecureWipe(*plain);
         if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
         continue;
       }
@@ -111,25 +122,48 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
-  // Taking the new password while the store still holds the old one would encipher the next
-  // saved card under a key the store does not know.
-  std::vector<std::string> kept;
+  const bool is_protected = !ctx.state.StoreKey.empty();
+  sealed::Header header;
   sealed::StoreKey new_key;
-  StoreBatch batch;
-  if (ctx.state.StoreKey.empty()) {
-    batch = PasswordChangeBatch(ctx.store, old_password, new_password, &kept);
-  } else if (!ProtectedChangeBatch(ctx.store, ctx.state.StoreKey, new_password, batch, new_key,
-                                   kept)) {
+  // The derivation depends on nothing in the file, so it comes before the write lock; the cards
+  // are read under it, so a card another program saves meanwhile is taken as saved.
+  bool sealing_failed =
+      is_protected &&
+      !sealed::NewHeader(new_password, sealed::CalibrateIterations(), header, new_key);
+  bool format_changed = false;
+  std::vector<std::string> kept;
+  const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
+    kept.clear();
+    if (!sealed::KeyFitsStore(fresh, ctx.state.StoreKey)) {
+      format_changed = true;
+      return false;
+    }
+    if (!is_protected) {
+      batch = PasswordChangeBatch(fresh, old_password, new_password, &kept);
+      return true;
+    }
+    sealing_failed = !ProtectedChangeBatch(fresh, ctx.state.StoreKey, header, new_key, batch, kept);
+    return !sealing_failed;
+  };
+  const CardStore::Built built =
+      sealing_failed ? CardStore::Built::kDeclined : ctx.store.ApplyBuilt(build);
+  if (sealing_failed) {
     AskWithTopSuspended(ctx, "无法计算密钥，系统的加密服务出错，密码没有修改！", MsgButtons::kOk,
                         MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
-  if (!ctx.store.Apply(batch)) {
+  if (format_changed) {
+    AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+    return PasswordChangeOutcome::kNotWritten;
+  }
+  if (built != CardStore::Built::kWritten) {
     AskWithTopSuspended(ctx, "无法写入数据文件，密码没有修改！", MsgButtons::kOk,
                         MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
-  if (!ctx.state.StoreKey.empty()) ctx.state.StoreKey = std::move(new_key);
+  // Taking the new password while the store still holds the old one would encipher the next
+  // saved card under a key the store does not know.
+  if (is_protected) ctx.state.StoreKey = std::move(new_key);
   ctx.state.ActivePassword = new_password;
   view.ClearNewAndRepeat();
   view.Close();

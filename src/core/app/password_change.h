@@ -3,6 +3,7 @@
 // card enciphered again under it, written as one replacement of the store.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/store/card_store.h"
@@ -35,6 +36,19 @@ bool FillsCard(const CardStore& store, const std::string& name, std::string_view
 StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_password,
                                std::string_view new_password,
                                std::vector<std::string>* kept = nullptr);
+
+// The card list's spelling of card names. A card's sections may spell its name in other letter
+// case; its [数据] and [序列号] values are sealed and opened under the list's spelling, the one
+// the card view reads them by.
+class CardListSpelling {
+ public:
+  explicit CardListSpelling(const CardStore& store);
+  // The spelling of the first [数据] entry that names name, or name itself when none does.
+  const std::string& Of(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, std::string> names_;  // by AsciiUpper
+};
 
 // The names of the cards a change left as they were, for its message ("、" between them); a
 // long list is cut after ten names.

@@ -21,6 +21,71 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path) {
   return copy;
 }
 
+namespace {
+
+// A GBK text as a card's cells can hold it: double-byte characters whole, no control bytes.
+bool IsCardText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F || b == 0x80 || b == 0xFF) return false;
+    if (b < 0x80) continue;
+    if (++i == text.size()) return false;
+    const auto trail = static_cast<unsigned char>(text[i]);
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+  }
+  return true;
+}
+
+// The cell text of a classic [数据] value when it deciphers under password to text a card can
+// hold, byte for byte (no zero byte cuts it short); nullopt for a value of another password or
+// a damaged one. Such a value, kept in the classic cipher inside the protected file, would test
+// guesses at the password with no derivation to slow them.
+std::optional<std::string> DecipherWhole(std::string_view value, std::string_view password) {
+  if (value.empty()) return std::string();
+  if (!IsCipherTextForm(value)) return std::nullopt;
+  std::string plain = DecipherText(value, password);
+  if (plain.size() == value.size() / 3 && IsCardText(plain)) return plain;
+  SecureWipe(plain);
+  return std::nullopt;
+}
+
+// A value the upgrade writes, kept to be read back from the new file.
+struct SealedValue {
+  std::string_view section;
+  std::string name;  // the card list's spelling
+  std::string plain;
+};
+
+struct SealedValues {
+  std::vector<SealedValue> values;
+  ~SealedValues() { Wipe(); }
+  void Wipe() {
+    for (SealedValue& value : values) SecureWipe(value.plain);
+    values.clear();
+  }
+};
+
+// The cards of the file at path as the program reads them under key: the names of those whose
+// value does not open to what was sealed. One entry, "", when the settings do not fit the key.
+std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
+                                             const sealed::StoreKey& key,
+                                             const std::vector<SealedValue>& values) {
+  const CardStore written(path);
+  if (!sealed::IsProtected(written) || !sealed::KeyFitsStore(written, key)) return {""};
+  std::vector<std::string> differ;
+  for (const SealedValue& value : values) {
+    std::optional<std::string> read =
+        sealed::ReadCardSecret(written, key, "", value.section, value.name);
+    const bool same = read && *read == value.plain;
+    if (read) SecureWipe(*read);
+    if (!same && std::find(differ.begin(), differ.end(), value.name) == differ.end())
+      differ.push_back(value.name);
+  }
+  return differ;
+}
+
+}  // namespace
+
 UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view password,
                            std::uint32_t iterations) {
   UpgradeResult result;
@@ -32,59 +97,81 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
     result.outcome = UpgradeOutcome::kWrongPassword;
     return result;
   }
+  // The slow derivation depends on nothing in the file, so it comes before the write lock.
   sealed::Header header;
   sealed::StoreKey key;
   if (!sealed::NewHeader(password, iterations, header, key)) {
     result.outcome = UpgradeOutcome::kSealFailed;
     return result;
   }
-  StoreBatch batch;
-  sealed::WriteHeader(batch, header);
-  // A key listed twice (another letter case, other spaces) names one entry for the store.
-  std::set<std::string> done;
-  for (const auto& [entry_key, value] : store.SectionEntries(sec::kData)) {
-    const std::string name = ProfileDocument::KeyName(entry_key);
-    if (name.empty() || !done.insert(AsciiUpper(name)).second) continue;
-    std::string plain = DecipherText(value, password);
-    if (!ProfileDocument::IsWritableKey(entry_key) || !FillsCard(store, name, plain)) {
-      result.kept.push_back(name);
-      SecureWipe(plain);
-      continue;
+  const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
+  bool copied = false;
+  SealedValues sealed_values;
+  UpgradeOutcome declined = UpgradeOutcome::kNotWritten;
+
+  const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
+    if (sealed::IsProtected(fresh)) {
+      declined = UpgradeOutcome::kAlreadyProtected;
+      return false;
     }
-    const std::optional<std::string> sealed_value =
-        sealed::SealValue(key, sec::kData, name, plain);
-    SecureWipe(plain);
-    if (!sealed_value) {
-      result.outcome = UpgradeOutcome::kSealFailed;
+    sealed::WriteHeader(batch, header);
+    const CardListSpelling spelling(fresh);
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      // A key listed twice (another letter case, other spaces) names one entry for the store.
+      std::set<std::string> done;
+      for (const auto& [entry_key, value] : fresh.SectionEntries(section)) {
+        const std::string own = ProfileDocument::KeyName(entry_key);
+        if (own.empty() || !done.insert(AsciiUpper(own)).second) continue;
+        const std::string& name = spelling.Of(own);
+        std::optional<std::string> plain =
+            section == sec::kData ? DecipherWhole(value, password) : value;
+        if (!plain || !ProfileDocument::IsWritableKey(entry_key)) {
+          if (plain) SecureWipe(*plain);
+          result.foreign.push_back(name);
+          continue;
+        }
+        const std::optional<std::string> sealed_value =
+            sealed::SealValue(key, section, name, *plain);
+        sealed_values.values.push_back({section, name, std::move(*plain)});
+        if (!sealed_value) {
+          declined = UpgradeOutcome::kSealFailed;
+          return false;
+        }
+        batch.Write(section, entry_key, *sealed_value);
+      }
+    }
+    if (!result.foreign.empty()) {
+      declined = UpgradeOutcome::kForeignCards;
+      return false;
+    }
+    // Made of the file as it is under the lock, the one the batch is built from.
+    copied = fileio::CopyVerified(store.StoreFilePath(), copy_path);
+    if (!copied) {
+      declined = UpgradeOutcome::kCopyFailed;
+      return false;
+    }
+    return true;
+  };
+  const auto written = [&] {
+    result.unverified = ReadBackDifferences(store.StoreFilePath(), key, sealed_values.values);
+    if (!result.unverified.empty()) {
+      result.copy = ClassicCopyFate::kKept;
+    } else if (!fileio::OverwriteAndRemove(copy_path)) {
+      result.copy = ClassicCopyFate::kNotRemoved;
+    }
+  };
+
+  switch (store.ApplyBuilt(build, written)) {
+    case CardStore::Built::kWritten:
+      state.StoreKey = std::move(key);
+      result.outcome = UpgradeOutcome::kUpgraded;
       return result;
-    }
-    batch.Write(sec::kData, entry_key, *sealed_value);
+    case CardStore::Built::kDeclined: result.outcome = declined; break;
+    case CardStore::Built::kNotWritten: result.outcome = UpgradeOutcome::kNotWritten; break;
   }
-  done.clear();
-  for (const auto& [entry_key, value] : store.SectionEntries(sec::kSerial)) {
-    const std::string name = ProfileDocument::KeyName(entry_key);
-    if (name.empty() || !ProfileDocument::IsWritableKey(entry_key) ||
-        !done.insert(AsciiUpper(name)).second) {
-      continue;
-    }
-    const std::optional<std::string> sealed_value =
-        sealed::SealValue(key, sec::kSerial, name, value);
-    if (!sealed_value) {
-      result.outcome = UpgradeOutcome::kSealFailed;
-      return result;
-    }
-    batch.Write(sec::kSerial, entry_key, *sealed_value);
-  }
-  if (!fileio::CopyVerified(store.StoreFilePath(), ClassicCopyPath(store.StoreFilePath()))) {
-    result.outcome = UpgradeOutcome::kCopyFailed;
-    return result;
-  }
-  if (!store.Apply(batch)) {
-    result.outcome = UpgradeOutcome::kNotWritten;
-    return result;
-  }
-  state.StoreKey = std::move(key);
-  result.outcome = UpgradeOutcome::kUpgraded;
+  // The store is still the classic file this copies; no copy of it is left lying about.
+  if (copied) fileio::OverwriteAndRemove(copy_path);
+  if (result.outcome != UpgradeOutcome::kForeignCards) result.foreign.clear();
   return result;
 }
 
@@ -97,16 +184,23 @@ std::string UpgradeQuestion(const std::string& copy_name) {
          "（PBKDF2 + AES-256-GCM）。\r\n\r\n"
          "1. 旧版本的 Tessaly 将无法再打开这个数据文件；\r\n"
          "2. 忘记密码后，无法再从数据文件中找回任何内容；\r\n"
-         "3. 升级前会把原来的数据文件复制一份，保存为旁边的 " + copy_name + "。\r\n\r\n"
+         "3. 升级时会把原来的数据文件临时复制一份，保存为旁边的 " + copy_name +
+         "；升级后重新读出每张密保卡，核对无误就把这个副本覆盖并删除"
+         "（它是旧格式，谁拿到它都能读出您的密码）。\r\n\r\n"
          "升级需要再次输入密码。确定要升级吗？";
 }
 
 // Why the upgrade did not happen; every case leaves the classic file as it was.
-std::string FailureText(UpgradeOutcome outcome, const std::string& copy_name) {
+std::string FailureText(UpgradeOutcome outcome, const std::string& copy_name,
+                        const std::vector<std::string>& foreign = {}) {
   std::string why;
   switch (outcome) {
     case UpgradeOutcome::kAlreadyProtected: return "数据文件已经是强加密格式！";
     case UpgradeOutcome::kWrongPassword: return "密码错误！";
+    case UpgradeOutcome::kForeignCards:
+      why = "以下密保卡用当前密码无法正确解密（可能是从用其他密码做的备份中恢复的，或已损坏），"
+            "请先删除或修正它们：\r\n" + KeptCardsText(foreign);
+      break;
     case UpgradeOutcome::kCopyFailed:
       why = "无法写入原数据文件的副本 " + copy_name + "（文件夹可能不可写，或磁盘已满）";
       break;
@@ -117,6 +211,32 @@ std::string FailureText(UpgradeOutcome outcome, const std::string& copy_name) {
     case UpgradeOutcome::kUpgraded: break;
   }
   return "升级失败：" + why + "。\r\n数据文件没有改变，仍是原来的经典格式。";
+}
+
+// What the user must know of a copy that stays: it opens the new file as well.
+std::string CopyWarning(const std::string& copy_name) {
+  return "注意：" + copy_name + " 是旧的经典格式，其中的密码只用固定的密钥加密，任何拿到这个"
+         "文件的人都能从中读出您的密码和所有密保卡，而这个密码也能打开升级后的数据文件。";
+}
+
+std::string SuccessText(const UpgradeResult& result, const std::string& copy_name) {
+  switch (result.copy) {
+    case ClassicCopyFate::kRemoved:
+      return "升级成功！数据文件现在是强加密格式。每张密保卡都已重新读出核对无误，升级时临时保存的"
+             "原文件副本 " + copy_name + " 已覆盖并删除。";
+    case ClassicCopyFate::kNotRemoved:
+      return "升级成功！数据文件现在是强加密格式，每张密保卡都已重新读出核对无误。\r\n但无法删除"
+             "升级时临时保存的原文件副本 " + copy_name + "。\r\n" + CopyWarning(copy_name) +
+             "\r\n如果这个文件还在，请立即删除它。";
+    case ClassicCopyFate::kKept: break;
+  }
+  const bool named = !(result.unverified.size() == 1 && result.unverified[0].empty());
+  return "数据文件已升级为强加密格式，但重新读出核对时，" +
+         (named ? "以下密保卡与升级前不一致：\r\n" + KeptCardsText(result.unverified)
+                : std::string("无法用密钥打开数据文件。")) +
+         "\r\n因此保留了升级前的原文件副本 " + copy_name +
+         "，原来的内容都在其中，数据文件没有被改回。\r\n" + CopyWarning(copy_name) +
+         "\r\n请核对密保卡后，把这个副本移到安全的地方或删除。";
 }
 
 }  // namespace
@@ -152,22 +272,15 @@ void UpgradeStoreCommand(MainContext& ctx, std::uint32_t (*iterations)()) {
   const UpgradeResult result = UpgradeStore(ctx.store, ctx.state, *typed, iterations());
   if (result.outcome != UpgradeOutcome::kUpgraded) {
     SetStatus(ctx, " 升级失败，数据文件没有改变！");
-    AskWithTopSuspended(ctx, FailureText(result.outcome, copy_name), MsgButtons::kOk,
-                        MsgIcon::kWarning);
+    AskWithTopSuspended(ctx, FailureText(result.outcome, copy_name, result.foreign),
+                        MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }
   ctx.view.SetEnabled(kCmdUpgradeStore, false);
   SetStatus(ctx, " 数据文件已升级为强加密格式！");
-  const std::string done =
-      "升级成功！数据文件现在是强加密格式，原来的文件保存在 " + copy_name + "。";
-  if (result.kept.empty()) {
-    AskWithTopSuspended(ctx, done, MsgButtons::kOk, MsgIcon::kInformation);
-  } else {
-    AskWithTopSuspended(ctx,
-                        done + "\r\n但以下密保卡用当前密码无法正确解密，已原样保留，没有加密：\r\n" +
-                            KeptCardsText(result.kept),
-                        MsgButtons::kOk, MsgIcon::kWarning);
-  }
+  AskWithTopSuspended(ctx, SuccessText(result, copy_name), MsgButtons::kOk,
+                      result.copy == ClassicCopyFate::kRemoved ? MsgIcon::kInformation
+                                                               : MsgIcon::kWarning);
 }
 
 }  // namespace tessaly

@@ -185,8 +185,11 @@ bool CardStore::Apply(const StoreBatch& batch) {
   }
   // Held from the read to the new stamp: another writer's change between them would otherwise be
   // lost in the replacement, or taken for this one's by the cache.
-  const fileio::WriteLock lock = fileio::LockForWriting(path_, clock_.lock_wait);
-  if (!lock.held()) return false;
+  fileio::WriteLock lock;
+  if (!lock_held_) {
+    lock = LockForWriting();
+    if (!lock.held()) return false;
+  }
   const bool existed = Exists();
   const ProfileDocument* loaded = Load(/*fresh=*/true);
   // A store that exists but cannot be read, or is not GBK, must not be replaced by what little
@@ -232,6 +235,30 @@ bool CardStore::Apply(const StoreBatch& batch) {
     cache_.reset();
   }
   return true;
+}
+
+fileio::WriteLock CardStore::LockForWriting() const {
+  return fileio::LockForWriting(path_, clock_.lock_wait);
+}
+
+CardStore::Built CardStore::ApplyBuilt(
+    const std::function<bool(const CardStore& fresh, StoreBatch& batch)>& build,
+    const std::function<void()>& written) {
+  const fileio::WriteLock lock = LockForWriting();
+  if (!lock.held()) return Built::kNotWritten;
+  struct Holding {
+    bool& held;
+    explicit Holding(bool& h) : held(h) { held = true; }
+    ~Holding() { held = false; }
+  } holding(lock_held_);
+  // The reads of build trust the cache only as far as its stamp: bytes written within the
+  // stamp's tick by another writer just before the hold must be seen.
+  if (Exists() && !Load(/*fresh=*/true)) return Built::kNotWritten;
+  StoreBatch batch;
+  if (!build(*this, batch)) return Built::kDeclined;
+  if (!Apply(batch)) return Built::kNotWritten;
+  if (written) written();
+  return Built::kWritten;
 }
 
 CardNameList CardStore::ListCardNames() const {

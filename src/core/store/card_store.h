@@ -145,6 +145,21 @@ class CardStore {
   bool WriteStoreValue(std::string_view section, std::string_view key, std::string_view value);
   bool DeleteStoreKey(std::string_view section, std::string_view key);
   bool Apply(const StoreBatch& batch);
+  // What ApplyBuilt did.
+  enum class Built { kWritten, kDeclined, kNotWritten };
+  // A change made of what the file holds when it is written, for a batch built from many reads
+  // (every card enciphered again): takes the write lock, reads the file afresh and calls build
+  // with this store, whose reads then give that file. build fills the batch or returns false to
+  // write nothing (kDeclined); the batch is applied as Apply does, and `written`, when given,
+  // runs after the replacement, all under the one hold, so no other writer's change made
+  // meanwhile is undone. Slow work that does not depend on the file (a key derivation) belongs
+  // before the call: every other writer waits while the lock is held. kNotWritten as Apply
+  // refuses, the lock not had within the clock's lock_wait included.
+  Built ApplyBuilt(const std::function<bool(const CardStore& fresh, StoreBatch& batch)>& build,
+                   const std::function<void()>& written = {});
+  // The store's write lock, waited for as a change waits, for a write that goes round the store
+  // (a restore's copy over the file).
+  fileio::WriteLock LockForWriting() const;
   // Every entry of [数据], in file order, each name as a lookup finds it
   // (ProfileDocument::KeyName: blanks, tabs and full-width spaces trimmed at both ends).
   CardNameList ListCardNames() const;
@@ -161,6 +176,7 @@ class CardStore {
   bool IsSettled(const fileio::Stamp& stamp) const;
   std::filesystem::path path_;
   StoreClock clock_;
+  bool lock_held_ = false;  // by ApplyBuilt, whose Apply then takes no second hold
   struct Cache;
   mutable std::unique_ptr<Cache> cache_;
 };

@@ -14,19 +14,45 @@ namespace {
 constexpr char kTempMark[] = ".~";
 constexpr char kTempSuffix[] = ".tmp";
 
-// The process id in the name of one of path's temporary files ("<name>.~<id>.tmp").
-std::optional<std::uint32_t> TemporaryOwner(const fs::path::string_type& file,
-                                            const fs::path::string_type& prefix,
-                                            const fs::path::string_type& suffix) {
-  if (file.size() <= prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
+using Native = fs::path::string_type;
+
+bool EndsWithIgnoringAsciiCase(const Native& text, const Native& tail) {
+  if (text.size() < tail.size()) return false;
+  const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (lower(text[text.size() - tail.size() + i]) != lower(tail[i])) return false;
+  }
+  return true;
+}
+
+// The process id in the name of a temporary file "<base>.~<id>.tmp" with a base of store's
+// (path's name, path's name and a dot and more, or a name ending in ".bak").
+std::optional<std::uint32_t> TemporaryOwner(const Native& file, const Native& store) {
+  const Native mark = fs::path(kTempMark).native();
+  const Native suffix = fs::path(kTempSuffix).native();
+  if (file.size() <= suffix.size() ||
       file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return std::nullopt;
   }
+  const std::size_t digits_end = file.size() - suffix.size();
+  std::size_t digits = digits_end;
+  while (digits > 0 && file[digits - 1] >= '0' && file[digits - 1] <= '9') --digits;
+  if (digits == digits_end || digits < mark.size() ||
+      file.compare(digits - mark.size(), mark.size(), mark) != 0) {
+    return std::nullopt;
+  }
+  const Native base = file.substr(0, digits - mark.size());
+  const Native dot = fs::path(".").native();
+  const bool named_after_store =
+      base == store ||
+      (base.size() > store.size() + 1 && base.compare(0, store.size(), store) == 0 &&
+       base.compare(store.size(), dot.size(), dot) == 0);
+  if (!named_after_store && !EndsWithIgnoringAsciiCase(base, fs::path(".bak").native())) {
+    return std::nullopt;
+  }
   std::uint64_t pid = 0;
-  for (std::size_t i = prefix.size(); i < file.size() - suffix.size(); ++i) {
-    const auto c = file[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+  for (std::size_t i = digits; i < digits_end; ++i) {
+    pid = pid * 10 + static_cast<std::uint64_t>(file[i] - '0');
     if (pid > UINT32_MAX) return std::nullopt;
   }
   return static_cast<std::uint32_t>(pid);
@@ -66,14 +92,12 @@ int RemoveStaleTemporaries(const fs::path& requested) {
     if (!ec) path = std::move(target);
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  fs::path::string_type prefix = path.filename().native();
-  prefix += fs::path(kTempMark).native();
-  const fs::path::string_type suffix = fs::path(kTempSuffix).native();
+  const Native store = path.filename().native();
 
   int removed = 0;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::optional<std::uint32_t> owner =
-        TemporaryOwner(it->path().filename().native(), prefix, suffix);
+        TemporaryOwner(it->path().filename().native(), store);
     if (!owner || !it->is_regular_file(ec) || ProcessIsRunning(*owner)) continue;
     std::error_code ignored;
     if (fs::remove(it->path(), ignored)) ++removed;
@@ -85,8 +109,14 @@ int RemoveStaleTemporaries(const fs::path& requested) {
 // half-copied store, and the destination gets a fresh modification time, so a cached read of it
 // cannot mistake it for the file it replaced.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return CopyVerified(from, to, ReplaceAtomically);
+}
+
+bool CopyVerified(
+    const std::filesystem::path& from, const std::filesystem::path& to,
+    const std::function<bool(const std::filesystem::path&, const std::string&)>& write) {
   const std::optional<std::string> source = ReadAll(from);
-  if (!source || !ReplaceAtomically(to, *source)) return false;
+  if (!source || !write(to, *source)) return false;
   const std::optional<std::string> copy = ReadAll(to);
   return copy && *copy == *source;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,9 +34,12 @@ std::uint32_t CurrentProcessId();
 // Whether a process of this id runs now (one that has exited counts as gone even while a handle
 // keeps its id taken). A process that exists but may not be inspected counts as running.
 bool ProcessIsRunning(std::uint32_t pid);
-// Removes the temporary files of path's replacements whose process has ended: a write killed
-// before its rename leaves one, a full or partial copy of the store. One whose process still runs
-// may belong to a write in progress and stays. Returns how many were removed.
+// Removes the temporary files that writes into path's folder leave when they are killed before
+// their rename, each a full or partial copy of the store, whose process has ended:
+// "<base>.~<process id>.tmp" where base is path's name (its replacements), path's name followed
+// by a dot and more (copies named after the store: KWB.ini.classic.bak, KWB.ini.bak), or any
+// name ending in ".bak" (a backup saved in the folder). One whose process still runs may belong
+// to a write in progress and stays. Returns how many were removed.
 int RemoveStaleTemporaries(const std::filesystem::path& path);
 // The lock file of path's writes: "<name>.lock" beside it. It stays when released; a lock file
 // left behind holds no lock and no data.
@@ -68,7 +72,19 @@ class WriteLock {
 // opened, a missing folder included.
 WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
+// Overwrites the file's bytes with zeros, flushes them to the disk and deletes the file, for a
+// copy that must not stay readable. True only when all of it was done (a missing file counts as
+// done); the file is deleted even when its bytes could not be overwritten. On a file system that
+// writes elsewhere than in place (copy-on-write, a flash drive's own mapping) the old blocks may
+// outlive the overwrite; the file is gone from the folder either way.
+bool OverwriteAndRemove(const std::filesystem::path& path);
+
 // Byte copy with replacement; true only when the destination now equals the source.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same with the writing step given (ReplaceAtomically above): the copy is judged by what
+// reads back from the destination, whatever the writing step reports.
+bool CopyVerified(
+    const std::filesystem::path& from, const std::filesystem::path& to,
+    const std::function<bool(const std::filesystem::path&, const std::string&)>& write);
 
 }  // namespace tessaly::fileio

@@ -72,7 +72,14 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
     SetStatus(ctx, " 您选择了不恢复！");
     return;
   }
-  if (IsStoreFile(ctx, *chosen) || !fileio::CopyVerified(*chosen, ctx.store.StoreFilePath())) {
+  bool restored = false;
+  if (!IsStoreFile(ctx, *chosen)) {
+    // Under the store's write lock: a change another program builds from the file meanwhile
+    // would otherwise be written over the restored store, and the restore lost unseen.
+    const fileio::WriteLock lock = ctx.store.LockForWriting();
+    restored = lock.held() && fileio::CopyVerified(*chosen, ctx.store.StoreFilePath());
+  }
+  if (!restored) {
     SetStatus(ctx, " 恢复数据失败！");
     return;
   }

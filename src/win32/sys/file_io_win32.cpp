@@ -165,4 +165,33 @@ bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
   return true;
 }
 
+bool OverwriteAndRemove(const fs::path& path) {
+  bool overwritten = false;
+  {
+    unique_handle h(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    }
+    LARGE_INTEGER size{};
+    if (h.valid() && ::GetFileSizeEx(h.get(), &size)) {
+      const std::string zeros(4096, '\0');
+      overwritten = true;
+      for (LONGLONG left = size.QuadPart; overwritten && left > 0;) {
+        const std::size_t n = left < static_cast<LONGLONG>(zeros.size())
+                                  ? static_cast<std::size_t>(left)
+                                  : zeros.size();
+        overwritten = WriteFully(h.get(), zeros.data(), n);
+        left -= static_cast<LONGLONG>(n);
+      }
+      overwritten = overwritten && ::FlushFileBuffers(h.get());
+      overwritten = h.Close() && overwritten;
+    }
+  }
+  if (!::DeleteFileW(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  return overwritten;
+}
+
 }  // namespace tessaly::fileio

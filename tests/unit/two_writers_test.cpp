@@ -1,0 +1,238 @@
+// Two programs writing one store: the first runs a change built from every card (the password
+// change, the upgrade) while the second saves a card or restores a backup at one moment of it.
+// The moments are every look of the first program's store at the file's stamp, which comes
+// before each of its reads and after its write, so the second program's step lands between any
+// read of the first and its write.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "core/app/password_change.h"
+#include "core/app/store_keys.h"
+#include "core/app/store_upgrade.h"
+#include "core/store/cipher.h"
+#include "core/store/file_io.h"
+#include "core/store/sealed.h"
+#include "core/ui/backup.h"
+#include "fake/gbk_print.h"
+#include "unit/card_view_fixture.h"
+#include "unit/management_support.h"
+
+namespace tessaly::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TypedPasswords : public PasswordView {
+ public:
+  TypedPasswords(std::string old_text, std::string new_text)
+      : old_(std::move(old_text)), new_(std::move(new_text)) {}
+  std::string OldPassword() const override { return old_; }
+  std::string NewPassword() const override { return new_; }
+  std::string RepeatPassword() const override { return new_; }
+  void ClearNewAndRepeat() override {}
+  void FocusNewPassword() override {}
+  void Close() override {}
+
+ private:
+  std::string old_, new_;
+};
+
+// The second program's step runs at the first program's `moment`-th look at the stamp.
+struct Moments {
+  int moment = 0;
+  int looks = 0;
+  std::function<void()> second;
+
+  StoreClock Clock() {
+    StoreClock clock;
+    clock.stamp = [this](const fs::path& path) {
+      if (++looks == moment) second();
+      return fileio::GetStamp(path);
+    };
+    clock.lock_wait = std::chrono::milliseconds(0);
+    return clock;
+  }
+};
+
+enum class Change { kClassicPassword, kProtectedPassword, kUpgrade };
+
+struct TwoWritersCase {
+  const char* label;
+  Change change;
+};
+
+class TwoPrograms : public MainContextTest {
+ protected:
+  const StoredCard bank{"工行", 2, 3, LettersAcross(2, 3), "6222 0200"};
+  const StoredCard mail{"mail", 1, 2, LabelledCells({"帐号", "密码"}, {"1"}), "x", ";"};
+
+  std::vector<std::string> Changed(std::vector<std::string> cells) const {
+    cells[5] = "新码";
+    return cells;
+  }
+
+  // The store of the first moment: two cards under "pw", protected or not.
+  void SetUpStore(bool protect) {
+    fs::remove(store.StoreFilePath());
+    state.StoreKey = sealed::StoreKey();
+    state.ActivePassword = "pw";
+    ASSERT_TRUE(
+        store.WriteStoreValue(sec::kConfig, key::kPassword, EncipherText("pw", config::kFixedKey)));
+    if (protect) ProtectStore("pw");
+    Store(bank);
+    Store(mail);
+  }
+
+  // What the store shows for card under the session the first program ended with.
+  std::optional<std::string> CellText(const AppState& session, const std::string& card) const {
+    const CardStore now(store.StoreFilePath());
+    return sealed::ReadCardSecret(now, session.StoreKey, session.ActivePassword, sec::kData, card);
+  }
+
+  // Runs the first program's change once per moment it looks at the file, on the store set up
+  // afresh and then prepared, with the second program's step at that moment. The first program
+  // always succeeds; check is called with its session after each run whose step was taken.
+  void AtEveryMoment(Change change, bool protect, const std::function<void()>& prepare,
+                     const std::function<void()>& second,
+                     const std::function<void(const AppState&)>& check) {
+    for (int moment = 1;; ++moment) {
+      ASSERT_LT(moment, 400) << "the change never ends its reads";
+      SCOPED_TRACE("moment " + std::to_string(moment));
+      SetUpStore(protect);
+      prepare();
+      if (HasFatalFailure()) return;
+      Moments moments{moment, 0, second};
+      CardStore first_store(store.StoreFilePath(), moments.Clock());
+      AppState first;
+      first.ActivePassword = state.ActivePassword;
+      first.StoreKey = sealed::StoreKey(std::string(state.StoreKey.bytes()));
+      fake::FakeMainView first_view;
+      fake::FakePlatform first_platform;
+      first_platform.view = &first_view;
+      CardGrid first_grid;
+      MainContext first_ctx{first, first_store, first_view, first_platform, auto_login, first_grid};
+      switch (change) {
+        case Change::kClassicPassword:
+        case Change::kProtectedPassword: {
+          TypedPasswords typed("pw", "新口令");
+          ASSERT_EQ(ConfirmPasswordChange(first_ctx, typed), PasswordChangeOutcome::kChanged)
+              << fake::GbkToUtf8(first_platform.LastMessage());
+          break;
+        }
+        case Change::kUpgrade:
+          first_platform.answers = {MsgAnswer::kYes};
+          first_platform.inputs = {"pw"};
+          UpgradeStoreCommand(first_ctx, [] { return sealed::kMinIterations; });
+          ASSERT_TRUE(sealed::IsProtected(store)) << fake::GbkToUtf8(first_platform.LastMessage());
+          break;
+      }
+      if (moments.looks < moment) return;  // no look left for the step: every moment was tried
+      check(first);
+    }
+  }
+};
+
+class TwoWriters : public TwoPrograms, public ::testing::WithParamInterface<TwoWritersCase> {};
+
+// The second program saves 工行 under the session it logged in with (the old password or key),
+// as long as the store still fits that session; a store its session no longer fits is refused
+// by its own guard.
+TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
+  const TwoWritersCase& c = GetParam();
+  const bool protect = c.change == Change::kProtectedPassword;
+  std::string saved_value;  // the second program's sealed or enciphered value of its save
+  std::string session_marker;
+  bool saved = false;
+  int saves = 0;
+  const auto second = [&] {
+    const CardStore now(store.StoreFilePath());
+    const std::string marker = protect ? now.ReadStoreValue(sec::kConfig, key::kSealSalt)
+                                       : now.ReadStoreValue(sec::kConfig, key::kPassword);
+    if (marker != session_marker || (!protect && sealed::IsProtected(now))) return;
+    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    saved = other.WriteStoreValue(sec::kData, bank.name, saved_value);
+    saves += saved;
+  };
+  const std::string changed_text = JoinCells(Changed(bank.cells), bank.separator);
+  AtEveryMoment(
+      c.change, protect,
+      [&] {
+        saved_value =
+            *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, bank.name, changed_text);
+        session_marker = protect ? ConfigValue(key::kSealSalt) : ConfigValue(key::kPassword);
+      },
+      second,
+      [&](const AppState& first) {
+        if (saved) {
+          EXPECT_GBK_EQ(CellText(first, bank.name).value_or("<does not open>"), changed_text)
+              << "the second program's save was undone";
+        }
+        EXPECT_GBK_EQ(CellText(first, mail.name).value_or("<does not open>"),
+                      JoinCells(mail.cells, mail.separator));
+        saved = false;
+      });
+  EXPECT_GT(saves, 0) << "no moment let the second program write";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TwoWriters,
+    ::testing::Values(TwoWritersCase{"ClassicPasswordChange", Change::kClassicPassword},
+                      TwoWritersCase{"ProtectedPasswordChange", Change::kProtectedPassword},
+                      TwoWritersCase{"Upgrade", Change::kUpgrade}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The second program restores a backup at every moment of a password change: a restore it
+// reports as done is what the store holds afterwards, under whichever password it then has.
+TEST_F(TwoPrograms, ARestoreReportedDoneIsNeverWrittenOver) {
+  const fs::path backup = dir.parent_path() / (dir.filename().string() + "-backup.ini");
+  const std::string backup_text = JoinCells(Changed(bank.cells), bank.separator);
+  std::string restored_status;
+  int restores = 0;
+  const auto second = [&] {
+    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    fake::FakeMainView other_view;
+    fake::FakePlatform other_platform;
+    other_platform.view = &other_view;
+    other_platform.files = {backup};
+    other_platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};
+    AppState other_state;
+    CardGrid other_grid;
+    MainContext other_ctx{other_state, other, other_view, other_platform, auto_login, other_grid};
+    BackupDialogNames names;
+    RestoreData(other_ctx, names);
+    restored_status = other_view.StatusText();
+  };
+  AtEveryMoment(
+      Change::kClassicPassword, false,
+      [&] {
+        // A backup where 工行 holds other cells, under the same password.
+        const std::string bytes = FileBytes(store.StoreFilePath());
+        ASSERT_TRUE(store.WriteStoreValue(sec::kData, bank.name, EncipherText(backup_text, "pw")));
+        ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+        ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
+      },
+      second,
+      [&](const AppState&) {
+        if (restored_status == " 成功恢复数据，需重启软件！") {
+          ++restores;
+          const CardStore now(store.StoreFilePath());
+          const std::string password =
+              DecipherText(now.ReadStoreValue(sec::kConfig, key::kPassword), config::kFixedKey);
+          EXPECT_GBK_EQ(DecipherText(now.ReadStoreValue(sec::kData, bank.name), password),
+                        backup_text)
+              << "the restore was written over";
+        } else {
+          EXPECT_GBK_EQ(restored_status, " 恢复数据失败！");
+        }
+      });
+  EXPECT_GT(restores, 0) << "no moment let the restore through";
+}
+
+}  // namespace
+}  // namespace tessaly::testing
