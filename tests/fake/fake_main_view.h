@@ -64,15 +64,26 @@ class FakeMainView : public MainView {
     on_top_history.push_back(on);
     events.push_back(on ? "top:on" : "top:off");
   }
-  Rect WindowRect() const override { return rect_; }
-  void MoveWindowTo(int left, int top) override;
+  Rect WindowRect() const override;
+  void MoveWindowTo(int left, int top, int dpi) override;
   void ResizeWindow(int w, int h) override;
+  // The window's top-left corner in the desktop's pixels, as the user last left it or the program
+  // last put it.
+  Rect Pixels() const { return pixels_; }
+  void PlaceAtPixels(int left, int top);
+  // The scale of the screen the window is on.
+  int Dpi() const { return dpi_; }
   void GridChanged() override { ++grid_changes; }
 
   int TimerPeriod() const override { return timer_period_; }
   void SetTimerPeriod(int ms) override { timer_period_ = ms > 0 ? ms : 0; }
 
   std::uintptr_t Handle() const override { return 0x1234; }
+
+  // The desktop the window is on (the platform's screens); none: one screen of 96 DPI everywhere.
+  // The window takes the scale of the screen that shows the most of it, and keeps its size in
+  // 96-DPI pixels, as a per-monitor aware window does.
+  const std::vector<Screen>* screens = nullptr;
 
   // Called after every move, as the real window runs its position handler; tests set it.
   std::function<void()> on_moved;
@@ -96,7 +107,12 @@ class FakeMainView : public MainView {
   int card_index_ = -1;
   bool card_list_enabled_ = true;
   bool on_top_ = false;
-  Rect rect_{kMainLeft, kMainTop, kMainWidth, kMainHeight};
+  void FollowScreen();
+
+  Rect pixels_{kMainLeft, kMainTop, kMainWidth, kMainHeight};
+  int width_ = kMainWidth;  // 96-DPI pixels
+  int height_ = kMainHeight;
+  int dpi_ = 96;
   int timer_period_ = 0;
 };
 
@@ -134,8 +150,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> opened;  // "url:...", "file:...", "folder:..."
   int restarts = 0;
   std::optional<int> ended_with;
-  ScreenSize screen{1024, 768};
-  std::vector<Rect> monitors{{0, 0, 1024, 768}};
+  std::vector<Screen> screens{{{0, 0, 1024, 768}, 96}};  // the primary screen first
   std::filesystem::path desktop;
   const MainView* view = nullptr;  // when set, records always-on-top while a box is shown
 
@@ -178,8 +193,7 @@ class FakePlatform : public Platform {
     return true;
   }
   void Beep() override { ++beeps; }
-  ScreenSize PrimaryScreen() const override { return screen; }
-  bool IsOnSomeMonitor(const Rect& r) const override;
+  std::vector<Screen> Screens() const override { return screens; }
   void OpenUrl(std::string_view url) override { opened.push_back("url:" + std::string(url)); }
   void OpenWithShell(const std::filesystem::path& f) override {
     opened.push_back("file:" + f.string());

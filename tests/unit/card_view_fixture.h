@@ -107,6 +107,7 @@ class MainContextTest : public ::testing::Test {
  protected:
   MainContextTest() {
     platform.view = &view;
+    view.screens = &platform.screens;
     state.ActivePassword = "pw";
   }
 

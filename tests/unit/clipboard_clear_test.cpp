@@ -118,10 +118,25 @@ TEST_F(ClipboardClearTest, ACopyTheClipboardRefusedLeavesNothingToClear) {
   platform.CopyElsewhere("mine");
   platform.clipboard_refuses = true;
   CopyCellToClipboard(ctx);
-  EXPECT_EQ(platform.clipboard_timer_ms, 0);
   ClearOwnClipboard(state, platform);
   EXPECT_EQ(platform.clipboard, std::optional<std::string>("mine"));
-  EXPECT_EQ(platform.clear_requests, 0);
+  EXPECT_EQ(platform.clipboard_timer_ms, 0);
+  EXPECT_EQ(state.ClipboardSequence, std::nullopt);
+}
+
+// A copy the clipboard refused (another program holds it open) put nothing there: the status says
+// so, and the code copied before, still on the clipboard, is taken off at its time all the same.
+TEST_F(ClipboardClearTest, ASerialTheClipboardRefusedIsReportedAndTheEarlierCodeStillGoes) {
+  CopyCellToClipboard(ctx);
+  platform.clipboard_refuses = true;
+  view.SetSerialText("AB 12");
+  CopySerial(ctx);
+  EXPECT_GBK_EQ(view.StatusText(), " 无法复制序列号到剪切板！");
+  EXPECT_EQ(platform.clipboard, std::optional<std::string>("K9"));
+  EXPECT_EQ(platform.clipboard_timer_ms, 12000);
+
+  ASSERT_TRUE(platform.FireClipboardTimer());
+  EXPECT_EQ(platform.clipboard, std::nullopt);
 }
 
 }  // namespace

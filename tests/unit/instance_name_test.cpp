@@ -47,6 +47,16 @@ const SpellingCase kSpellings[] = {
     {PathRules::kWindows, u"C:\\Папка\\Ωμέγα\\Łódź\\KWB.ini", u"C:\\ПАПКА\\ΩΜέΓΑ\\ŁÓDŹ\\KWB.ini",
      true},
     {PathRules::kWindows, u"C:\\ｔｏｏｌｓ\\KWB.ini", u"C:\\ＴＯＯＬＳ\\KWB.ini", true},
+    // What NTFS upper-cases beyond the plain letters: ё and the other Cyrillic letters above я,
+    // the final sigma and the Greek vowels with tonos and dialytika, ÿ, the letter pairs of Latin
+    // Extended-A, of Vietnamese and of the older Cyrillic letters, the full-width letters.
+    {PathRules::kWindows, u"C:\\Ёлка\\Ђак\\KWB.ini", u"C:\\ёЛКА\\ђАК\\KWB.ini", true},
+    {PathRules::kWindows, u"C:\\ѐѝџ\\KWB.ini", u"C:\\ЀЍЏ\\KWB.ini", true},
+    {PathRules::kWindows, u"C:\\λόγος\\άέήίύώϊϋ\\KWB.ini", u"C:\\ΛΌΓΟΣ\\ΆΈΉΊΎΏΪΫ\\KWB.ini",
+     true},
+    {PathRules::kWindows, u"C:\\ÿ\\ĳŋ\\KWB.ini", u"C:\\Ÿ\\ĲŊ\\KWB.ini", true},
+    {PathRules::kWindows, u"C:\\Việt\\ѡѿ\\KWB.ini", u"C:\\VIỆT\\ѠѾ\\KWB.ini", true},
+    {PathRules::kWindows, u"C:\\ｚａ\\KWB.ini", u"C:\\ＺＡ\\KWB.ini", true},
     // Windows: other stores.
     {PathRules::kWindows, u"C:\\Tools\\Tessaly\\KWB.ini", u"C:\\Tools\\Tessaly2\\KWB.ini", false},
     {PathRules::kWindows, u"C:\\Tools\\Tessaly\\KWB.ini", u"D:\\Tools\\Tessaly\\KWB.ini", false},
@@ -54,6 +64,15 @@ const SpellingCase kSpellings[] = {
     {PathRules::kWindows, u"C:\\Tools\\KWB.ini", u"C:\\ToolsKWB.ini", false},
     {PathRules::kWindows, u"\\\\nas\\home\\KWB.ini", u"\\\\nas\\homes\\KWB.ini", false},
     {PathRules::kWindows, u"\\\\nas\\home\\KWB.ini", u"\\\\nas\\home\\..\\other\\KWB.ini", false},
+    // Letters NTFS keeps apart: the dotless and the dotted i are no case pair of each other or of i.
+    {PathRules::kWindows, u"C:\\ı\\KWB.ini", u"C:\\I\\KWB.ini", false},
+    {PathRules::kWindows, u"C:\\ı\\KWB.ini", u"C:\\İ\\KWB.ini", false},
+    {PathRules::kWindows, u"C:\\ß\\KWB.ini", u"C:\\SS\\KWB.ini", false},
+    // Names that differ only in the high byte of one UTF-16 unit: 中 U+4E2D and 席 U+5E2D, д U+0434
+    // and ⴴ U+2D34 (the low bytes alone are the same).
+    {PathRules::kWindows, u"C:\\中\\KWB.ini", u"C:\\席\\KWB.ini", false},
+    {PathRules::kPosix, u"/home/中/KWB.ini", u"/home/席/KWB.ini", false},
+    {PathRules::kPosix, u"/home/д/KWB.ini", u"/home/\u2D34/KWB.ini", false},
     // POSIX: letter case and backslashes are part of a name.
     {PathRules::kPosix, u"/home/li/tessaly/KWB.ini", u"/home//li/./old/../tessaly/KWB.ini", true},
     {PathRules::kPosix, u"/home/li/KWB.ini", u"/../home/li/KWB.ini", true},

@@ -12,6 +12,7 @@
 #include "core/app/store_keys.h"
 #include "core/store/file_io.h"
 #include "core/ui/backup_reminder.h"
+#include "core/ui/dpi_scale.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
@@ -235,7 +236,8 @@ TEST_P(RestorePositionTest, PlacesTheWindowAndSavesThePlace) {
   if (c.top) stored.push_back({sec::kConfig, key::kWindowTop, c.top});
   if (c.left) stored.push_back({sec::kConfig, key::kWindowLeft, c.left});
   WriteEntries(store, stored);
-  platform.monitors = c.monitors;
+  platform.screens.clear();
+  for (const Rect& m : c.monitors) platform.screens.push_back({m, 96});
   view.on_moved = [this] { SaveWindowPosition(ctx); };
 
   RestoreWindowPosition(ctx);
@@ -251,17 +253,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestorePositionTest, ::testing::ValuesIn(kPositi
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MainContextTest, CentringUsesTheWindowsCurrentOuterSize) {
-  platform.screen = {1280, 1024};
-  platform.monitors = {{0, 0, 1280, 1024}};
+  platform.screens = {{{0, 0, 1280, 1024}, 96}};
   view.ResizeWindow(401, 333);
   RestoreWindowPosition(ctx);
   EXPECT_EQ(view.WindowRect().left, 439);  // 640 - 200.5 = 439.5
   EXPECT_EQ(view.WindowRect().top, 345);   // 512 - 166.5 = 345.5
 }
 
+// ---- Screens of different scales
+
+const Screen k144Primary{{0, 0, 2880, 1620}, 144};
+const Screen k96RightOf144{{2880, 0, 1920, 1080}, 96};
+const Screen k96Primary{{0, 0, 1920, 1080}, 96};
+const Screen k144LeftOf96{{-2880, 0, 2880, 1620}, 144};
+const Screen k144RightOf96{{1920, 0, 2880, 1620}, 144};
+
+// The window is left somewhere (desktop pixels), its place is stored, and at the next start the
+// window, made on the primary screen at that screen's scale, goes back there; stored again, the
+// place is what it was.
+TEST_F(MainContextTest, APlaceComesBackToItsOwnScreenWhateverTheScales) {
+  const struct {
+    const char* what;
+    std::vector<Screen> screens;
+    int left, top;
+  } cases[] = {
+      {"a 96-DPI screen right of a 144-DPI primary", {k144Primary, k96RightOf144}, 3000, 100},
+      {"a 144-DPI primary beside a 96-DPI screen", {k144Primary, k96RightOf144}, 600, 300},
+      {"a 144-DPI screen left of a 96-DPI primary", {k96Primary, k144LeftOf96}, -2001, 201},
+      {"a 144-DPI screen right of a 96-DPI primary", {k96Primary, k144RightOf96}, 3501, 300},
+      {"one screen at 120 DPI", {{{0, 0, 2400, 1350}, 120}}, 1001, 333},
+      {"one screen at 144 DPI", {k144Primary}, 1001, 333},
+      {"one screen at 192 DPI", {{{0, 0, 3840, 2160}, 192}}, 1000, 334},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.screens = c.screens;
+    view.MoveWindowTo(kMainLeft, kMainTop, c.screens.front().dpi);
+    view.PlaceAtPixels(c.left, c.top);
+    SaveWindowPosition(ctx);
+    const std::string top = ConfigValue(key::kWindowTop);
+    const std::string left = ConfigValue(key::kWindowLeft);
+
+    view.MoveWindowTo(kMainLeft, kMainTop, c.screens.front().dpi);
+    RestoreWindowPosition(ctx);
+    EXPECT_EQ(view.Pixels().left, c.left);
+    EXPECT_EQ(view.Pixels().top, c.top);
+    SaveWindowPosition(ctx);
+    EXPECT_EQ(ConfigValue(key::kWindowTop), top);
+    EXPECT_EQ(ConfigValue(key::kWindowLeft), left);
+  }
+}
+
+// On one screen a stored place goes where it always went: the 96-DPI pixels at that scale.
+TEST_F(MainContextTest, AStoredPlaceOnOneScreenGoesWhereItAlwaysWent) {
+  const struct {
+    int dpi;
+    int left, top;  // desktop pixels of 窗口左边=200, 窗口顶边=100
+  } cases[] = {{96, 200, 100}, {120, 250, 125}, {144, 300, 150}, {192, 400, 200}};
+  WriteEntries(store, {{sec::kConfig, key::kWindowTop, "100"}, {sec::kConfig, key::kWindowLeft, "200"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    platform.screens = {{{0, 0, ScaleToDpi(1024, c.dpi), ScaleToDpi(768, c.dpi)}, c.dpi}};
+    view.MoveWindowTo(kMainLeft, kMainTop, c.dpi);
+    RestoreWindowPosition(ctx);
+    EXPECT_EQ(view.Pixels().left, c.left);
+    EXPECT_EQ(view.Pixels().top, c.top);
+    EXPECT_EQ(view.Dpi(), c.dpi);
+  }
+}
+
 TEST_F(MainContextTest, SavingAPositionWritesBothKeysAndKeepsTheRest) {
   WriteEntries(store, {{sec::kConfig, key::kAlwaysOnTop, "假"}, {sec::kData, "工行", "41,"}});
-  view.MoveWindowTo(-700, 12);
+  view.MoveWindowTo(-700, 12, 96);
   SaveWindowPosition(ctx);
   EXPECT_EQ(fileio::ReadAll(store.StoreFilePath()),
             "[配置]\r\n是否总在最前=假\r\n窗口顶边=12\r\n窗口左边=-700\r\n[数据]\r\n工行=41,\r\n");

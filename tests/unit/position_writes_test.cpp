@@ -44,6 +44,8 @@ struct Case {
 TEST(PositionWrites, StoresOncePerMoveThatEndsAndNeverWhileMinimised) {
   const Case cases[] = {
       {"the creation's moves are stored at once", "mmC", "SS"},
+      {"a window created minimised stores none of the creation's moves", "MMC", "--"},
+      {"a minimised move amid the creation's is not stored", "mMmC", "S-S"},
       {"a drag of many steps is stored once, when it ends", "C[mmmmm]", "-----S"},
       {"a drag that did not move stores nothing", "C[]", "-"},
       {"a move outside a drag waits for rest, then is stored once", "Cmmmr", "TTTS"},

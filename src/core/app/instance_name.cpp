@@ -10,22 +10,50 @@ namespace {
 
 constexpr char16_t kBackslash = u'\\';
 
-// Upper case as NTFS compares names, for the scripts whose case it folds in the common way.
+// Upper case as NTFS compares names (the table Windows writes to a volume it formats), for the
+// Latin, Greek, Cyrillic, Armenian and full-width letters. NTFS folds one unit to one unit only:
+// ß stays, and the Turkish dotless ı and dotted İ are no case pair of i, I or each other.
+struct CaseRun {
+  char16_t first, last;
+  int add;
+};
+constexpr CaseRun kCaseRuns[] = {
+    {0x0061, 0x007A, -32},  {0x00E0, 0x00F6, -32},  {0x00F8, 0x00FE, -32},
+    {0x037B, 0x037D, 130},  {0x03AC, 0x03AC, -38},  {0x03AD, 0x03AF, -37},
+    {0x03B1, 0x03C1, -32},  {0x03C2, 0x03C2, -31},  {0x03C3, 0x03CB, -32},
+    {0x03CC, 0x03CC, -64},  {0x03CD, 0x03CE, -63},  {0x0430, 0x044F, -32},
+    {0x0450, 0x045F, -80},  {0x0561, 0x0586, -48},  {0xFF41, 0xFF5A, -32},
+};
+// Ranges where an upper-case letter and its lower case follow each other, the upper case first on
+// an even (`upper_odd` false) or an odd unit.
+struct CasePairs {
+  char16_t first, last;
+  bool upper_odd;
+};
+constexpr CasePairs kCasePairs[] = {
+    {0x0100, 0x012F, false}, {0x0132, 0x0137, false}, {0x0139, 0x0148, true},
+    {0x014A, 0x0177, false}, {0x0179, 0x017E, true},  {0x03D8, 0x03EF, false},
+    {0x0460, 0x0481, false}, {0x048A, 0x04BF, false}, {0x04C1, 0x04CE, true},
+    {0x04D0, 0x0513, false}, {0x1E00, 0x1E95, false}, {0x1EA0, 0x1EF9, false},
+};
+struct CaseSingle {
+  char16_t lower, upper;
+};
+constexpr CaseSingle kCaseSingles[] = {
+    {0x00FF, 0x0178}, {0x03F2, 0x03F9}, {0x03F8, 0x03F7}, {0x03FB, 0x03FA}, {0x04CF, 0x04C0},
+};
+
 char16_t UpperCase(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);  // Latin-1
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17F) {  // Latin Extended-A: pairs of upper and lower case
-    const bool odd_lower = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
-    const bool even_lower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_lower && (c & 1) == 1) return static_cast<char16_t>(c - 1);
-    if (even_lower && (c & 1) == 0) return static_cast<char16_t>(c - 1);
-    return c;
+  for (const CaseRun& r : kCaseRuns) {
+    if (c >= r.first && c <= r.last) return static_cast<char16_t>(c + r.add);
   }
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);  // Greek
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                // Cyrillic
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);  // full-width
+  for (const CasePairs& p : kCasePairs) {
+    const bool lower = ((c & 1) == 0) == p.upper_odd;
+    if (c >= p.first && c <= p.last && lower) return static_cast<char16_t>(c - 1);
+  }
+  for (const CaseSingle& s : kCaseSingles) {
+    if (c == s.lower) return s.upper;
+  }
   return c;
 }
 

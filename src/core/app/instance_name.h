@@ -12,8 +12,9 @@ enum class PathRules { kWindows, kPosix };
 
 // One spelling for every spelling of the same full path: separators unified, "." and ".."
 // resolved (never above the root), repeated separators and a trailing one dropped; under the
-// Windows rules also the "\\?\" and "\\?\UNC\" prefixes removed and letters upper-cased (the
-// Latin, Greek, Cyrillic and full-width letters; characters without case stay). UTF-16 text.
+// Windows rules also the "\\?\" and "\\?\UNC\" prefixes removed and letters upper-cased as NTFS
+// compares names (the Latin, Greek, Cyrillic, Armenian and full-width letters; characters
+// without case stay). UTF-16 text.
 std::u16string NormalPath(std::u16string_view full_path, PathRules rules);
 
 // "Tessaly-" and 16 hexadecimal digits (lower case) of a hash of NormalPath's UTF-16 text, the

@@ -28,10 +28,11 @@ std::optional<int> ParseClipboardClearSeconds(std::string_view text) {
 }
 
 bool CopyCodeToClipboard(AppState& s, Platform& platform, std::string_view gbk) {
-  // Whatever was pending belongs to a code the new one replaces.
+  // Refused, the clipboard still holds what it held: a code copied before is still to be cleared.
+  if (!platform.SetClipboardText(gbk)) return false;
+  // Whatever was pending belongs to a code the new one replaced.
   platform.SetClipboardTimer(0, nullptr);
   s.ClipboardSequence.reset();
-  if (!platform.SetClipboardText(gbk)) return false;
   // 0 leaves the code to the user, at the program's end as well.
   if (s.ClipboardClearSeconds <= 0) return true;
   s.ClipboardSequence = platform.ClipboardSequence();

@@ -21,7 +21,9 @@ inline constexpr int kMaxClipboardClearSeconds = 86400;
 std::optional<int> ParseClipboardClearSeconds(std::string_view text);
 
 // Puts the code on the clipboard, notes the clipboard's change count right after, and starts
-// the clearing timer. With a delay of 0 the code stays, also when the program ends.
+// the clearing timer. With a delay of 0 the code stays, also when the program ends. False when
+// the clipboard refused the code: nothing is armed for it, and the clearing of a code copied
+// before goes on.
 bool CopyCodeToClipboard(AppState& state, Platform& platform, std::string_view gbk);
 // Empties the clipboard if it still holds the last code put there; the timer's end and the
 // program's end. Anything else on the clipboard stays. A clipboard held open elsewhere is tried

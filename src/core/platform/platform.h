@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -24,16 +25,18 @@ struct FileDialogRequest {
   bool file_must_exist = false;
 };
 
-struct ScreenSize {
-  int width = 0;
-  int height = 0;
-};
-
 struct Rect {
   int left = 0;
   int top = 0;
   int width = 0;
   int height = 0;
+};
+
+// One screen of the desktop: its place in the desktop's pixels (the screen's own pixels, as a
+// per-monitor DPI aware program sees them) and its scale.
+struct Screen {
+  Rect pixels;
+  int dpi = 96;
 };
 
 class Platform {
@@ -60,9 +63,8 @@ class Platform {
   virtual void SetClipboardTimer(int ms, std::function<void()> due) = 0;
   virtual void Beep() = 0;
 
-  virtual ScreenSize PrimaryScreen() const = 0;
-  // Whether any monitor shows part of the rectangle (screen coordinates).
-  virtual bool IsOnSomeMonitor(const Rect& r) const = 0;
+  // Every screen of the desktop, the primary screen first.
+  virtual std::vector<Screen> Screens() const = 0;
 
   // The shell: open a web page, a file with its associated program, a folder in the explorer.
   virtual void OpenUrl(std::string_view url) = 0;

@@ -1,5 +1,6 @@
 #include "core/ui/dpi_scale.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -17,7 +18,57 @@ int MulDivRounded(int value, int numerator, int denominator) {
   return static_cast<int>(q);
 }
 
+// The edges of a rectangle as wide numbers: a place from the store may lie anywhere in the int
+// range, and its far edges beyond it.
+struct Edges {
+  std::int64_t left, top, right, bottom;
+};
+
+Edges EdgesOf(const Rect& r) {
+  return {r.left, r.top, static_cast<std::int64_t>(r.left) + r.width,
+          static_cast<std::int64_t>(r.top) + r.height};
+}
+
+std::int64_t Overlap(const Edges& a, const Edges& b) {
+  const std::int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const std::int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+int Saturated(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
 }  // namespace
+
+const Screen* ScreenShowing(const std::vector<Screen>& screens, const Rect& pixels) {
+  const Edges r = EdgesOf(pixels);
+  const Screen* best = nullptr;
+  std::int64_t best_area = 0;
+  for (const Screen& s : screens) {
+    const std::int64_t area = Overlap(r, EdgesOf(s.pixels));
+    if (area > best_area) {
+      best = &s;
+      best_area = area;
+    }
+  }
+  return best;
+}
+
+std::optional<int> HomeScale(const std::vector<Screen>& screens, const Rect& place) {
+  const Edges e = EdgesOf(place);
+  for (const Screen& candidate : screens) {
+    const int dpi = candidate.dpi;
+    const int left = ScaleToDpi(place.left, dpi);
+    const int top = ScaleToDpi(place.top, dpi);
+    // Edges, not sizes, are scaled, and the far ones saturate as the near ones do.
+    const Rect pixels{left, top, Saturated(std::int64_t{ScaleToDpi(Saturated(e.right), dpi)} - left),
+                      Saturated(std::int64_t{ScaleToDpi(Saturated(e.bottom), dpi)} - top)};
+    const Screen* on = ScreenShowing(screens, pixels);
+    if (on && on->dpi == dpi) return dpi;
+  }
+  return std::nullopt;
+}
 
 int ScaleToDpi(int value, int dpi) {
   if (dpi <= 0 || dpi == kBaseDpi) return value;

@@ -2,6 +2,11 @@
 // The forms, the card sizes of the store and the stored window place are all in pixels of a
 // 96-DPI screen. The shell turns them into pixels of the screen a window is on, and a place it
 // reads back from the screen into 96-DPI pixels again, with these two functions alone.
+#include <optional>
+#include <vector>
+
+#include "core/platform/platform.h"
+
 namespace tessaly {
 
 inline constexpr int kBaseDpi = 96;
@@ -42,5 +47,20 @@ class ScaledCoordinate {
   int pixels_ = 0;
   int dpi_ = kBaseDpi;
 };
+
+// The screen that shows the most of a rectangle of the desktop's pixels (the first of equals);
+// nullptr when none shows any of it.
+const Screen* ScreenShowing(const std::vector<Screen>& screens, const Rect& pixels);
+
+// The scale a window's place in 96-DPI pixels is read at. A place is stored divided by the scale
+// of the screen the window is on, so it belongs to a screen that shows it when read at that
+// screen's own scale; the screens are tried in their order (the primary screen first, which is
+// all there is to try on a desktop of one scale). nullopt when no screen shows the place at its
+// own scale.
+//
+// Where a screen of a lower scale lies before one of a higher (a 96-DPI primary screen left of a
+// 144-DPI one), the places of both, divided by their scales, overlap: a place there is read as the
+// primary screen's.
+std::optional<int> HomeScale(const std::vector<Screen>& screens, const Rect& place);
 
 }  // namespace tessaly

@@ -50,9 +50,13 @@ class MainView {
   // The window.
   virtual bool IsAlwaysOnTop() const = 0;
   virtual void SetAlwaysOnTop(bool on) = 0;
-  virtual Rect WindowRect() const = 0;  // outer rectangle, screen coordinates
-  virtual void MoveWindowTo(int left, int top) = 0;
-  virtual void ResizeWindow(int width, int height) = 0;  // outer size
+  // The outer rectangle in 96-DPI pixels (dpi_scale.h) at the scale of the screen the window is
+  // on: the desktop's pixels of its place divided by that scale.
+  virtual Rect WindowRect() const = 0;
+  // To the place left, top in 96-DPI pixels at the scale dpi: left x dpi / 96, top x dpi / 96 in
+  // the desktop's pixels.
+  virtual void MoveWindowTo(int left, int top, int dpi) = 0;
+  virtual void ResizeWindow(int width, int height) = 0;  // outer size, 96-DPI pixels
   // The grid model changed (texts, sizes, colours, cursor): repaint and resize the control.
   virtual void GridChanged() = 0;
 

@@ -1,7 +1,9 @@
 #include "core/ui/main_window.h"
 
 #include <climits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app/store_keys.h"
 #include "core/output/clipboard_clear.h"
@@ -10,6 +12,7 @@
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
+#include "core/ui/dpi_scale.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_form.h"
 
@@ -110,22 +113,29 @@ void LoadMainSettings(MainContext& ctx) {
 }
 
 void RestoreWindowPosition(MainContext& ctx) {
-  const ScreenSize screen = ctx.platform.PrimaryScreen();
+  const std::vector<Screen> screens = ctx.platform.Screens();
+  // A desktop without screens has nowhere better than where the window was made.
+  if (screens.empty()) return;
+  const Screen& primary = screens.front();
+  const int screen_width = ScaleFromDpi(primary.pixels.width, primary.dpi);
+  const int screen_height = ScaleFromDpi(primary.pixels.height, primary.dpi);
   const Rect now = ctx.view.WindowRect();
   int top = TextToInt(ctx.store.ReadStoreValue(sec::kConfig, key::kWindowTop, "-1"));
   int left = TextToInt(ctx.store.ReadStoreValue(sec::kConfig, key::kWindowLeft, "-1"));
 
-  const bool top_invalid = top < 0 || top > screen.height;
-  const bool left_invalid = left < 0 || left > screen.width;
+  const bool top_invalid = top < 0 || top > screen_height;
+  const bool left_invalid = left < 0 || left > screen_width;
   // One invalid value alone is applied as stored, which keeps a window on a monitor left of or
   // above the primary one; a place that no monitor shows any more is centred all the same, or the
   // window could not be reached without editing the store.
-  if ((top_invalid && left_invalid) ||
-      !ctx.platform.IsOnSomeMonitor({left, top, now.width, now.height})) {
-    top = static_cast<int>(screen.height / 2.0 - now.height / 2.0);
-    left = static_cast<int>(screen.width / 2.0 - now.width / 2.0);
+  std::optional<int> dpi;
+  if (!(top_invalid && left_invalid)) dpi = HomeScale(screens, {left, top, now.width, now.height});
+  if (!dpi) {
+    top = static_cast<int>(screen_height / 2.0 - now.height / 2.0);
+    left = static_cast<int>(screen_width / 2.0 - now.width / 2.0);
+    dpi = primary.dpi;
   }
-  ctx.view.MoveWindowTo(left, top);
+  ctx.view.MoveWindowTo(left, top, *dpi);
 }
 
 void SaveWindowPosition(MainContext& ctx) {

@@ -10,9 +10,11 @@ namespace tessaly {
 void RunCreationSequence(MainContext& ctx);
 // Menu check marks, captions and the output globals from [输出] and [配置].
 void LoadMainSettings(MainContext& ctx);
-// The stored position, or the primary screen's centre when it is unusable.
+// The stored position, read at the scale of the screen it belongs to (HomeScale), or the primary
+// screen's centre when it is unusable.
 void RestoreWindowPosition(MainContext& ctx);
-// The window's top and left into [配置] as one store replacement.
+// The window's top and left into [配置] as one store replacement, in 96-DPI pixels at the scale
+// of the screen the window is on.
 void SaveWindowPosition(MainContext& ctx);
 
 // Places of the top row's controls for a window of this outer width.

@@ -50,9 +50,10 @@ void ToggleHighlight(MainContext& ctx) {
 }
 
 void CopySerial(MainContext& ctx) {
-  CopyCodeToClipboard(ctx.state, ctx.platform, RemoveSpaces(ctx.view.SerialText()));
+  const bool copied =
+      CopyCodeToClipboard(ctx.state, ctx.platform, RemoveSpaces(ctx.view.SerialText()));
   ctx.view.SelectAllSerial();
-  SetStatus(ctx, " 已复制序列号到剪切板！");
+  SetStatus(ctx, copied ? " 已复制序列号到剪切板！" : " 无法复制序列号到剪切板！");
 }
 
 }  // namespace tessaly

@@ -1,5 +1,7 @@
 #include "win32/app/dpi.h"
 
+#include "win32/sys/system_dll.h"
+
 namespace tessaly::win32 {
 
 namespace {
@@ -10,11 +12,13 @@ using AwarenessFn = int(WINAPI*)(HANDLE);
 using SetAwareFn = BOOL(WINAPI*)();
 using DpiForSystemFn = UINT(WINAPI*)();
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
+using DpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
 // The values of DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE(_V2) and DPI_AWARENESS_PER_MONITOR_AWARE.
 const HANDLE kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
 const HANDLE kPerMonitor = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
 constexpr int kAwarenessPerMonitor = 2;
+constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 
 template <class Fn>
 Fn User32(const char* name) {
@@ -57,6 +61,21 @@ int WindowDpi(HWND window) {
     const UINT d = for_window(window);
     if (d > 0) return static_cast<int>(d);
   }
+  return SystemDpi();
+}
+
+int MonitorDpi(HMONITOR monitor) {
+  // In shcore, which the program loads only here, from the system folder.
+  static const auto for_monitor = [] {
+    const HMODULE shcore = LoadSystemDll(L"shcore.dll");
+    return shcore ? reinterpret_cast<DpiForMonitorFn>(
+                        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+  }();
+  UINT x = 0;
+  UINT y = 0;
+  if (for_monitor && monitor && SUCCEEDED(for_monitor(monitor, kEffectiveDpi, &x, &y)) && x > 0)
+    return static_cast<int>(x);
   return SystemDpi();
 }
 

@@ -20,6 +20,9 @@ void EnableDpiAwareness();
 int SystemDpi();
 // The scale of the screen that window is on; SystemDpi() where the system cannot tell.
 int WindowDpi(HWND window);
+// The scale of that screen (GetDpiForMonitor, Windows 8.1 on); SystemDpi() where the system
+// cannot tell.
+int MonitorDpi(HMONITOR monitor);
 
 inline int Px(int value96, int dpi) { return ScaleToDpi(value96, dpi); }
 

@@ -22,6 +22,7 @@
 #include "win32/app/modeless_windows.h"
 #include "win32/app/single_instance.h"
 #include "win32/app/win_platform.h"
+#include "win32/sys/system_dll.h"
 
 namespace tessaly::win32 {
 namespace {
@@ -167,6 +168,7 @@ int RunMessageLoop() {
 }
 
 int Run(HINSTANCE instance) {
+  RestrictDllSearchToSystemFolder();
   const std::filesystem::path store_path = OwnExecutablePath().parent_path() / L"KWB.ini";
   // Before anything else: a second instance of the same store brings the first forward and ends
   // without having read or written anything. Two running at once would each encipher under the

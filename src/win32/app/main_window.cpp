@@ -500,8 +500,9 @@ Rect MainWindow::WindowRect() const {
           width_.FromPixels(r.right - r.left, dpi), height_.FromPixels(r.bottom - r.top, dpi)};
 }
 
-void MainWindow::MoveWindowTo(int left, int top) {
-  const int dpi = Dpi();
+// At the scale the core chose for the place; where that is another screen's, the window then
+// takes that screen's scale (WM_DPICHANGED) and WindowRect reads the place back at it.
+void MainWindow::MoveWindowTo(int left, int top, int dpi) {
   SetWindowPos(hwnd_, nullptr, left_.ToPixels(left, dpi), top_.ToPixels(top, dpi), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -54,7 +54,7 @@ class MainWindow : public MainView {
   bool IsAlwaysOnTop() const override;
   void SetAlwaysOnTop(bool on) override;
   Rect WindowRect() const override;
-  void MoveWindowTo(int left, int top) override;
+  void MoveWindowTo(int left, int top, int dpi) override;
   void ResizeWindow(int width, int height) override;
   void GridChanged() override;
   int TimerPeriod() const override { return timer_period_; }

@@ -5,7 +5,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -211,24 +210,26 @@ void CALLBACK WinPlatform::OnClipboardTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 void WinPlatform::Beep() { MessageBeep(MB_OK); }
 
-// The core places windows in 96-DPI pixels; the system's metrics are at the primary screen's scale.
-ScreenSize WinPlatform::PrimaryScreen() const {
-  const int dpi = SystemDpi();
-  return {ScaleFromDpi(GetSystemMetrics(SM_CXSCREEN), dpi),
-          ScaleFromDpi(GetSystemMetrics(SM_CYSCREEN), dpi)};
-}
-
-bool WinPlatform::IsOnSomeMonitor(const Rect& r) const {
-  // The place comes from the store, where any number may stand: the far edges must not wrap.
-  const int dpi = SystemDpi();
-  const auto edge = [dpi](int from, int size) {
-    return ScaleToDpi(static_cast<int>(std::clamp<long long>(static_cast<long long>(from) + size,
-                                                             INT_MIN, INT_MAX)),
-                      dpi);
+std::vector<Screen> WinPlatform::Screens() const {
+  std::vector<Screen> screens;
+  const auto add = [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    const RECT& r = info.rcMonitor;
+    auto& all = *reinterpret_cast<std::vector<Screen>*>(list);
+    const Screen screen{{r.left, r.top, r.right - r.left, r.bottom - r.top}, MonitorDpi(monitor)};
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+      all.insert(all.begin(), screen);
+    else
+      all.push_back(screen);
+    return TRUE;
   };
-  const RECT rc{ScaleToDpi(r.left, dpi), ScaleToDpi(r.top, dpi), edge(r.left, r.width),
-                edge(r.top, r.height)};
-  return MonitorFromRect(&rc, MONITOR_DEFAULTTONULL) != nullptr;
+  EnumDisplayMonitors(nullptr, nullptr, add, reinterpret_cast<LPARAM>(&screens));
+  if (screens.empty())
+    screens.push_back({{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                       SystemDpi()});
+  return screens;
 }
 
 void WinPlatform::OpenUrl(std::string_view url) { ShellOpen(Wide(url)); }

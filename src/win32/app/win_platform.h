@@ -25,8 +25,7 @@ class WinPlatform : public Platform {
   ClipboardClear ClearClipboardIfUnchanged(std::uint32_t sequence) override;
   void SetClipboardTimer(int ms, std::function<void()> due) override;
   void Beep() override;
-  ScreenSize PrimaryScreen() const override;
-  bool IsOnSomeMonitor(const Rect& r) const override;
+  std::vector<Screen> Screens() const override;
   void OpenUrl(std::string_view url) override;
   void OpenWithShell(const std::filesystem::path& file) override;
   void OpenFolder(const std::filesystem::path& folder) override;
