@@ -65,6 +65,8 @@ int WindowDpi(HWND window) {
 }
 
 int MonitorDpi(HMONITOR monitor) {
+  // One screen has the system's scale; shcore is then not worth its load at every start.
+  if (GetSystemMetrics(SM_CMONITORS) <= 1) return SystemDpi();
   // In shcore, which the program loads only here, from the system folder.
   static const auto for_monitor = [] {
     const HMODULE shcore = LoadSystemDll(L"shcore.dll");
