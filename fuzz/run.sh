@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (build/fuzz) and runs each for SECONDS (default 60), every
 # target on its own growing corpus (build/fuzz/corpus/TARGET) seeded from the test fixtures.
-#   fuzz/run.sh [SECONDS] [TARGET...]     targets: profile cipher text card (default: all)
+#   fuzz/run.sh [SECONDS] [TARGET...]     targets: profile cipher text card sealed (default: all)
 #   fuzz/run.sh --smoke RUNS [TARGET...]  the quick check of ./test.sh
 # Prints the executions of each target; exits non-zero when one found a fault (the input that did
 # it is kept in build/fuzz/artifacts/).
@@ -19,7 +19,7 @@ fi
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(profile cipher text card)
+[ ${#targets[@]} -gt 0 ] || targets=(profile cipher text card sealed)
 out="$root/build/fuzz"
 
 if command -v ccache >/dev/null; then
@@ -29,14 +29,16 @@ cmake -S fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_C
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" >/dev/null
 cmake --build "$out" --target "${targets[@]/%/_fuzzer}"
 
-# Seeds: the stores of the test data, the cipher vectors as key and cipher text, and the store's
-# lines for the text helpers. libFuzzer reads a key up to a backslash and the character after it.
+# Seeds: the stores of the test data (the protected ones of fuzz/seeds among them), the cipher
+# vectors as key and cipher text, and the store's lines for the text helpers. libFuzzer reads a
+# key up to a backslash and the character after it.
 seeds="$out/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{profile,cipher,text,card}
+mkdir -p "$seeds"/{profile,cipher,text,card,sealed}
 for f in tests/data/*.ini fuzz/seeds/*.ini; do
   cp "$f" "$seeds/profile/"
   cp "$f" "$seeds/card/"
+  cp "$f" "$seeds/sealed/"
 done
 unhex() { printf '%b' "$(sed 's/../\\x&/g' <<<"$1")"; }
 n=0
