@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const UpgradeResult result = UpgradeStore(store, state, argv[2], sealed::kMinIterations);
-  if (result.outcome != UpgradeOutcome::kUpgraded || !result.kept.empty()) {
+  if (result.outcome != UpgradeOutcome::kUpgraded || result.copy != ClassicCopyFate::kRemoved) {
     std::fprintf(stderr, "sealed_seed: the upgrade did not seal every card\n");
     return 1;
   }

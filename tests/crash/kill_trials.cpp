@@ -625,7 +625,7 @@ int Main(int argc, char** argv) {
     AppState state;
     state.ActivePassword = kFirstPassword;
     const UpgradeResult result = UpgradeStore(store, state, kFirstPassword, sealed::kMinIterations);
-    if (result.outcome != UpgradeOutcome::kUpgraded || !result.kept.empty())
+    if (result.outcome != UpgradeOutcome::kUpgraded || result.copy != ClassicCopyFate::kRemoved)
       Die("the initial store does not upgrade");
     key = std::move(state.StoreKey);
   }
