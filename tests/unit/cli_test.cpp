@@ -25,6 +25,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/store/file_io.h"
+#include "core/store/profile.h"
 #include "unit/foreign_store.h"
 #include "unit/test_folder.h"
 
@@ -174,6 +175,15 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
 
 fs::path FreshFolder() { return testing::FreshTestFolder("cli"); }
 
+// One entry of the file set by hand, as an editor would: the program's own writes of a
+// protected store's cards need its key.
+void EditByHand(const fs::path& path, const char* section, const std::string& key,
+                const std::string& value) {
+  ProfileDocument doc(fileio::ReadAll(path).value_or(""));
+  doc.Write(section, key, value);
+  ASSERT_TRUE(fileio::ReplaceAtomically(path, doc.Serialize()));
+}
+
 fs::path CopyDemoStore(const fs::path& dir) {
   const fs::path path = dir / "KWB.ini";
   fs::copy_file(TESSALY_TEST_DATA "/KWB-demo.ini", path);
@@ -319,8 +329,7 @@ TEST(CliProcess, ReadsAProtectedStoreLikeTheClassicOneAndNeverWritesIt) {
   EXPECT_EQ(fileio::ReadAll(store), before);
 
   // The cells of one card moved under the other's name: refused, never shown.
-  CardStore edit(store);
-  ASSERT_TRUE(edit.WriteStoreValue(sec::kData, "邮箱帐号", edit.ReadStoreValue(sec::kData, "工行")));
+  EditByHand(store, sec::kData, "邮箱帐号", CardStore(store).ReadStoreValue(sec::kData, "工行"));
   const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_NE(check.out.find("do not open"), std::string::npos) << check.out;

@@ -69,18 +69,19 @@ bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_ke
   if (!sealed::NewHeader(new_password, sealed::CalibrateIterations(), header, new_key)) {
     return false;
   }
-  sealed::WriteHeader(batch, header);
+  sealed::WriteHeader(batch, header, new_key);
   for (const char* section : {sec::kData, sec::kSerial}) {
     std::set<std::string> done;
     for (const auto& [key, value] : store.SectionEntries(section)) {
       const std::string name = ProfileDocument::KeyName(key);
-      if (name.empty() || value.empty() || !done.insert(AsciiUpper(name)).second) continue;
-      std::optional<std::string> plain = sealed::OpenValue(old_key, section, name, value);
+      if (name.empty() || !done.insert(AsciiUpper(name)).second) continue;
+      std::optional<std::string> plain = sealed::ReadCardSecret(store, old_key, "", section, name);
       if (!plain || !ProfileDocument::IsWritableKey(key)) {
         if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
         continue;
       }
-      const std::optional<std::string> resealed = sealed::SealValue(new_key, section, name, *plain);
+      const std::optional<std::string> resealed =
+          sealed::SealValue(new_key, section, name, sealed::ReadCardLayout(store, name), *plain);
       SecureWipe(*plain);
       if (!resealed) return false;
       batch.Write(section, key, *resealed);
@@ -107,8 +108,9 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     AskWithTopSuspended(ctx, "原密码不正确！", MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kWrongOld;
   }
-  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
-    AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+    AskWithTopSuspended(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
+                        MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
   // Taking the new password while the store still holds the old one would encipher the next

@@ -39,7 +39,7 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
     return result;
   }
   StoreBatch batch;
-  sealed::WriteHeader(batch, header);
+  sealed::WriteHeader(batch, header, key);
   // A key listed twice (another letter case, other spaces) names one entry for the store.
   std::set<std::string> done;
   for (const auto& [entry_key, value] : store.SectionEntries(sec::kData)) {
@@ -52,7 +52,7 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
       continue;
     }
     const std::optional<std::string> sealed_value =
-        sealed::SealValue(key, sec::kData, name, plain);
+        sealed::SealValue(key, sec::kData, name, sealed::ReadCardLayout(store, name), plain);
     SecureWipe(plain);
     if (!sealed_value) {
       result.outcome = UpgradeOutcome::kSealFailed;
@@ -68,7 +68,7 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
       continue;
     }
     const std::optional<std::string> sealed_value =
-        sealed::SealValue(key, sec::kSerial, name, value);
+        sealed::SealValue(key, sec::kSerial, name, {}, value);
     if (!sealed_value) {
       result.outcome = UpgradeOutcome::kSealFailed;
       return result;
