@@ -46,16 +46,16 @@ void BM_SealCardValue(benchmark::State& state) {
   const sealed::StoreKey key = BenchKey();
   const std::string plain = CardText();
   for (auto _ : state) {
-    auto sealed_text = sealed::SealValue(key, sec::kData, "工商银行", plain);
+    auto sealed_text = sealed::SealValue(key, sec::kData, "工商银行", {}, plain);
     benchmark::DoNotOptimize(sealed_text);
   }
 }
 
 void BM_OpenCardValue(benchmark::State& state) {
   const sealed::StoreKey key = BenchKey();
-  const std::string text = *sealed::SealValue(key, sec::kData, "工商银行", CardText());
+  const std::string text = *sealed::SealValue(key, sec::kData, "工商银行", {}, CardText());
   for (auto _ : state) {
-    auto plain = sealed::OpenValue(key, sec::kData, "工商银行", text);
+    auto plain = sealed::OpenValue(key, sealed::kCurrentForm, sec::kData, "工商银行", {}, text);
     benchmark::DoNotOptimize(plain);
   }
 }

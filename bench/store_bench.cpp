@@ -155,7 +155,8 @@ std::unique_ptr<CardStore> ProtectedStore(benchmark::State& state, const sealed:
   StoreBatch batch;
   for (const auto& [name, data] : store->SectionEntries(sec::kData)) {
     batch.Write(sec::kData, name,
-                *sealed::SealValue(key, sec::kData, name, DecipherText(data, kPassword)));
+                *sealed::SealValue(key, sec::kData, name, sealed::ReadCardLayout(*store, name),
+                                   DecipherText(data, kPassword)));
   }
   if (!store->Apply(batch)) state.SkipWithError("sealing failed");
   state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / "KWB.ini")) / 1e6;
@@ -169,12 +170,15 @@ void BM_ResealEveryCard(benchmark::State& state) {
   for (auto _ : state) {
     StoreBatch batch;
     for (const auto& [name, data] : store->SectionEntries(sec::kData)) {
-      std::optional<std::string> plain = sealed::OpenValue(keys[from], sec::kData, name, data);
+      const sealed::CardLayout layout = sealed::ReadCardLayout(*store, name);
+      std::optional<std::string> plain =
+          sealed::OpenValue(keys[from], sealed::kCurrentForm, sec::kData, name, layout, data);
       if (!plain) {
         state.SkipWithError("open failed");
         return;
       }
-      batch.Write(sec::kData, name, *sealed::SealValue(keys[from ^ 1], sec::kData, name, *plain));
+      batch.Write(sec::kData, name,
+                  *sealed::SealValue(keys[from ^ 1], sec::kData, name, layout, *plain));
     }
     if (!store->Apply(batch)) {
       state.SkipWithError("batch failed");

@@ -1,5 +1,9 @@
 #include "cli/console.h"
 
+#include <algorithm>
+
+#include "core/text/secure_wipe.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -16,6 +20,25 @@
 #endif
 
 namespace tessaly::cli {
+
+namespace {
+
+// Appends to a text that may hold a password or a code: when it must grow, its bytes go to a
+// buffer twice as large and the old one is wiped, since a growing string leaves its earlier
+// copies behind in freed memory.
+template <typename Char>
+void AppendWiping(std::basic_string<Char>& out, std::basic_string_view<Char> text) {
+  if (out.size() + text.size() > out.capacity()) {
+    std::basic_string<Char> bigger;
+    bigger.reserve(std::max(2 * out.capacity(), out.size() + text.size()));
+    bigger.append(out);
+    SecureWipe(out);
+    out.swap(bigger);
+  }
+  out.append(text);
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -49,6 +72,7 @@ std::string PipeTextToGbk(std::string_view bytes) {
                                       static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return std::string(bytes);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  WipeOnExit<std::wstring> wipe(wide);
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
                         wide.data(), n);
   return WideTo(kGbk, wide);
@@ -57,25 +81,29 @@ std::string PipeTextToGbk(std::string_view bytes) {
 void Write(DWORD which, std::string_view gbk) {
   const HANDLE h = ::GetStdHandle(which);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-  const std::wstring wide = GbkToWide(gbk);
+  std::wstring wide = GbkToWide(gbk);
+  WipeOnExit<std::wstring> wipe_wide(wide);
   DWORD mode = 0;
   DWORD done = 0;
   if (::GetConsoleMode(h, &mode)) {
     ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
     return;
   }
-  const std::string utf8 = WideTo(CP_UTF8, wide);
+  std::string utf8 = WideTo(CP_UTF8, wide);
+  WipeOnExit<std::string> wipe_utf8(utf8);
   ::WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &done, nullptr);
 }
 
 std::wstring ReadConsoleLine(HANDLE in) {
   std::wstring line;
+  line.reserve(256);
   wchar_t buffer[256];
   DWORD got = 0;
   while (::ReadConsoleW(in, buffer, 256, &got, nullptr) && got > 0) {
-    line.append(buffer, got);
+    AppendWiping(line, std::wstring_view(buffer, got));
     if (line.find(L'\n') != std::wstring::npos) break;
   }
+  SecureZero(buffer, sizeof buffer);
   const std::size_t end = line.find_first_of(L"\r\n");
   if (end != std::wstring::npos) line.resize(end);
   return line;
@@ -121,7 +149,8 @@ std::optional<std::string> PromptPassword(std::string_view prompt) {
   }
   WriteErr(prompt);
   ::SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
-  const std::wstring line = ReadConsoleLine(in);
+  std::wstring line = ReadConsoleLine(in);
+  WipeOnExit<std::wstring> wipe(line);
   ::SetConsoleMode(in, mode);
   WriteErr("\n");
   return WideTo(kGbk, line);
@@ -131,11 +160,18 @@ std::string ReadStdinLine() {
   const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   if (in == nullptr || in == INVALID_HANDLE_VALUE) return {};
   DWORD mode = 0;
-  if (::GetConsoleMode(in, &mode)) return WideTo(kGbk, ReadConsoleLine(in));
+  if (::GetConsoleMode(in, &mode)) {
+    std::wstring wide = ReadConsoleLine(in);
+    WipeOnExit<std::wstring> wipe(wide);
+    return WideTo(kGbk, wide);
+  }
   std::string line;
+  WipeOnExit<std::string> wipe(line);
   char c = 0;
   DWORD got = 0;
-  while (::ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') line.push_back(c);
+  while (::ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+    AppendWiping(line, std::string_view(&c, 1));
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return PipeTextToGbk(line);
 }
@@ -146,50 +182,66 @@ std::string PathToGbk(const std::filesystem::path& path) { return WideTo(kGbk, p
 
 namespace {
 
-// Converts with iconv; a byte sequence that does not convert becomes replacement and the
-// conversion goes on one byte later. Returns nullopt instead when strict.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
-                                   std::string_view replacement, bool strict) {
+// Converts with iconv into out; a byte sequence that does not convert becomes replacement and
+// the conversion goes on one byte later. Returns false instead when strict, out wiped. The texts
+// may be passwords or codes: out is reserved for the longest result (a byte becomes at most
+// three), so it never moves, and the buffer between is wiped.
+bool Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+             bool strict, std::string& out) {
+  out.clear();
+  out.reserve(in.size() * 3 + 4);
   iconv_t cd = ::iconv_open(to, from);
   // (iconv_t)-1 is how iconv_open reports a failure; the cast cannot be avoided.
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-  std::string out;
-  out.reserve(in.size() * 3 / 2 + 4);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    out.append(in);
+    return true;
+  }
   char* src = const_cast<char*>(in.data());
   std::size_t src_left = in.size();
   char buffer[1024];
+  bool converted = true;
   while (src_left > 0) {
     char* dst = buffer;
     std::size_t dst_left = sizeof buffer;
     const std::size_t r = ::iconv(cd, &src, &src_left, &dst, &dst_left);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    AppendWiping(out, std::string_view(buffer, static_cast<std::size_t>(dst - buffer)));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       if (strict) {
-        ::iconv_close(cd);
-        return std::nullopt;
+        SecureWipe(out);
+        converted = false;
+        break;
       }
-      out.append(replacement);
+      AppendWiping(out, replacement);
       ++src;
       --src_left;
     }
   }
+  SecureZero(buffer, sizeof buffer);
   ::iconv_close(cd);
-  return out;
+  return converted;
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  return *Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", false);
+  std::string utf8;
+  Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", false, utf8);
+  return utf8;
 }
 
 // Terminal text is UTF-8; bytes that are not valid UTF-8 are taken as GBK already.
+void TerminalTextToGbk(std::string_view text, std::string& gbk) {
+  if (!Convert("GBK", "UTF-8", text, "", true, gbk)) gbk.append(text);
+}
+
 std::string TerminalTextToGbk(std::string_view text) {
-  std::optional<std::string> gbk = Convert("GBK", "UTF-8", text, "", true);
-  return gbk ? std::move(*gbk) : std::string(text);
+  std::string gbk;
+  TerminalTextToGbk(text, gbk);
+  return gbk;
 }
 
 void WriteFd(int fd, std::string_view gbk) {
-  const std::string utf8 = GbkToUtf8(gbk);
+  std::string utf8 = GbkToUtf8(gbk);
+  WipeOnExit<std::string> wipe(utf8);
   const char* p = utf8.data();
   std::size_t left = utf8.size();
   while (left > 0) {
@@ -205,12 +257,13 @@ void WriteFd(int fd, std::string_view gbk) {
 
 std::string ReadLine(int fd) {
   std::string line;
+  line.reserve(256);
   char c = 0;
   for (;;) {
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == '\n') break;
-    line.push_back(c);
+    AppendWiping(line, std::string_view(&c, 1));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
@@ -258,16 +311,25 @@ std::optional<std::string> PromptPassword(std::string_view prompt) {
   auto old_int = std::signal(SIGINT, RestoreTerminalAndDie);
   auto old_term = std::signal(SIGTERM, RestoreTerminalAndDie);
   ::tcsetattr(tty, TCSAFLUSH, &silent);
-  const std::string line = ReadLine(tty);
+  std::string line = ReadLine(tty);
+  WipeOnExit<std::string> wipe(line);
   ::tcsetattr(tty, TCSAFLUSH, &saved);
   // Putting back handlers that were in place a moment ago cannot fail.
   (void)std::signal(SIGINT, old_int);
   (void)std::signal(SIGTERM, old_term);
   ::close(tty);
-  return TerminalTextToGbk(line);
+  std::optional<std::string> typed(std::in_place);
+  TerminalTextToGbk(line, *typed);
+  return typed;
 }
 
-std::string ReadStdinLine() { return TerminalTextToGbk(ReadLine(STDIN_FILENO)); }
+std::string ReadStdinLine() {
+  std::string line = ReadLine(STDIN_FILENO);
+  WipeOnExit<std::string> wipe(line);
+  std::string typed;
+  TerminalTextToGbk(line, typed);
+  return typed;
+}
 
 std::string PathToGbk(const std::filesystem::path& path) {
   return TerminalTextToGbk(path.native());

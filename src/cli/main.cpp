@@ -13,6 +13,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly::cli {
 namespace {
@@ -32,7 +33,8 @@ constexpr char kUsageText[] =
     "  list             the card names, one a line\n"
     "  show NAME        card NAME as a grid, headers included\n"
     "  get NAME COORD   the cell of card NAME at COORD (such as B3)\n"
-    "  check            whether every card deciphers into its rows and columns\n"
+    "  check            whether every card and its serial decipher whole, and on a\n"
+    "                   protected store whether the card set is as the program wrote it\n"
     "\n"
     "options:\n"
     "  --store PATH       the store file (default: KWB.ini in the current folder)\n"
@@ -77,10 +79,19 @@ std::optional<Options> ParseOptions(const Arguments& args) {
   return std::nullopt;
 }
 
+// A deciphered card: its cells and serial are wiped when it goes.
 struct Card {
+  Card() = default;
+  Card(Card&&) = default;
+  Card& operator=(Card&&) = default;
+  ~Card() {
+    for (std::string& cell : cells) SecureWipe(cell);
+    SecureWipe(serial);
+  }
   std::int32_t rows = 0;
   std::int32_t cols = 0;
   std::vector<std::string> cells;  // row by row, headers included
+  std::string serial;
   const std::string& At(std::int32_t r, std::int32_t c) const {
     return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols + 1) +
                  static_cast<std::size_t>(c)];
@@ -102,14 +113,25 @@ std::optional<Card> LoadCard(const CardStore& store, const std::string& name,
   card.cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
   std::string separator = store.ReadStoreValue(sec::kSeparator, name, ",");
   if (separator.empty()) separator = ",";
-  const std::optional<std::string> plain =
-      sealed::ReadCardSecret(store, key, password, sec::kData, name);
+  std::optional<std::string> plain = sealed::ReadCardSecret(store, key, password, sec::kData, name);
   if (!plain) {
     problem = "card \"" + name + "\" is damaged: its sealed cells do not open (changed, cut, "
-              "or moved from another card)";
+              "moved from another card, or its rows, columns or separator changed)";
     return std::nullopt;
   }
   card.cells = SplitBySeparator(*plain, separator);
+  SecureWipe(*plain);
+  // The card view refuses a card whose serial does not open; so does the command line.
+  std::optional<std::string> serial =
+      sealed::ReadCardSecret(store, key, password, sec::kSerial, name);
+  if (!serial) {
+    problem = "card \"" + name + "\" is damaged: its sealed serial does not open (changed, "
+              "emptied, removed, or moved from another card)";
+    return std::nullopt;
+  }
+  card.serial.reserve(serial->size());
+  card.serial.append(*serial);
+  SecureWipe(*serial);
   const std::int64_t expected =
       (static_cast<std::int64_t>(card.rows) + 1) * (static_cast<std::int64_t>(card.cols) + 1);
   if (card.rows < 0 || card.cols < 0 || static_cast<std::int64_t>(card.cells.size()) != expected) {
@@ -134,7 +156,7 @@ std::string CoordinateText(const Card& card, std::int32_t r, std::int32_t c) {
 std::string GridCellText(const std::string& cell) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(cell.size());
+  out.reserve(4 * cell.size());  // room for every byte as \xHH: the text never moves
   for (const char ch : cell) {
     const auto b = static_cast<unsigned char>(ch);
     if (b >= 0x20 && b != 0x7F) {
@@ -148,7 +170,9 @@ std::string GridCellText(const std::string& cell) {
   return out;
 }
 
-// In GBK a character's byte count is also the number of columns a terminal gives it.
+// In GBK a character's byte count is also the number of columns a terminal gives it. The text is
+// built in storage reserved whole, so no half-built copy of the codes is left behind; the shown
+// cells are wiped once placed.
 std::string FormatGrid(const Card& card) {
   std::vector<std::string> shown;
   shown.reserve(card.cells.size());
@@ -158,24 +182,24 @@ std::string FormatGrid(const Card& card) {
                  static_cast<std::size_t>(c)];
   };
   std::vector<std::size_t> widths(static_cast<std::size_t>(card.cols) + 1, 0);
-  for (std::int32_t r = 0; r <= card.rows; ++r) {
-    for (std::int32_t c = 0; c <= card.cols; ++c) {
-      auto& w = widths[static_cast<std::size_t>(c)];
-      w = std::max(w, at(r, c).size());
-    }
+  std::size_t line_size = 1;
+  for (std::int32_t c = 0; c <= card.cols; ++c) {
+    auto& w = widths[static_cast<std::size_t>(c)];
+    for (std::int32_t r = 0; r <= card.rows; ++r) w = std::max(w, at(r, c).size());
+    line_size += w + 2;
   }
   std::string out;
+  out.reserve(line_size * (static_cast<std::size_t>(card.rows) + 1));
   for (std::int32_t r = 0; r <= card.rows; ++r) {
-    std::string line;
     for (std::int32_t c = 0; c <= card.cols; ++c) {
       const std::string& cell = at(r, c);
-      line += cell;
-      if (c < card.cols) line.append(widths[static_cast<std::size_t>(c)] - cell.size() + 2, ' ');
+      out += cell;
+      if (c < card.cols) out.append(widths[static_cast<std::size_t>(c)] - cell.size() + 2, ' ');
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     out += '\n';
   }
+  for (std::string& cell : shown) SecureWipe(cell);
   return out;
 }
 
@@ -196,6 +220,11 @@ int RunCommand(const Options& options, const CardStore& store, const std::string
   if (command == "check") {
     std::string out;
     int bad = 0;
+    if (!key.empty() && sealed::CheckCardSet(store, key) == sealed::CardSetStatus::kChanged) {
+      out.append("BAD  the card set: changed outside the program (cards removed, renamed, "
+                 "reordered or reshaped, or a value put back or emptied)\n");
+      ++bad;
+    }
     for (const std::string& name : store.ListCardNames()) {
       std::string problem;
       if (LoadCard(store, name, password, problem, key)) {
@@ -206,7 +235,7 @@ int RunCommand(const Options& options, const CardStore& store, const std::string
       }
     }
     WriteOut(out);
-    if (bad > 0) return Fail(kCardProblem, std::to_string(bad) + " damaged card(s)");
+    if (bad > 0) return Fail(kCardProblem, std::to_string(bad) + " problem(s) found");
     return kOk;
   }
   const std::string& name = options.words[1];
@@ -214,20 +243,31 @@ int RunCommand(const Options& options, const CardStore& store, const std::string
   const std::optional<Card> card = LoadCard(store, name, password, problem, key);
   if (!card) return Fail(kCardProblem, problem);
   if (command == "show") {
-    WriteOut(FormatGrid(*card));
+    std::string grid = FormatGrid(*card);
+    WriteOut(grid);
+    SecureWipe(grid);
     return kOk;
   }
   const std::string& wanted = options.words[2];
   for (std::int32_t r = 1; r <= card->rows; ++r) {
     for (std::int32_t c = 1; c <= card->cols; ++c) {
-      if (SameNameIgnoringAsciiCase(CoordinateText(*card, r, c), wanted)) {
-        WriteOut(card->At(r, c) + "\n");
+      std::string coordinate = CoordinateText(*card, r, c);
+      const bool found = SameNameIgnoringAsciiCase(coordinate, wanted);
+      SecureWipe(coordinate);
+      if (found) {
+        std::string line;
+        line.reserve(card->At(r, c).size() + 1);
+        line.append(card->At(r, c)).push_back('\n');
+        WriteOut(line);
+        SecureWipe(line);
         return kOk;
       }
     }
   }
   return Fail(kCardProblem, "card \"" + name + "\" has no cell " + wanted);
 }
+
+int LogInAndRun(const Options& options, const CardStore& store, const std::string& typed);
 
 int Run(int argc, char** argv) {
   const Arguments args = GetArguments(argc, argv);
@@ -252,14 +292,20 @@ int Run(int argc, char** argv) {
     case StoreCondition::kReadable:
       break;
   }
-  std::string typed;
+  // Each read initialises its variable in place: a password moved from one string to another
+  // would leave its bytes in the first.
   if (options->password_stdin) {
-    typed = ReadStdinLine();
-  } else if (std::optional<std::string> entered = PromptPassword("Password: ")) {
-    typed = std::move(*entered);
-  } else {
-    return Fail(kUsage, "no terminal to ask for the password; use --password-stdin");
+    std::string typed = ReadStdinLine();
+    WipeOnExit<std::string> wipe(typed);
+    return LogInAndRun(*options, store, typed);
   }
+  std::optional<std::string> entered = PromptPassword("Password: ");
+  if (!entered) return Fail(kUsage, "no terminal to ask for the password; use --password-stdin");
+  WipeOnExit<std::string> wipe(*entered);
+  return LogInAndRun(*options, store, *entered);
+}
+
+int LogInAndRun(const Options& options, const CardStore& store, const std::string& typed) {
   if (sealed::IsProtected(store)) {
     // The protected login's rule: the key the typed text gives opens the check value.
     sealed::Header header;
@@ -278,7 +324,7 @@ int Run(int argc, char** argv) {
     sealed::StoreKey store_key;
     switch (sealed::Unlock(typed, header, store_key)) {
       case sealed::UnlockResult::kOk:
-        return RunCommand(*options, store, typed, store_key);
+        return RunCommand(options, store, typed, store_key);
       case sealed::UnlockResult::kWrongPassword:
         return Fail(kWrongPassword, "wrong password");
       case sealed::UnlockResult::kFailed:
@@ -286,10 +332,11 @@ int Run(int argc, char** argv) {
     }
   }
   // The login's rule: the typed text must be the stored password byte for byte.
-  const std::string password =
+  std::string password =
       DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
+  WipeOnExit<std::string> wipe_password(password);
   if (typed != password) return Fail(kWrongPassword, "wrong password");
-  return RunCommand(*options, store, password, sealed::StoreKey());
+  return RunCommand(options, store, password, sealed::StoreKey());
 }
 
 }  // namespace

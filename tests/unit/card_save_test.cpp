@@ -471,7 +471,8 @@ TEST_F(CardSaveTest, ARefusedEditorSaveChangesNothingAndKeepsTheEditorOpen) {
     case_ctx.windows = &windows;
     const StoredCard shown("first", 1, 2, {"序号", "1", "2", "A", "x", "y"}, "S1");
     StoreBatch batch;
-    batch.Write(sec::kSerial, shown.name, shown.serial)
+    batch.Write(sec::kConfig, "密码", EncipherText(state.ActivePassword, config::kFixedKey))
+        .Write(sec::kSerial, shown.name, shown.serial)
         .Write(sec::kData, shown.name, EncipherText("序号,1,2,A,x,y,", state.ActivePassword))
         .Write(sec::kSeparator, shown.name, ",")
         .Write(sec::kRows, shown.name, "1")
@@ -561,7 +562,8 @@ TEST_F(CardSaveTest, AnEditorSaveReachesTheStoreInOneStep) {
 // half-way) give way to a new card of that name: one entry per section, the card's own.
 TEST_F(CardSaveTest, ANewCardTakesTheNameOverLeftoverEntries) {
   ASSERT_TRUE(fileio::ReplaceAtomically(
-      store.StoreFilePath(), "[分隔符]\r\nX=;\r\nx=|\r\n[行高]\r\nX=99\r\n[其他]\r\nX=kept\r\n"));
+      store.StoreFilePath(), "[配置]\r\n密码=" + EncipherText(state.ActivePassword, config::kFixedKey) +
+                                 "\r\n[分隔符]\r\nX=;\r\nx=|\r\n[行高]\r\nX=99\r\n[其他]\r\nX=kept\r\n"));
   OpenNew();
   editor.Type(kEdName, "X");
   editor.Type(kEdRows, "1");
@@ -745,6 +747,7 @@ TEST_F(CardSaveTest, StoreWritesLandInTheOrderOfSingleWrites) {
 
   CardStore sequential{dir / "sequential.ini"};
   const std::string cipher = store.ReadStoreValue(sec::kData, "工行");
+  sequential.WriteStoreValue(sec::kConfig, "密码", store.ReadStoreValue(sec::kConfig, "密码"));
   sequential.WriteStoreValue(sec::kRowHeight, "工行", "18");
   sequential.WriteStoreValue(sec::kColWidth, "工行", "40");
   sequential.WriteStoreValue(sec::kSeparator, "工行", ",");

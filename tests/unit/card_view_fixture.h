@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "core/app/app_state.h"
 #include "core/grid/card_grid.h"
 #include "core/store/card_store.h"
@@ -109,17 +110,24 @@ class MainContextTest : public ::testing::Test {
     platform.view = &view;
     view.screens = &platform.screens;
     state.ActivePassword = "pw";
+    store.SetSessionKey(&state.StoreKey);
   }
 
   void Store(const StoredCard& card) {
     // In the store's format: classic, or sealed when the test set a store key.
+    const sealed::CardLayout layout{card.rows, card.cols,
+                                    card.separator.empty() ? "," : card.separator};
     const auto serial = sealed::CardSecretValue(state.StoreKey, state.ActivePassword,
-                                                sec::kSerial, card.name, card.serial);
+                                                sec::kSerial, card.name, layout, card.serial);
     const auto data =
         sealed::CardSecretValue(state.StoreKey, state.ActivePassword, sec::kData, card.name,
-                                JoinCells(card.cells, card.separator));
+                                layout, JoinCells(card.cells, card.separator));
     ASSERT_TRUE(serial && data);
     StoreBatch batch;
+    // A classic store holds the password its cards are enciphered under.
+    if (state.StoreKey.empty() && !store.FindStoreValue(sec::kConfig, "密码")) {
+      batch.Write(sec::kConfig, "密码", EncipherText(state.ActivePassword, config::kFixedKey));
+    }
     batch.Write(sec::kSerial, card.name, *serial)
         .Write(sec::kData, card.name, *data)
         .Write(sec::kSeparator, card.name, card.separator)
@@ -145,7 +153,7 @@ class MainContextTest : public ::testing::Test {
     sealed::Header header;
     ASSERT_TRUE(sealed::NewHeader(password, sealed::kMinIterations, header, state.StoreKey));
     StoreBatch batch;
-    sealed::WriteHeader(batch, header);
+    sealed::WriteHeader(batch, header, state.StoreKey);
     ASSERT_TRUE(store.Apply(batch));
     state.ActivePassword = password;
   }

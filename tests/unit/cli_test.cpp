@@ -25,6 +25,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/store/file_io.h"
+#include "core/store/profile.h"
 #include "unit/foreign_store.h"
 #include "unit/test_folder.h"
 
@@ -174,6 +175,15 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
 
 fs::path FreshFolder() { return testing::FreshTestFolder("cli"); }
 
+// One entry of the file set by hand, as an editor would: the program's own writes of a
+// protected store's cards need its key.
+void EditByHand(const fs::path& path, const char* section, const std::string& key,
+                const std::string& value) {
+  ProfileDocument doc(fileio::ReadAll(path).value_or(""));
+  doc.Write(section, key, value);
+  ASSERT_TRUE(fileio::ReplaceAtomically(path, doc.Serialize()));
+}
+
 fs::path CopyDemoStore(const fs::path& dir) {
   const fs::path path = dir / "KWB.ini";
   fs::copy_file(TESSALY_TEST_DATA "/KWB-demo.ini", path);
@@ -319,12 +329,77 @@ TEST(CliProcess, ReadsAProtectedStoreLikeTheClassicOneAndNeverWritesIt) {
   EXPECT_EQ(fileio::ReadAll(store), before);
 
   // The cells of one card moved under the other's name: refused, never shown.
-  CardStore edit(store);
-  ASSERT_TRUE(edit.WriteStoreValue(sec::kData, "邮箱帐号", edit.ReadStoreValue(sec::kData, "工行")));
+  EditByHand(store, sec::kData, "邮箱帐号", CardStore(store).ReadStoreValue(sec::kData, "工行"));
   const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_NE(check.out.find("do not open"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find(U8(u8"ok   工行")), std::string::npos) << check.out;
+}
+
+// The program refuses a card whose serial does not open; check names such a card too, and a
+// card set changed outside the program, instead of saying "ok".
+TEST(CliProcess, CheckNamesACardWhoseSerialWasChangedAndACardSetChangedByHand) {
+  const fs::path dir = FreshFolder();
+  const fs::path store = ProtectedDemoStore(dir);
+  const std::string good = *fileio::ReadAll(store);
+  const CardStore reader(store);
+  const std::string serial = reader.ReadStoreValue(sec::kSerial, "工行");
+  const std::string cells = reader.ReadStoreValue(sec::kData, "工行");
+  std::string flipped = serial;
+  flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+  const struct {
+    const char* what;
+    const char* section;
+    const char* key;
+    std::string value;
+    bool serial_damaged;
+  } cases[] = {
+      {"the serial emptied", sec::kSerial, "工行", "", true},
+      {"the other card's serial", sec::kSerial, "工行",
+       reader.ReadStoreValue(sec::kSerial, "邮箱帐号"), true},
+      {"a changed character in the serial", sec::kSerial, "工行", flipped, true},
+      {"a setting", sec::kConfig, "是否总在最前", "真", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(fileio::ReplaceAtomically(store, good));
+    EditByHand(store, c.section, c.key, c.value);
+    const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
+    if (c.serial_damaged) {
+      EXPECT_EQ(check.exit_code, 1);
+      EXPECT_NE(check.out.find(U8(u8"BAD  工行: card \"工行\" is damaged: its sealed serial")),
+                std::string::npos)
+          << check.out;
+      EXPECT_NE(check.out.find("BAD  the card set: changed outside the program"),
+                std::string::npos)
+          << check.out;
+    } else {
+      EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    }
+    EXPECT_NE(check.out.find(U8(u8"ok   邮箱帐号")), std::string::npos) << check.out;
+  }
+  // The cells put back to an older value of the same card: every card opens, the set does not.
+  ASSERT_TRUE(fileio::ReplaceAtomically(store, good));
+  AppState state;
+  state.ActivePassword = "demo";
+  CardStore writer(store);
+  writer.SetSessionKey(&state.StoreKey);
+  sealed::Header header;
+  ASSERT_EQ(sealed::ReadHeader(writer, header), sealed::HeaderStatus::kOk);
+  ASSERT_EQ(sealed::Unlock("demo", header, state.StoreKey), sealed::UnlockResult::kOk);
+  const std::optional<std::string> plain =
+      sealed::ReadCardSecret(writer, state.StoreKey, "", sec::kData, "工行");
+  ASSERT_TRUE(plain);
+  ASSERT_TRUE(writer.WriteStoreValue(
+      sec::kData, "工行",
+      *sealed::SealValue(state.StoreKey, sec::kData, "工行", sealed::ReadCardLayout(writer, "工行"),
+                         *plain)));
+  EditByHand(store, sec::kData, "工行", cells);
+  const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.out, U8(u8"BAD  the card set: changed outside the program (cards removed, "
+                          u8"renamed, reordered or reshaped, or a value put back or emptied)\n"
+                          u8"ok   工行\nok   邮箱帐号\n"));
 }
 
 TEST(CliProcess, PasswordRules) {

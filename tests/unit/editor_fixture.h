@@ -16,7 +16,13 @@ namespace tessaly::testing {
 
 class EditorTest : public MainContextTest {
  protected:
-  EditorTest() { ctx.windows = &windows; }
+  // A session logged in to a classic store under its password: the store holds that password,
+  // else a card save would be refused as written into a store of another password.
+  EditorTest() {
+    ctx.windows = &windows;
+    EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, "密码",
+                                      EncipherText(state.ActivePassword, config::kFixedKey)));
+  }
 
   Editor& OpenNew() {
     Editor& e = editor.Create(ctx);

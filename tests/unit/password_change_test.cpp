@@ -179,10 +179,8 @@ TEST_F(PasswordChange, WithoutCardsWritesOnlyThePassword) {
 
 TEST_F(PasswordChange, ToTheSamePasswordKeepsEveryByte) {
   StoreThreeCards();
-  const std::string before = FileBytes(store.StoreFilePath());
-  store.WriteStoreValue(sec::kConfig, "密码", EncipherText("pw", config::kFixedKey));
   const std::string with_password = FileBytes(store.StoreFilePath());
-  ASSERT_NE(with_password, before);
+  ASSERT_EQ(ConfigValue("密码"), EncipherText("pw", config::kFixedKey));
   EXPECT_EQ(Confirm("pw", "pw", "pw"), PasswordChangeOutcome::kChanged);
   EXPECT_EQ(FileBytes(store.StoreFilePath()), with_password);
 }
@@ -288,6 +286,7 @@ TEST_F(PasswordChange, AMessageNamesTenKeptCardsAndCountsTheRest) {
   state.ActivePassword = "other";
   for (int i = 1; i <= 12; ++i) Store({"k" + std::to_string(i), 10, 8, TenByEightCard("").cells});
   state.ActivePassword = "pw";
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "密码", EncipherText("pw", config::kFixedKey)));
   EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_GBK_EQ(platform.messages[0].text,
@@ -379,7 +378,7 @@ TEST_P(PasswordChangeSpelling, ACardWhoseSectionsSpellItsNameInOtherCaseKeepsIts
   Store(card);
   std::string bytes = FileBytes(store.StoreFilePath());
   const std::string serial =
-      *sealed::SealValue(state.StoreKey, sec::kSerial, GetParam().sealed_under, "SN-77");
+      *sealed::SealValue(state.StoreKey, sec::kSerial, GetParam().sealed_under, {}, "SN-77");
   const std::size_t at = bytes.find("[序列号]\r\nbank=");
   ASSERT_NE(at, std::string::npos);
   const std::size_t line = at + std::string("[序列号]\r\n").size();

@@ -100,8 +100,10 @@ TEST_F(ProtectedStoreTest, DirectEditSaveSealsTheCellsAndSerialUnderTheCardsName
 
   const std::string data = store.ReadStoreValue(sec::kData, "卡");
   ASSERT_TRUE(data.starts_with(sealed::kSealedPrefix));
-  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sec::kData, "卡", data), ",A,1,新码,");
-  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sec::kSerial, "卡",
+  const sealed::CardLayout layout{1, 1, ","};
+  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sealed::kCurrentForm, sec::kData, "卡", layout, data),
+            ",A,1,新码,");
+  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sealed::kCurrentForm, sec::kSerial, "卡", layout,
                               store.ReadStoreValue(sec::kSerial, "卡")),
             "新序列");
   // The length rule is the classic one on the cell text.

@@ -10,6 +10,7 @@
 #include "core/app/store_keys.h"
 #include "core/crypto/crypto.h"
 #include "core/store/file_io.h"
+#include "core/store/profile.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
 #include "core/text/gbk.h"
@@ -25,49 +26,98 @@ StoreKey RandomKey() {
   return StoreKey(std::move(bytes));
 }
 
-TEST(SealedValue, OpensOnlyUnderItsKeyCardAndSection) {
+TEST(SealedValue, OpensOnlyUnderItsKeyCardSectionAndLayout) {
   const StoreKey key = RandomKey(), other_key = RandomKey();
   const std::string plain = "A1,甲乙,,\x81\x40,";  // GBK cells, an empty one, odd bytes
-  const std::optional<std::string> sealed = SealValue(key, sec::kData, "工商银行", plain);
+  const CardLayout layout{2, 3, ","};
+  const std::optional<std::string> sealed = SealValue(key, sec::kData, "工商银行", layout, plain);
   ASSERT_TRUE(sealed);
   EXPECT_TRUE(sealed->starts_with(kSealedPrefix));
   EXPECT_EQ(sealed->find(plain), std::string::npos);
   // A fresh nonce per value: sealing the same text again gives another value.
-  EXPECT_NE(SealValue(key, sec::kData, "工商银行", plain), sealed);
-  EXPECT_EQ(OpenValue(key, sec::kData, "工商银行", *sealed), plain);
+  EXPECT_NE(SealValue(key, sec::kData, "工商银行", layout, plain), sealed);
+  EXPECT_EQ(OpenValue(key, kCurrentForm, sec::kData, "工商银行", layout, *sealed), plain);
 
   std::string flipped = *sealed;
   flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
   const struct {
     const char* what;
     const StoreKey& key;
+    int form;
     const char* section;
-    std::string name, text;
+    const char* name;
+    int rows, cols;
+    const char* separator;
+    std::string text;
   } refused[] = {
-      {"another card", key, sec::kData, "建设银行", *sealed},
-      {"the name with a trailing blank", key, sec::kData, "工商银行 ", *sealed},
-      {"another section", key, sec::kSerial, "工商银行", *sealed},
-      {"another key", other_key, sec::kData, "工商银行", *sealed},
-      {"a changed character", key, sec::kData, "工商银行", flipped},
-      {"cut by one group", key, sec::kData, "工商银行", sealed->substr(0, sealed->size() - 4)},
-      {"cut to the prefix", key, sec::kData, "工商银行", kSealedPrefix},
-      {"lengthened", key, sec::kData, "工商银行", *sealed + "AAAA"},
-      {"without its prefix", key, sec::kData, "工商银行",
+      {"another card", key, kCurrentForm, sec::kData, "建设银行", 2, 3, ",", *sealed},
+      {"the name with a trailing blank", key, kCurrentForm, sec::kData, "工商银行 ", 2, 3, ",",
+       *sealed},
+      {"another section", key, kCurrentForm, sec::kSerial, "工商银行", 2, 3, ",", *sealed},
+      {"another key", other_key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",", *sealed},
+      {"another row count", key, kCurrentForm, sec::kData, "工商银行", 3, 3, ",", *sealed},
+      {"another column count", key, kCurrentForm, sec::kData, "工商银行", 2, 2, ",", *sealed},
+      {"rows and columns swapped", key, kCurrentForm, sec::kData, "工商银行", 3, 2, ",", *sealed},
+      {"another separator", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ";", *sealed},
+      {"read as a store of the first form", key, kFirstForm, sec::kData, "工商银行", 2, 3, ",",
+       *sealed},
+      {"a changed character", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",", flipped},
+      {"cut by one group", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",",
+       sealed->substr(0, sealed->size() - 4)},
+      {"cut to the prefix", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",", kSealedPrefix},
+      {"lengthened", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",", *sealed + "AAAA"},
+      {"without its prefix", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",",
        sealed->substr(std::string_view(kSealedPrefix).size())},
-      {"a classic cipher text", key, sec::kData, "工商银行", "70,E9,09,"},
-      {"empty", key, sec::kData, "工商银行", ""},
+      {"a classic cipher text", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",", "70,E9,09,"},
+      {"empty", key, kCurrentForm, sec::kData, "工商银行", 2, 3, ",", ""},
   };
   for (const auto& r : refused) {
-    EXPECT_EQ(OpenValue(r.key, r.section, r.name, r.text), std::nullopt) << r.what;
+    EXPECT_EQ(OpenValue(r.key, r.form, r.section, r.name, CardLayout{r.rows, r.cols, r.separator},
+                        r.text),
+              std::nullopt)
+        << r.what;
+  }
+}
+
+// Every part of the associated data ends where it ends: parts that would run together into the
+// same bytes ("ab" + "c" and "a" + "bc") must not let a value open under the other pair.
+TEST(SealedValue, PartsThatRunTogetherDoNotOpenEachOther) {
+  const StoreKey key = RandomKey();
+  struct Binding {
+    const char* section;
+    const char* name;
+    int rows, cols;
+    const char* separator;
+  };
+  const struct {
+    const char* what;
+    Binding sealed_as, opened_as;
+  } pairs[] = {
+      {"section and name", {"ab", "c", 1, 1, ","}, {"a", "bc", 1, 1, ","}},
+      {"name and row count", {sec::kData, "卡1", 2, 3, ","}, {sec::kData, "卡", 12, 3, ","}},
+      {"row and column counts", {sec::kData, "卡", 1, 23, ","}, {sec::kData, "卡", 12, 3, ","}},
+      {"column count and separator", {sec::kData, "卡", 1, 2, "3,"},
+       {sec::kData, "卡", 1, 23, ","}},
+  };
+  const auto open = [&key](const Binding& b, const std::string& text) {
+    return OpenValue(key, kCurrentForm, b.section, b.name, {b.rows, b.cols, b.separator}, text);
+  };
+  for (const auto& p : pairs) {
+    const Binding& a = p.sealed_as;
+    const std::optional<std::string> sealed =
+        SealValue(key, a.section, a.name, {a.rows, a.cols, a.separator}, "1,2,");
+    ASSERT_TRUE(sealed) << p.what;
+    EXPECT_EQ(open(a, *sealed), "1,2,") << p.what;
+    EXPECT_EQ(open(p.opened_as, *sealed), std::nullopt) << p.what;
   }
 }
 
 TEST(SealedValue, SealsTheEmptyText) {
   const StoreKey key = RandomKey();
-  const std::optional<std::string> sealed = SealValue(key, sec::kSerial, "卡", "");
+  const std::optional<std::string> sealed = SealValue(key, sec::kSerial, "卡", {}, "");
   ASSERT_TRUE(sealed);
-  EXPECT_EQ(OpenValue(key, sec::kSerial, "卡", *sealed), "");
-  EXPECT_EQ(OpenValue(key, sec::kSerial, "卡片", *sealed), std::nullopt);
+  EXPECT_EQ(OpenValue(key, kCurrentForm, sec::kSerial, "卡", {}, *sealed), "");
+  EXPECT_EQ(OpenValue(key, kCurrentForm, sec::kSerial, "卡片", {}, *sealed), std::nullopt);
 }
 
 TEST(SealedBase64, EncodesTheRfcVectorsAndDecodesOnlyCanonicalText) {
@@ -93,13 +143,20 @@ class SealedStore : public ::testing::Test {
   void WriteStore(const std::string& bytes) {
     std::ofstream(dir / "KWB.ini", std::ios::binary) << bytes;
   }
+  // The store of bytes with one [配置] entry set by hand (the program's own writes of a
+  // protected store's settings need its key).
+  void EditStore(const std::string& bytes, const char* key, const std::string& value) {
+    ProfileDocument doc(bytes);
+    doc.Write(sec::kConfig, key, value);
+    WriteStore(doc.Serialize());
+  }
   // A protected store whose password is password, made the way protecting a store makes it.
   Header Protect(const std::string& password, StoreKey* made_key = nullptr) {
     Header header;
     StoreKey key;
     EXPECT_TRUE(NewHeader(password, kMinIterations, header, key));
     StoreBatch batch;
-    WriteHeader(batch, header);
+    WriteHeader(batch, header, key);
     EXPECT_TRUE(store.Apply(batch));
     if (made_key != nullptr) *made_key = std::move(key);
     return header;
@@ -123,12 +180,12 @@ TEST_F(SealedStore, HeaderReadsBackAndTellsTheRightPasswordFromAWrongOne) {
   const std::string text = *fileio::ReadAll(dir / "KWB.ini");
   EXPECT_EQ(text.find("口令pw"), std::string::npos);
 
-  const std::optional<std::string> sealed = SealValue(made, sec::kData, "卡", "1,2,");
+  const std::optional<std::string> sealed = SealValue(made, sec::kData, "卡", {}, "1,2,");
   ASSERT_TRUE(sealed);
   StoreKey key;
   EXPECT_EQ(Unlock("口令pw", read, key), UnlockResult::kOk);
   EXPECT_EQ(key.bytes().size(), crypto::kKeyBytes);
-  EXPECT_EQ(OpenValue(key, sec::kData, "卡", *sealed), "1,2,");
+  EXPECT_EQ(OpenValue(key, kCurrentForm, sec::kData, "卡", {}, *sealed), "1,2,");
   for (const char* wrong : {"口令PW", ""}) {
     StoreKey refused = RandomKey();
     EXPECT_EQ(Unlock(wrong, read, refused), UnlockResult::kWrongPassword) << wrong;
@@ -164,17 +221,14 @@ TEST_F(SealedStore, ReadHeaderRefusesEachBadSettingWithItsMessage) {
   };
   const std::string good = *fileio::ReadAll(dir / "KWB.ini");
   for (const Case& c : cases) {
-    WriteStore(good);
-    ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, c.key, c.value));
+    EditStore(good, c.key, c.value);
     Header header;
     EXPECT_EQ(ReadHeader(store, header), c.status) << c.key << "=" << c.value;
     EXPECT_FALSE(HeaderMessage(c.status).empty());
   }
   // The check value cut short is damage, not a wrong password.
-  WriteStore(good);
   const std::string check = store.ReadStoreValue(sec::kConfig, key::kSealCheck);
-  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kSealCheck,
-                                    check.substr(0, check.size() - 4)));
+  EditStore(good, key::kSealCheck, check.substr(0, check.size() - 4));
   Header header;
   EXPECT_EQ(ReadHeader(store, header), HeaderStatus::kBadCheck);
   EXPECT_NE(HeaderMessage(HeaderStatus::kBadIterations), HeaderMessage(HeaderStatus::kBadSalt));
@@ -186,7 +240,9 @@ TEST_F(SealedStore, ClassicLoginCheckRefusesEveryPasswordOnAProtectedStore) {
   WriteStore("[配置]\r\n密码=\r\n自动登陆=假\r\n");
   Protect("");  // the weakest case: the protected store's own password is empty
   // An older program knows nothing of 加密格式: without it this program takes the classic path.
-  ASSERT_TRUE(store.DeleteStoreKey(sec::kConfig, key::kSealFormat));
+  ProfileDocument doc(*fileio::ReadAll(dir / "KWB.ini"));
+  doc.Delete(sec::kConfig, key::kSealFormat);
+  WriteStore(doc.Serialize());
   ASSERT_FALSE(IsProtected(store));
   fake::FakeAutoLogin auto_login;
   const StartupDecision d = DecideStartup(store, auto_login);

@@ -112,6 +112,7 @@ class TwoPrograms : public MainContextTest {
       AppState first;
       first.ActivePassword = state.ActivePassword;
       first.StoreKey = sealed::StoreKey(std::string(state.StoreKey.bytes()));
+      first_store.SetSessionKey(&first.StoreKey);
       fake::FakeMainView first_view;
       fake::FakePlatform first_platform;
       first_platform.view = &first_view;
@@ -156,6 +157,8 @@ TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
                                        : now.ReadStoreValue(sec::kConfig, key::kPassword);
     if (marker != session_marker || (!protect && sealed::IsProtected(now))) return;
     CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
+    other.SetSessionKey(&other_key);
     saved = other.WriteStoreValue(sec::kData, bank.name, saved_value);
     saves += saved;
   };
@@ -164,7 +167,8 @@ TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
       c.change, protect,
       [&] {
         saved_value =
-            *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, bank.name, changed_text);
+            *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, bank.name,
+                                  sealed::ReadCardLayout(store, bank.name), changed_text);
         session_marker = protect ? ConfigValue(key::kSealSalt) : ConfigValue(key::kPassword);
       },
       second,
@@ -196,6 +200,8 @@ TEST_F(TwoPrograms, ARestoreReportedDoneIsNeverWrittenOver) {
   int restores = 0;
   const auto second = [&] {
     CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
+    other.SetSessionKey(&other_key);
     fake::FakeMainView other_view;
     fake::FakePlatform other_platform;
     other_platform.view = &other_view;

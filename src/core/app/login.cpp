@@ -48,6 +48,13 @@ bool UnlockProtected(LoginContext& ctx) {
 
 }  // namespace
 
+void TellOfOutsideChanges(CardStore& store, const sealed::StoreKey& key, Platform& platform) {
+  if (sealed::CheckCardSet(store, key) != sealed::CardSetStatus::kChanged) return;
+  platform.ShowMessage(sealed::kChangedOutsideMessage, MsgButtons::kOk, MsgIcon::kWarning);
+  // A store that cannot be written now tells the user again at the next login.
+  store.Apply(StoreBatch().SealWith(key).AcceptOutsideChanges());
+}
+
 bool LoginCheck(LoginContext& ctx) {
   if (sealed::IsProtected(ctx.store)) {
     // At a login and at an unlock alike: the key the typed text gives must open the check value.
@@ -67,6 +74,7 @@ bool LoginCheck(LoginContext& ctx) {
     ctx.view.OpenMainAndClose();
     return true;
   }
+  if (!ctx.state.StoreKey.empty()) TellOfOutsideChanges(ctx.store, ctx.state.StoreKey, ctx.platform);
   ctx.state.AutoLoginFlag = false;
   if (ctx.view.AutoLoginTicked()) {
     // The login itself stands; only automatic login is not set when its writes fail, and the

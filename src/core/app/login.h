@@ -5,6 +5,7 @@
 #include "core/app/app_state.h"
 #include "core/platform/platform.h"
 #include "core/store/card_store.h"
+#include "core/store/store_key.h"
 #include "core/ui/form.h"
 
 namespace tessaly {
@@ -59,5 +60,11 @@ struct LoginContext {
 // ticked, a registry value or store entry that cannot be written is reported and leaves
 // AutoLoginFlag off; the main window opens all the same.
 bool LoginCheck(LoginContext& ctx);
+
+// After a login to a protected store (the login window or automatic login): when its card set is
+// not as this program last wrote it, tells the user once and seals it as it now is, so the next
+// login is quiet unless the file is changed outside the program again. A store of the first form
+// has nothing to check yet.
+void TellOfOutsideChanges(CardStore& store, const sealed::StoreKey& key, Platform& platform);
 
 }  // namespace tessaly

@@ -76,22 +76,23 @@ namespace {
 bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_key,
                           const sealed::Header& header, const sealed::StoreKey& new_key,
                           StoreBatch& batch, std::vector<std::string>& kept) {
-  sealed::WriteHeader(batch, header);
+  sealed::WriteHeader(batch, header, new_key);
   const CardListSpelling spelling(store);
   for (const char* section : {sec::kData, sec::kSerial}) {
     std::set<std::string> done;
     for (const auto& [key, value] : store.SectionEntries(section)) {
       const std::string own = ProfileDocument::KeyName(key);
-      if (own.empty() || value.empty() || !done.insert(AsciiUpper(own)).second) continue;
+      if (own.empty() || !done.insert(AsciiUpper(own)).second) continue;
       const std::string& name = spelling.Of(own);
-      std::optional<std::string> plain = sealed::OpenValue(old_key, section, name, value);
-      if (!plain && name != own) plain = sealed::OpenValue(old_key, section, own, value);
+      std::optional<std::string> plain = sealed::ReadCardSecret(store, old_key, "", section, name);
+      if (!plain && name != own) plain = sealed::ReadCardSecret(store, old_key, "", section, own);
       if (!plain || !ProfileDocument::IsWritableKey(key)) {
         if (plain) SecureWipe(*plain);
         if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
         continue;
       }
-      const std::optional<std::string> resealed = sealed::SealValue(new_key, section, name, *plain);
+      const std::optional<std::string> resealed =
+          sealed::SealValue(new_key, section, name, sealed::ReadCardLayout(store, name), *plain);
       SecureWipe(*plain);
       if (!resealed) return false;
       batch.Write(section, key, *resealed);
@@ -118,8 +119,9 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     AskWithTopSuspended(ctx, "原密码不正确！", MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kWrongOld;
   }
-  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
-    AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+    AskWithTopSuspended(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
+                        MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
   const bool is_protected = !ctx.state.StoreKey.empty();
@@ -134,7 +136,7 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
   std::vector<std::string> kept;
   const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
     kept.clear();
-    if (!sealed::KeyFitsStore(fresh, ctx.state.StoreKey)) {
+    if (!sealed::KeyFitsStore(fresh, ctx.state.StoreKey, ctx.state.ActivePassword)) {
       format_changed = true;
       return false;
     }
@@ -153,7 +155,8 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     return PasswordChangeOutcome::kNotWritten;
   }
   if (format_changed) {
-    AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+    AskWithTopSuspended(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
+                        MsgButtons::kOk, MsgIcon::kWarning);
     return PasswordChangeOutcome::kNotWritten;
   }
   if (built != CardStore::Built::kWritten) {

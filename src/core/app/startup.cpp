@@ -1,6 +1,7 @@
 #include "core/app/startup.h"
 
 #include "build_config.h"
+#include "core/app/login.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
@@ -54,6 +55,8 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
                            Platform& platform) {
   // Before anything is read or written: copies of the store left by writes that were killed.
   fileio::RemoveStaleTemporaries(store.StoreFilePath());
+  // A protected store's card writes seal its card set with the key of this run's login.
+  store.SetSessionKey(&state.StoreKey);
   switch (store.Condition()) {
     case StoreCondition::kNotGbk:
       platform.ShowMessage(kStoreNotGbkMessage, MsgButtons::kOk, MsgIcon::kError);
@@ -80,6 +83,9 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
   }
   // A failed rewrite leaves the classic value, which the next start accepts again.
   if (d.protect_auto_login) auto_login.Write(EncipherText(state.ActivePassword, config::kFixedKey));
+  if (d.window == FirstWindow::kMain && !state.StoreKey.empty()) {
+    TellOfOutsideChanges(store, state.StoreKey, platform);
+  }
   return d.window;
 }
 

@@ -19,6 +19,7 @@ inline constexpr const char kSealFormat[] = "加密格式";
 inline constexpr const char kSealSalt[] = "密钥盐";
 inline constexpr const char kSealIterations[] = "迭代次数";
 inline constexpr const char kSealCheck[] = "密码校验";
+inline constexpr const char kSealCardSet[] = "卡片校验";
 
 // [输出]
 inline constexpr const char kDirectHotkeyCode[] = "直接输出热键数值";

@@ -71,7 +71,7 @@ std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
                                              const sealed::StoreKey& key,
                                              const std::vector<SealedValue>& values) {
   const CardStore written(path);
-  if (!sealed::IsProtected(written) || !sealed::KeyFitsStore(written, key)) return {""};
+  if (!sealed::IsProtected(written) || !sealed::KeyFitsStore(written, key, "")) return {""};
   std::vector<std::string> differ;
   for (const SealedValue& value : values) {
     std::optional<std::string> read =
@@ -114,7 +114,7 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
       declined = UpgradeOutcome::kAlreadyProtected;
       return false;
     }
-    sealed::WriteHeader(batch, header);
+    sealed::WriteHeader(batch, header, key);
     const CardListSpelling spelling(fresh);
     for (const char* section : {sec::kData, sec::kSerial}) {
       // A key listed twice (another letter case, other spaces) names one entry for the store.
@@ -131,7 +131,10 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
           continue;
         }
         const std::optional<std::string> sealed_value =
-            sealed::SealValue(key, section, name, *plain);
+            sealed::SealValue(key, section, name,
+                              section == sec::kData ? sealed::ReadCardLayout(fresh, name)
+                                                    : sealed::CardLayout{},
+                              *plain);
         sealed_values.values.push_back({section, name, std::move(*plain)});
         if (!sealed_value) {
           declined = UpgradeOutcome::kSealFailed;

@@ -4,6 +4,7 @@
 
 #include "core/store/file_io.h"
 #include "core/store/profile.h"
+#include "core/store/sealed.h"
 
 namespace tessaly {
 
@@ -199,6 +200,8 @@ bool CardStore::Apply(const StoreBatch& batch) {
     cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false, {}});
   ProfileDocument& doc = *cache_->doc;
   cache_->names.reset();
+  sealed::ProtectedWrite seal;
+  if (!seal.Begin(doc, batch, session_key_)) return false;
 
   for (const StoreBatch::Op& op : batch.ops()) {
     switch (op.kind) {
@@ -215,6 +218,11 @@ bool CardStore::Apply(const StoreBatch& batch) {
         doc.ReplaceEntries(op.section, op.entries);
         break;
     }
+  }
+
+  if (!seal.Finish(doc)) {
+    cache_.reset();
+    return false;
   }
 
   std::string text = doc.Serialize();

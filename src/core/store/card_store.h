@@ -15,6 +15,10 @@
 
 namespace tessaly {
 
+namespace sealed {
+class StoreKey;
+}
+
 // Section and key names of the store (GBK literals).
 namespace sec {
 inline constexpr const char kSerial[] = "序列号";
@@ -94,7 +98,21 @@ class StoreBatch {
   // Replaces every entry of the section by these, in this order.
   StoreBatch& ReplaceSectionEntries(std::string section,
                                     std::vector<std::pair<std::string, std::string>> entries);
+  // On a protected store: the key this batch's card set is sealed with, instead of the session's
+  // (a batch that writes a new key's header). key must outlive the Apply.
+  StoreBatch& SealWith(const sealed::StoreKey& key) {
+    seal_key_ = &key;
+    return *this;
+  }
+  // The card set as it is now, changed outside the program or not, is sealed as the program's:
+  // for the login that has just told the user so.
+  StoreBatch& AcceptOutsideChanges() {
+    accept_outside_changes_ = true;
+    return *this;
+  }
   bool empty() const { return ops_.empty(); }
+  const sealed::StoreKey* seal_key() const { return seal_key_; }
+  bool accepts_outside_changes() const { return accept_outside_changes_; }
 
   struct Op {
     enum Kind { kWrite, kDelete, kRename, kReplaceSection } kind;
@@ -105,6 +123,8 @@ class StoreBatch {
 
  private:
   std::vector<Op> ops_;
+  const sealed::StoreKey* seal_key_ = nullptr;
+  bool accept_outside_changes_ = false;
 };
 
 // Where the store's cache takes the file's stamp and the current time from: the platform's
@@ -160,6 +180,10 @@ class CardStore {
   // The store's write lock, waited for as a change waits, for a write that goes round the store
   // (a restore's copy over the file).
   fileio::WriteLock LockForWriting() const;
+  // The session's key, which the writes of a protected store seal its card set with
+  // (sealed::ProtectedWrite); it is read at each write, so it follows a login, a lock or a
+  // password change. Without it a protected store takes only changes of its settings.
+  void SetSessionKey(const sealed::StoreKey* key) { session_key_ = key; }
   // Every entry of [数据], in file order, each name as a lookup finds it
   // (ProfileDocument::KeyName: blanks, tabs and full-width spaces trimmed at both ends).
   CardNameList ListCardNames() const;
@@ -177,6 +201,7 @@ class CardStore {
   std::filesystem::path path_;
   StoreClock clock_;
   bool lock_held_ = false;  // by ApplyBuilt, whose Apply then takes no second hold
+  const sealed::StoreKey* session_key_ = nullptr;
   struct Cache;
   mutable std::unique_ptr<Cache> cache_;
 };

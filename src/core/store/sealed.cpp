@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <set>
 
 #include "build_config.h"
 #include "core/app/store_keys.h"
 #include "core/crypto/crypto.h"
 #include "core/store/cipher.h"
+#include "core/store/profile.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
@@ -14,22 +17,137 @@ namespace tessaly::sealed {
 
 namespace {
 
-constexpr const char kCheckPlain[] = "Tessaly store check";
+// The check value's plain text names the store's form.
+constexpr std::string_view kFirstCheckPlain = "Tessaly store check";
+constexpr std::string_view kCheckPlain = "Tessaly store check 2";
 constexpr const char* kCheckName = key::kSealCheck;
 constexpr std::string_view kPrefix = kSealedPrefix;
 constexpr const char kBase64[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Section and name each end with a zero byte, which neither can hold, so no two pairs give the
-// same associated data.
-std::string AssociatedData(std::string_view section, std::string_view name) {
-  std::string aad = "Tessaly sealed value";
+void AppendField(std::string& aad, std::string_view field) {
+  aad.append(field);
   aad.push_back('\0');
-  aad.append(section);
-  aad.push_back('\0');
-  aad.append(name);
-  aad.push_back('\0');
+}
+
+// Every part ends with a zero byte, which none can hold (a store holds no zero byte), so no two
+// sets of parts give the same associated data. The current form starts with a label of its own:
+// no value of one form opens as one of the other.
+std::string AssociatedData(int form, std::string_view section, std::string_view name,
+                           const CardLayout& layout) {
+  std::string aad;
+  AppendField(aad, form == kFirstForm ? "Tessaly sealed value" : "Tessaly sealed value 2");
+  AppendField(aad, section);
+  AppendField(aad, name);
+  if (form != kFirstForm && section == sec::kData) {
+    AppendField(aad, std::to_string(layout.rows));
+    AppendField(aad, std::to_string(layout.cols));
+    AppendField(aad, layout.separator);
+  }
   return aad;
+}
+
+// The check value is bound as in the first form; its plain text tells the forms apart.
+std::string CheckData() { return AssociatedData(kFirstForm, sec::kConfig, kCheckName, {}); }
+
+std::optional<std::string> Seal(const StoreKey& key, const std::string& aad,
+                                std::string_view plain) {
+  std::string nonce, sealed;
+  if (!crypto::RandomBytes(crypto::kNonceBytes, nonce) ||
+      !crypto::SealAes256Gcm(key.bytes(), nonce, aad, plain, sealed)) {
+    return std::nullopt;
+  }
+  return std::string(kPrefix) + Base64Encode(nonce + sealed);
+}
+
+std::optional<std::string> Open(const StoreKey& key, const std::string& aad,
+                                std::string_view text) {
+  if (key.empty() || !text.starts_with(kPrefix)) return std::nullopt;
+  const std::optional<std::string> raw = Base64Decode(text.substr(kPrefix.size()));
+  if (!raw || raw->size() < crypto::kNonceBytes + crypto::kTagBytes) return std::nullopt;
+  const std::string_view bytes = *raw;
+  std::string plain;
+  if (!crypto::OpenAes256Gcm(key.bytes(), bytes.substr(0, crypto::kNonceBytes), aad,
+                             bytes.substr(crypto::kNonceBytes), plain)) {
+    return std::nullopt;
+  }
+  return plain;
+}
+
+// The form a check value names under key; nullopt when it does not open.
+std::optional<int> CheckForm(const StoreKey& key, std::string_view check) {
+  std::optional<std::string> plain = Open(key, CheckData(), check);
+  if (!plain) return std::nullopt;
+  if (*plain == kCheckPlain) return kCurrentForm;
+  if (*plain == kFirstCheckPlain) return kFirstForm;
+  return std::nullopt;
+}
+
+// The same reads from the store and from a document being written.
+std::optional<std::string> Lookup(const CardStore& store, std::string_view section,
+                                  std::string_view key) {
+  return store.FindStoreValue(section, key);
+}
+std::optional<std::string> Lookup(const ProfileDocument& doc, std::string_view section,
+                                  std::string_view key) {
+  return doc.Find(section, key);
+}
+std::vector<std::pair<std::string, std::string>> EntriesOf(const CardStore& store,
+                                                           std::string_view section) {
+  return store.SectionEntries(section);
+}
+std::vector<std::pair<std::string, std::string>> EntriesOf(const ProfileDocument& doc,
+                                                           std::string_view section) {
+  return doc.Entries(section);
+}
+
+template <typename Source>
+CardLayout LayoutOf(const Source& source, std::string_view name) {
+  CardLayout layout;
+  if (const auto rows = Lookup(source, sec::kRows, name)) layout.rows = TextToInt(*rows);
+  if (const auto cols = Lookup(source, sec::kCols, name)) layout.cols = TextToInt(*cols);
+  if (auto sep = Lookup(source, sec::kSeparator, name); sep && !sep->empty()) {
+    layout.separator = std::move(*sep);
+  }
+  return layout;
+}
+
+template <typename Source>
+std::optional<int> FormOf(const Source& source, const StoreKey& key) {
+  if (!Lookup(source, sec::kConfig, key::kSealFormat)) return std::nullopt;
+  const std::optional<std::string> check = Lookup(source, sec::kConfig, kCheckName);
+  return check ? CheckForm(key, *check) : std::nullopt;
+}
+
+// Every entry of the seven card sections, in file order, each part with its length before it:
+// the names and number of the cards, their layouts and their sealed values, duplicates and
+// leftovers included.
+template <typename Source>
+std::string CardSetData(const Source& source) {
+  std::string aad = "Tessaly card set";
+  aad.push_back('\0');
+  const auto field = [&aad](std::string_view text) {
+    aad.append(std::to_string(text.size())).push_back(':');
+    aad.append(text);
+  };
+  for (const char* section : kCardSections) {
+    const std::vector<std::pair<std::string, std::string>> entries = EntriesOf(source, section);
+    field(section);
+    field(std::to_string(entries.size()));
+    for (const auto& [entry_key, value] : entries) {
+      field(entry_key);
+      field(value);
+    }
+  }
+  return aad;
+}
+
+template <typename Source>
+bool CardSetSealFits(const Source& source, const StoreKey& key) {
+  const std::optional<std::string> seal = Lookup(source, sec::kConfig, key::kSealCardSet);
+  const std::optional<std::string> plain = seal ? Open(key, CardSetData(source), *seal)
+                                                : std::nullopt;
+  return plain && plain->empty();
 }
 
 std::optional<std::string> SaltFromHex(std::string_view hex) {
@@ -88,8 +206,31 @@ bool IsProtected(const CardStore& store) {
   return store.FindStoreValue(sec::kConfig, key::kSealFormat).has_value();
 }
 
-bool KeyFitsStore(const CardStore& store, const StoreKey& key) {
-  return IsProtected(store) != key.empty();
+CardLayout ReadCardLayout(const CardStore& store, std::string_view name) {
+  return LayoutOf(store, name);
+}
+CardLayout ReadCardLayout(const ProfileDocument& doc, std::string_view name) {
+  return LayoutOf(doc, name);
+}
+
+std::optional<int> StoreForm(const CardStore& store, const StoreKey& key) {
+  return FormOf(store, key);
+}
+
+bool KeyFitsStore(const CardStore& store, const StoreKey& key, std::string_view password) {
+  if (IsProtected(store)) return StoreForm(store, key).has_value();
+  if (!key.empty()) return false;
+  // The first start's store: the first card saved makes it.
+  if (!store.Exists()) return true;
+  std::string stored =
+      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
+  const bool fits = stored == password;
+  SecureWipe(stored);
+  return fits;
+}
+
+const char* KeyMismatchMessage(const CardStore& store, const StoreKey& key) {
+  return IsProtected(store) == key.empty() ? kFormatChangedMessage : kStoreReplacedMessage;
 }
 
 HeaderStatus ReadHeader(const CardStore& store, Header& header) {
@@ -106,9 +247,10 @@ HeaderStatus ReadHeader(const CardStore& store, Header& header) {
   const std::string_view text = check;
   const std::optional<std::string> raw =
       text.starts_with(kPrefix) ? Base64Decode(text.substr(kPrefix.size())) : std::nullopt;
-  if (!raw || raw->size() != crypto::kNonceBytes + sizeof(kCheckPlain) - 1 + crypto::kTagBytes) {
-    return HeaderStatus::kBadCheck;
-  }
+  const auto fits = [&raw](std::string_view plain) {
+    return raw->size() == crypto::kNonceBytes + plain.size() + crypto::kTagBytes;
+  };
+  if (!raw || !(fits(kCheckPlain) || fits(kFirstCheckPlain))) return HeaderStatus::kBadCheck;
   header.salt = *salt;
   header.iterations = *iterations;
   header.check = std::move(check);
@@ -142,9 +284,7 @@ UnlockResult Unlock(std::string_view password, const Header& header, StoreKey& k
     return UnlockResult::kFailed;
   }
   StoreKey candidate(std::move(bytes));
-  const std::optional<std::string> check =
-      OpenValue(candidate, sec::kConfig, kCheckName, header.check);
-  if (!check || *check != kCheckPlain) return UnlockResult::kWrongPassword;
+  if (!CheckForm(candidate, header.check)) return UnlockResult::kWrongPassword;
   key = std::move(candidate);
   return UnlockResult::kOk;
 }
@@ -160,7 +300,7 @@ bool NewHeader(std::string_view password, std::uint32_t iterations, Header& head
     return false;
   }
   StoreKey fresh_key(std::move(bytes));
-  std::optional<std::string> check = SealValue(fresh_key, sec::kConfig, kCheckName, kCheckPlain);
+  std::optional<std::string> check = Seal(fresh_key, CheckData(), kCheckPlain);
   if (!check) return false;
   fresh.check = std::move(*check);
   header = std::move(fresh);
@@ -168,7 +308,8 @@ bool NewHeader(std::string_view password, std::uint32_t iterations, Header& head
   return true;
 }
 
-void WriteHeader(StoreBatch& batch, const Header& header) {
+void WriteHeader(StoreBatch& batch, const Header& header, const StoreKey& key) {
+  batch.SealWith(key);
   batch.Write(sec::kConfig, key::kSealFormat, kFormatName)
       .Write(sec::kConfig, key::kSealSalt, BytesToHex(header.salt))
       .Write(sec::kConfig, key::kSealIterations, std::to_string(header.iterations))
@@ -200,28 +341,15 @@ std::uint32_t CalibrateIterations(int target_ms) {
 }
 
 std::optional<std::string> SealValue(const StoreKey& key, std::string_view section,
-                                     std::string_view name, std::string_view plain) {
-  std::string nonce, sealed;
-  if (!crypto::RandomBytes(crypto::kNonceBytes, nonce) ||
-      !crypto::SealAes256Gcm(key.bytes(), nonce, AssociatedData(section, name), plain, sealed)) {
-    return std::nullopt;
-  }
-  return std::string(kPrefix) + Base64Encode(nonce + sealed);
+                                     std::string_view name, const CardLayout& layout,
+                                     std::string_view plain) {
+  return Seal(key, AssociatedData(kCurrentForm, section, name, layout), plain);
 }
 
-std::optional<std::string> OpenValue(const StoreKey& key, std::string_view section,
-                                     std::string_view name, std::string_view text) {
-  if (!text.starts_with(kPrefix)) return std::nullopt;
-  const std::optional<std::string> raw = Base64Decode(text.substr(kPrefix.size()));
-  if (!raw || raw->size() < crypto::kNonceBytes + crypto::kTagBytes) return std::nullopt;
-  const std::string_view bytes = *raw;
-  std::string plain;
-  if (!crypto::OpenAes256Gcm(key.bytes(), bytes.substr(0, crypto::kNonceBytes),
-                             AssociatedData(section, name), bytes.substr(crypto::kNonceBytes),
-                             plain)) {
-    return std::nullopt;
-  }
-  return plain;
+std::optional<std::string> OpenValue(const StoreKey& key, int form, std::string_view section,
+                                     std::string_view name, const CardLayout& layout,
+                                     std::string_view text) {
+  return Open(key, AssociatedData(form, section, name, layout), text);
 }
 
 std::optional<std::string> ReadCardSecret(const CardStore& store, const StoreKey& key,
@@ -232,18 +360,139 @@ std::optional<std::string> ReadCardSecret(const CardStore& store, const StoreKey
     if (section == sec::kData) return DecipherText(stored, password);
     return stored;
   }
-  if (stored.empty()) return stored;
-  return OpenValue(key, section, name, stored);
+  const std::optional<int> form = StoreForm(store, key);
+  if (!form) return std::nullopt;
+  // The program writes every value sealed, the empty serial too: in the current form an empty
+  // or missing value was made by hand.
+  if (stored.empty()) {
+    return *form == kFirstForm ? std::optional<std::string>(stored) : std::nullopt;
+  }
+  return OpenValue(key, *form, section, name, ReadCardLayout(store, name), stored);
 }
 
 std::optional<std::string> CardSecretValue(const StoreKey& key, std::string_view password,
                                            std::string_view section, std::string_view name,
-                                           std::string_view plain) {
+                                           const CardLayout& layout, std::string_view plain) {
   if (key.empty()) {
     if (section == sec::kData) return EncipherText(plain, password);
     return std::string(plain);
   }
-  return SealValue(key, section, name, plain);
+  return SealValue(key, section, name, layout, plain);
+}
+
+CardSetStatus CheckCardSet(const CardStore& store, const StoreKey& key) {
+  const std::optional<int> form = StoreForm(store, key);
+  if (form == kFirstForm) return CardSetStatus::kOlderForm;
+  return form && CardSetSealFits(store, key) ? CardSetStatus::kSound : CardSetStatus::kChanged;
+}
+
+namespace {
+
+bool IsCardSection(std::string_view section) {
+  return std::any_of(std::begin(kCardSections), std::end(kCardSections),
+                     [section](const char* s) { return section == s; });
+}
+
+// Whether the batch changes what the key guards: the card sections, the key settings or the
+// seal over the cards.
+bool TouchesSealedData(const StoreBatch& batch) {
+  if (batch.seal_key() != nullptr) return true;
+  static constexpr const char* kGuarded[] = {key::kSealFormat, key::kSealSalt,
+                                             key::kSealIterations, key::kSealCheck,
+                                             key::kSealCardSet};
+  for (const StoreBatch::Op& op : batch.ops()) {
+    if (IsCardSection(op.section)) return true;
+    if (op.section != sec::kConfig) continue;
+    if (op.kind == StoreBatch::Op::kReplaceSection) return true;
+    for (const char* guarded : kGuarded) {
+      if (SameNameIgnoringAsciiCase(ProfileDocument::KeyName(op.key), guarded) ||
+          (op.kind == StoreBatch::Op::kRename &&
+           SameNameIgnoringAsciiCase(ProfileDocument::KeyName(op.value), guarded))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Values of the first form sealed again in the current form, and the check value with them.
+// A value that does not open is left as it is: it stays damaged in the current form too.
+bool BringToCurrentForm(ProfileDocument& doc, const StoreKey& key) {
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    std::set<std::string> done;
+    for (const auto& [entry_key, value] : doc.Entries(section)) {
+      const std::string name = ProfileDocument::KeyName(entry_key);
+      if (name.empty() || !ProfileDocument::IsWritableKey(entry_key) ||
+          !done.insert(AsciiUpper(name)).second) {
+        continue;
+      }
+      const CardLayout layout = ReadCardLayout(doc, name);
+      std::optional<std::string> plain =
+          value.empty() ? std::optional<std::string>("")
+                        : OpenValue(key, kFirstForm, section, name, layout, value);
+      if (!plain) continue;
+      const std::optional<std::string> sealed = SealValue(key, section, name, layout, *plain);
+      SecureWipe(*plain);
+      if (!sealed) return false;
+      doc.Write(section, entry_key, *sealed);
+    }
+  }
+  const std::optional<std::string> check = Seal(key, CheckData(), kCheckPlain);
+  if (!check) return false;
+  doc.Write(sec::kConfig, kCheckName, *check);
+  return true;
+}
+
+// Every card the program writes has a sealed serial, so that a serial line deleted by hand reads
+// as damage. Cards written before (an upgrade of a classic card without one) get the empty one.
+bool SealMissingSerials(ProfileDocument& doc, const StoreKey& key) {
+  for (const std::string& name : doc.EntryNames(sec::kData)) {
+    if (name.empty() || !ProfileDocument::IsWritableKey(name) || doc.Find(sec::kSerial, name)) {
+      continue;
+    }
+    const std::optional<std::string> sealed = SealValue(key, sec::kSerial, name, {}, "");
+    if (!sealed) return false;
+    doc.Write(sec::kSerial, name, *sealed);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ProtectedWrite::Begin(const ProfileDocument& doc, const StoreBatch& batch,
+                           const StoreKey* session_key) {
+  batch_ = &batch;
+  session_key_ = session_key;
+  covered_ = TouchesSealedData(batch);
+  was_protected_ = doc.Find(sec::kConfig, key::kSealFormat).has_value();
+  if (!covered_ || !was_protected_) return true;
+  // The key of the session that changes the store must open it as it is now: a store put in
+  // place meanwhile under another password would get cards nobody can open.
+  for (const StoreKey* key : {session_key, batch.seal_key()}) {
+    if (key == nullptr || key->empty()) continue;
+    if (const std::optional<int> form = FormOf(doc, *key)) {
+      was_sound_ = *form == kFirstForm || CardSetSealFits(doc, *key);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ProtectedWrite::Finish(ProfileDocument& doc) {
+  if (!covered_ || !doc.Find(sec::kConfig, key::kSealFormat)) return true;
+  const StoreKey* key = batch_->seal_key() != nullptr ? batch_->seal_key() : session_key_;
+  if (key == nullptr || key->empty()) return false;
+  const std::optional<int> form = FormOf(doc, *key);
+  if (!form) return false;
+  if (*form == kFirstForm && !BringToCurrentForm(doc, *key)) return false;
+  if (!SealMissingSerials(doc, *key)) return false;
+  // A card set changed outside the program keeps the seal that no longer fits it, so that the
+  // next login tells the user, instead of this write making the change the program's own.
+  if (was_protected_ && !was_sound_ && !batch_->accepts_outside_changes()) return true;
+  const std::optional<std::string> seal = Seal(*key, CardSetData(doc), "");
+  if (!seal) return false;
+  doc.Write(sec::kConfig, key::kSealCardSet, *seal);
+  return true;
 }
 
 std::string Base64Encode(std::string_view bytes) {

@@ -129,24 +129,34 @@ std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t lo
   return static_cast<std::int32_t>(value);
 }
 
-std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep) {
-  std::vector<std::string> pieces;
+std::vector<std::string_view> SplitBySeparatorViews(std::string_view text,
+                                                    std::string_view sep) {
+  std::vector<std::string_view> pieces;
   if (text.empty()) return pieces;
   if (sep.empty()) {
-    pieces.emplace_back(text);
+    pieces.push_back(text);
     return pieces;
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (text.compare(i, sep.size(), sep) == 0) {
-      pieces.emplace_back(text.substr(start, i - start));
+      pieces.push_back(text.substr(start, i - start));
       i += sep.size();
       start = i;
     } else {
       i += CharLength(text, i);
     }
   }
-  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  if (start < text.size()) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep) {
+  const std::vector<std::string_view> views = SplitBySeparatorViews(text, sep);
+  // Reserved whole: a vector that grows moves its short texts and leaves their bytes behind.
+  std::vector<std::string> pieces;
+  pieces.reserve(views.size());
+  for (const std::string_view view : views) pieces.emplace_back(view);
   return pieces;
 }
 

@@ -29,6 +29,8 @@ std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t lo
 // before an occurrence counts even if empty; the rest after the last one only if not empty.
 // An empty sep gives the whole text as one piece (when not empty).
 std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep);
+// The same pieces as views into text, which must outlive them.
+std::vector<std::string_view> SplitBySeparatorViews(std::string_view text, std::string_view sep);
 // Two upper-case hex digits a byte, as the store and the registry keep bytes in text.
 std::string BytesToHex(std::string_view bytes);
 // How a message names a character it cannot show in GBK: "U+" and at least four hex digits.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/store/profile.h"
+#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 
@@ -69,6 +70,11 @@ std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
 
 bool RewriteCardOrder(MainContext& ctx, const std::vector<std::string>& names) {
   if (names.empty()) return false;
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+    AskWithTopSuspended(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
+                        MsgButtons::kOk, MsgIcon::kWarning);
+    return false;
+  }
   StoreBatch batch;
   batch.ReplaceSectionEntries(sec::kData, ReorderedDataEntries(ctx.store, names));
   if (!ctx.store.Apply(batch)) {

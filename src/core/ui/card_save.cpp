@@ -214,20 +214,22 @@ struct CardSecrets {
 // The stored forms of a card's cells and serial, in the store's format. The length rule is the
 // classic one on the cell text (three characters of cipher text per byte, under
 // kMaxCipherTextChars) on both formats, so a card fits both. Refused with its message.
+// layout is the one the save writes, which the sealed cells are bound to.
 std::optional<CardSecrets> EncodeSecrets(MainContext& ctx, const std::string& name,
+                                         const sealed::CardLayout& layout,
                                          const std::string& plain, const std::string& serial) {
   if (plain.size() >= (kMaxCipherTextChars + 2) / 3) {
     Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
     return std::nullopt;
   }
-  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
-    Refuse(ctx, sealed::kFormatChangedMessage, MsgIcon::kError);
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+    Refuse(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey), MsgIcon::kError);
     return std::nullopt;
   }
   std::optional<std::string> data = sealed::CardSecretValue(
-      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name, plain);
+      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name, layout, plain);
   std::optional<std::string> serial_value = sealed::CardSecretValue(
-      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name, serial);
+      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name, layout, serial);
   if (!data || !serial_value) {
     Refuse(ctx, kNotSealed, MsgIcon::kError);
     return std::nullopt;
@@ -259,7 +261,9 @@ bool StoreCurrentCard(MainContext& ctx) {
   }
   std::string plain;
   for (const std::string& cell : cells) plain.append(cell).append(sep);
-  const std::optional<CardSecrets> secrets = EncodeSecrets(ctx, name, plain, ctx.view.SerialText());
+  const std::optional<CardSecrets> secrets = EncodeSecrets(
+      ctx, name, {ctx.grid.RowCount() - 1, ctx.grid.ColCount() - 1, sep}, plain,
+      ctx.view.SerialText());
   if (!secrets) return false;
 
   StoreBatch batch;
@@ -340,7 +344,8 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   }
   std::string plain;
   for (const std::string& cell : cells) plain.append(cell).append(sep);
-  const std::optional<CardSecrets> secrets = EncodeSecrets(ctx, name, plain, editor.Text(kEdSerial));
+  const std::optional<CardSecrets> secrets =
+      EncodeSecrets(ctx, name, {rows, cols, sep}, plain, editor.Text(kEdSerial));
   if (!secrets) return;
 
   // The seven entries as one replacement of the store, so an interruption leaves the card as it

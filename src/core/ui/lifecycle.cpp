@@ -1,6 +1,7 @@
 #include "core/ui/lifecycle.h"
 
 #include "core/store/card_store.h"
+#include "core/store/sealed.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor_form.h"
@@ -82,6 +83,12 @@ void DeleteCardCommand(MainContext& ctx) {
     return;
   }
 
+  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+    SetStatus(ctx, "");
+    ctx.platform.ShowMessage(sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
+                             MsgButtons::kOk, MsgIcon::kWarning);
+    return;
+  }
   // One replacement of the file: a failure can never leave half a card behind.
   StoreBatch batch;
   for (const char* section : kCardSections) batch.Delete(section, name);

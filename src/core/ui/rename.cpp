@@ -34,7 +34,8 @@ bool ResealUnderNewName(MainContext& ctx, StoreBatch& batch, const std::string& 
     std::optional<std::string> plain = sealed::ReadCardSecret(
         ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, section, old_name);
     if (!plain) continue;
-    const std::optional<std::string> value = sealed::SealValue(ctx.state.StoreKey, section, name, *plain);
+    const std::optional<std::string> value = sealed::SealValue(
+        ctx.state.StoreKey, section, name, sealed::ReadCardLayout(ctx.store, old_name), *plain);
     SecureWipe(*plain);
     if (!value) return false;
     batch.Write(section, name, *value);
@@ -70,8 +71,9 @@ void RenameCard(MainContext& ctx) {
   }
 
   if (!old_name.empty()) {
-    if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey)) {
-      AskWithTopSuspended(ctx, sealed::kFormatChangedMessage, MsgButtons::kOk, MsgIcon::kWarning);
+    if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+      AskWithTopSuspended(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
+                          MsgButtons::kOk, MsgIcon::kWarning);
       return;
     }
     StoreBatch batch;

@@ -1,0 +1,347 @@
+// A protected store changed by hand, as an attacker with the file would change it: each change is
+// caught (the card reads as damaged, or the login says the file was changed outside the program),
+// and the program's own writes never pass such a change off as its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "card_view_fixture.h"
+#include "core/app/login.h"
+#include "core/app/password_change.h"
+#include "core/app/startup.h"
+#include "core/app/store_keys.h"
+#include "core/store/cipher.h"
+#include "core/store/file_io.h"
+#include "core/store/profile.h"
+#include "core/store/sealed.h"
+#include "core/ui/backup.h"
+#include "core/ui/card_order.h"
+#include "core/ui/card_save.h"
+#include "core/ui/lifecycle.h"
+#include "core/ui/rename.h"
+#include "fake/fake_login_view.h"
+#include "fake/gbk_print.h"
+
+namespace tessaly::testing {
+namespace {
+
+constexpr const char kPassword[] = "口令pw";
+using Edit = std::function<void(ProfileDocument&)>;
+
+class CardSetSeal : public MainContextTest {
+ protected:
+  std::string Bytes() const { return fileio::ReadAll(store.StoreFilePath()).value_or(""); }
+
+  // The file changed the way an editor changes it, without the program or its key.
+  void EditByHand(const Edit& edit) {
+    ProfileDocument doc(Bytes());
+    edit(doc);
+    ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), doc.Serialize()));
+  }
+
+  // A login through the login window; the message boxes it showed.
+  std::vector<std::string> LogIn(const std::string& password) {
+    platform.messages.clear();
+    AppState fresh;
+    fake::FakeLoginView login_view;
+    login_view.password = password;
+    LoginContext login{fresh, store, auto_login, platform, login_view};
+    EXPECT_TRUE(LoginCheck(login)) << fake::GbkToUtf8(platform.LastMessage());
+    std::vector<std::string> texts;
+    for (const auto& m : platform.messages) texts.push_back(m.text);
+    return texts;
+  }
+
+  // Whether the card view refuses the card with "数据错误！".
+  bool ShowsDataError(const std::string& name) {
+    platform.messages.clear();
+    ShowCard(ctx, name);
+    return !platform.messages.empty() && platform.LastMessage() == "数据错误！";
+  }
+
+  const StoredCard bank{"工行", 2, 3, LettersAcross(2, 3), "SN-0001"};
+  const StoredCard mail{"邮箱", 1, 2, LabelledCells({"帐号", "密码"}, {"1"}), "SN-0002", ";"};
+};
+
+const std::vector<std::string> kTold{sealed::kChangedOutsideMessage};
+
+TEST_F(CardSetSeal, EachChangeByHandIsCaughtAndToldOnceAtLogin) {
+  struct Case {
+    const char* what;
+    Edit edit;
+    const char* damaged;  // the card that must read as damaged, or nullptr
+    bool told;
+  };
+  std::string older_cells, mail_cells;
+  const Case cases[] = {
+      {"nothing changed", [](ProfileDocument&) {}, nullptr, false},
+      {"a setting changed", [](ProfileDocument& d) { d.Write(sec::kConfig, key::kWindowTop, "7"); },
+       nullptr, false},
+      {"rows and columns swapped (the same cells, elsewhere)",
+       [](ProfileDocument& d) {
+         d.Write(sec::kRows, "工行", "3");
+         d.Write(sec::kCols, "工行", "2");
+       },
+       "工行", true},
+      {"the separator changed", [](ProfileDocument& d) { d.Write(sec::kSeparator, "邮箱", ","); },
+       "邮箱", true},
+      {"a serial emptied", [](ProfileDocument& d) { d.Write(sec::kSerial, "工行", ""); }, "工行",
+       true},
+      {"a serial line removed", [](ProfileDocument& d) { d.Delete(sec::kSerial, "工行"); }, "工行",
+       true},
+      {"the cells put back to an older sealed value of the same card",
+       [&](ProfileDocument& d) { d.Write(sec::kData, "工行", older_cells); }, nullptr, true},
+      {"the cells of another card put in",
+       [&](ProfileDocument& d) { d.Write(sec::kData, "工行", mail_cells); }, "工行", true},
+      {"a card removed whole",
+       [](ProfileDocument& d) {
+         for (const char* section : kCardSections) d.Delete(section, "邮箱");
+       },
+       nullptr, true},
+      {"the cards reordered",
+       [&](ProfileDocument& d) {
+         d.ReplaceEntries(sec::kData, {{"邮箱", mail_cells}, {"工行", d.Find(sec::kData, "工行").value()}});
+       },
+       nullptr, true},
+      {"the card-set seal removed",
+       [](ProfileDocument& d) { d.Delete(sec::kConfig, key::kSealCardSet); }, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(store.StoreFilePath());
+    state.StoreKey = sealed::StoreKey();
+    ProtectStore(kPassword);
+    StoredCard first = bank;
+    first.cells[5] = "old";
+    Store(first);
+    older_cells = store.ReadStoreValue(sec::kData, "工行");
+    Store(bank);
+    Store(mail);
+    mail_cells = store.ReadStoreValue(sec::kData, "邮箱");
+    ASSERT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
+
+    EditByHand(c.edit);
+    for (const StoredCard* card : {&bank, &mail}) {
+      if (!store.FindStoreValue(sec::kData, card->name)) continue;
+      EXPECT_EQ(ShowsDataError(card->name), c.damaged != nullptr && card->name == c.damaged)
+          << card->name;
+    }
+    EXPECT_EQ(LogIn(kPassword), c.told ? kTold : std::vector<std::string>{});
+    // Told once: the login took the file as it now is.
+    EXPECT_EQ(LogIn(kPassword), std::vector<std::string>{});
+  }
+  // The header renamed: every card is gone from the list.
+  std::string bytes = Bytes();
+  const std::size_t at = bytes.find("[数据]");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, std::string("[数据]").size(), "[数]");
+  ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
+  EXPECT_TRUE(store.ListCardNames().empty());
+  EXPECT_EQ(LogIn(kPassword), kTold);
+}
+
+// A change made while the program runs is not sealed as the program's by its next write: the
+// next login still tells.
+TEST_F(CardSetSeal, AChangeWhileTheProgramRunsIsToldAtTheNextLoginDespiteLaterWrites) {
+  ProtectStore(kPassword);
+  StoredCard first = bank;
+  first.cells[5] = "old";
+  Store(first);
+  const std::string older = store.ReadStoreValue(sec::kData, "工行");
+  Store(bank);
+  EditByHand([&](ProfileDocument& d) { d.Write(sec::kData, "工行", older); });
+  Store(mail);
+  view.ClearCards();
+  view.AppendCard("邮箱");
+  view.SelectCard(0);
+  ShowCard(ctx, "邮箱");
+  DirectEditCommand(ctx);
+  grid.SetCellText(1, 1, "新");
+  ASSERT_TRUE(StoreCurrentCard(ctx)) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_EQ(LogIn(kPassword), kTold);
+  EXPECT_EQ(LogIn(kPassword), std::vector<std::string>{});
+}
+
+// The lock wipes the key; settings are still written then, cards never without the key.
+TEST_F(CardSetSeal, SettingsAreWrittenWithoutTheKeyCardsAreNot) {
+  ProtectStore(kPassword);
+  Store(bank);
+  state.StoreKey.Wipe();
+  EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, kTrue));
+  EXPECT_TRUE(store.WriteStoreValue(sec::kOutput, key::kWaitTime, "3"));
+  const std::string before = Bytes();
+  EXPECT_FALSE(store.WriteStoreValue(sec::kSerial, "工行", ""));
+  EXPECT_FALSE(store.DeleteStoreKey(sec::kConfig, key::kSealCardSet));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(LogIn(kPassword), std::vector<std::string>{});
+}
+
+// Made by the upgrade of the version before the card set was sealed (password 旧格式pw).
+class FirstFormStore : public CardSetSeal {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(std::filesystem::path(TESSALY_TEST_DATA) / "KWB-protected-v1.ini",
+                               store.StoreFilePath());
+    old_ = Bytes();
+  }
+  void LogInToSession() {
+    sealed::Header header;
+    ASSERT_EQ(sealed::ReadHeader(store, header), sealed::HeaderStatus::kOk);
+    ASSERT_EQ(sealed::Unlock(kOldPassword, header, state.StoreKey), sealed::UnlockResult::kOk);
+    state.ActivePassword = kOldPassword;
+  }
+  void ExpectEveryCardAsMade() {
+    const struct {
+      const char* name;
+      std::vector<std::string> cells;
+      const char* serial;
+    } cards[] = {
+        {"工行", {"", "1", "2", "3", "A", "a1", "a2", "a3", "B", "b1", "b2", "b3"}, "6222 0200 1234"},
+        {"邮箱", {"", "帐号", "密码", "1", "user1", "Pw!1", "2", "user2", "Pw!2"}, ""},
+        {"无序列号", {"", "X", "Y", "x"}, ""},
+    };
+    for (const auto& card : cards) {
+      platform.messages.clear();
+      ShowCard(ctx, card.name);
+      EXPECT_TRUE(platform.messages.empty()) << card.name << fake::GbkToUtf8(platform.LastMessage());
+      EXPECT_GBK_LIST_EQ(testing::GridCells(grid), card.cells);
+      EXPECT_GBK_EQ(view.SerialText(), card.serial);
+    }
+  }
+  static constexpr const char kOldPassword[] = "旧格式pw";
+  std::string old_;
+};
+
+TEST_F(FirstFormStore, OpensAsItIsAndIsBroughtToTheCurrentFormAtItsNextWrite) {
+  EXPECT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
+  EXPECT_EQ(Bytes(), old_);
+  LogInToSession();
+  EXPECT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kFirstForm);
+  ExpectEveryCardAsMade();
+
+  ASSERT_TRUE(RewriteCardOrder(ctx, {"无序列号", "工行", "邮箱"}));
+  EXPECT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kCurrentForm);
+  EXPECT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
+  const ProfileDocument before(old_);
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    for (const char* name : {"工行", "邮箱", "无序列号"}) {
+      const std::optional<std::string> now = store.FindStoreValue(section, name);
+      ASSERT_TRUE(now) << section << name;
+      EXPECT_TRUE(now->starts_with(sealed::kSealedPrefix));
+      EXPECT_NE(now, before.Find(section, name)) << section << name;
+    }
+  }
+  ExpectEveryCardAsMade();
+  EXPECT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
+
+  // What the file held before cannot come back unseen: the card does not open and the login
+  // tells, whether one value or the form's mark (the card-set seal) goes back.
+  EditByHand([&](ProfileDocument& d) { d.Write(sec::kData, "工行", *before.Find(sec::kData, "工行")); });
+  EXPECT_TRUE(ShowsDataError("工行"));
+  EXPECT_FALSE(ShowsDataError("邮箱"));
+  EXPECT_EQ(LogIn(kOldPassword), kTold);
+  EditByHand([](ProfileDocument& d) { d.Delete(sec::kConfig, key::kSealCardSet); });
+  EXPECT_EQ(LogIn(kOldPassword), kTold);
+}
+
+// A restore puts a backup made before a password change in place; the user puts the restart
+// off. Every card write must then wait for the restart: sealed or enciphered under the running
+// password, a card would open under neither password, and a password change would seal every
+// card under a salt the store no longer holds.
+class RestoredUnderAnotherPassword : public CardSetSeal,
+                                     public ::testing::WithParamInterface<bool> {};
+
+class TwoPasswords : public PasswordView {
+ public:
+  std::string OldPassword() const override { return "first"; }
+  std::string NewPassword() const override { return "second"; }
+  std::string RepeatPassword() const override { return "second"; }
+  void ClearNewAndRepeat() override {}
+  void FocusNewPassword() override {}
+  void Close() override {}
+};
+
+TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
+  const bool is_protected = GetParam();
+  if (is_protected) {
+    ProtectStore("first");
+  } else {
+    state.ActivePassword = "first";
+  }
+  Store(bank);
+  Store(mail);
+  const std::filesystem::path backup = dir / "before.bak";
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  TwoPasswords change;
+  ASSERT_EQ(ConfirmPasswordChange(ctx, change), PasswordChangeOutcome::kChanged);
+  ASSERT_EQ(state.ActivePassword, "second");
+  platform.files = {backup};
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};  // restore, restart later
+  RestoreData(ctx);
+  const std::string restored = Bytes();
+  ASSERT_EQ(restored, *fileio::ReadAll(backup));
+
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"direct-editing save",
+       [&] {
+         view.ClearCards();
+         view.AppendCard("工行");
+         view.SelectCard(0);
+         grid.SetRowAndColCount(3, 4);
+         DirectEditCommand(ctx);
+         grid.SetCellText(1, 1, "x");
+         EXPECT_FALSE(StoreCurrentCard(ctx));
+       }},
+      {"password change",
+       [&] {
+         class Again : public TwoPasswords {
+           std::string OldPassword() const override { return "second"; }
+           std::string NewPassword() const override { return "third"; }
+           std::string RepeatPassword() const override { return "third"; }
+         } again;
+         EXPECT_EQ(ConfirmPasswordChange(ctx, again), PasswordChangeOutcome::kNotWritten);
+       }},
+      {"rename",
+       [&] {
+         platform.inputs = {"农行"};
+         RenameCard(ctx);
+       }},
+      {"delete",
+       [&] {
+         platform.answers = {MsgAnswer::kYes};
+         DeleteCardCommand(ctx);
+       }},
+      {"new order", [&] { EXPECT_FALSE(RewriteCardOrder(ctx, {"邮箱", "工行"})); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    platform.messages.clear();
+    write();
+    EXPECT_EQ(Bytes(), restored);
+    EXPECT_GBK_EQ(platform.LastMessage(), sealed::kStoreReplacedMessage);
+  }
+  // Every card of the backup still opens under the password it was made with.
+  AppState next;
+  next.ActivePassword = "first";
+  if (is_protected) {
+    sealed::Header header;
+    ASSERT_EQ(sealed::ReadHeader(store, header), sealed::HeaderStatus::kOk);
+    ASSERT_EQ(sealed::Unlock("first", header, next.StoreKey), sealed::UnlockResult::kOk);
+  }
+  for (const StoredCard* card : {&bank, &mail}) {
+    EXPECT_EQ(sealed::ReadCardSecret(store, next.StoreKey, "first", sec::kData, card->name),
+              JoinCells(card->cells, card->separator));
+    EXPECT_EQ(sealed::ReadCardSecret(store, next.StoreKey, "first", sec::kSerial, card->name),
+              card->serial);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RestoredUnderAnotherPassword, ::testing::Values(true, false),
+                         [](const auto& param_info) { return param_info.param ? "Protected" : "Classic"; });
+
+}  // namespace
+}  // namespace tessaly::testing
