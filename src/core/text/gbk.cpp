@@ -129,6 +129,26 @@ std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t lo
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// Calls piece for every piece of text between separators, in order.
+template <typename PieceFn>
+void ForEachPiece(std::string_view text, std::string_view sep, PieceFn piece) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, sep.size(), sep) == 0) {
+      piece(text.substr(start, i - start));
+      i += sep.size();
+      start = i;
+    } else {
+      i += CharLength(text, i);
+    }
+  }
+  if (start < text.size()) piece(text.substr(start));
+}
+
+}  // namespace
+
 std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep) {
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;
@@ -136,17 +156,12 @@ std::vector<std::string> SplitBySeparator(std::string_view text, std::string_vie
     pieces.emplace_back(text);
     return pieces;
   }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text.compare(i, sep.size(), sep) == 0) {
-      pieces.emplace_back(text.substr(start, i - start));
-      i += sep.size();
-      start = i;
-    } else {
-      i += CharLength(text, i);
-    }
-  }
-  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  // Counted first: a list that grows moves its texts, and a short text moved leaves its bytes
+  // behind in the old buffer, where a deciphered card's codes could not be wiped.
+  std::size_t count = 0;
+  ForEachPiece(text, sep, [&count](std::string_view) { ++count; });
+  pieces.reserve(count);
+  ForEachPiece(text, sep, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
   return pieces;
 }
 
