@@ -14,6 +14,8 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #define FAIL_AT(where) ADD_FAILURE_AT((where).file_name(), static_cast<int>((where).line()))
 
@@ -915,6 +917,84 @@ POINT TestWindow::EditCenter() const {
   RECT rc{};
   GetWindowRect(edit_, &rc);
   return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+std::string Utf16Bytes(std::wstring_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (wchar_t ch : text) {
+    bytes.push_back(static_cast<char>(ch & 0xFF));
+    bytes.push_back(static_cast<char>((ch >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+std::vector<std::size_t> CountInProcessMemory(HANDLE process,
+                                              const std::vector<std::string>& needles) {
+  std::vector<std::size_t> counts(needles.size(), 0);
+  // Candidates are found by their first byte, then looked up whole for each length in use.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> index;
+  std::vector<std::size_t> lengths;
+  bool first_byte[256] = {};
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < needles.size(); ++i) {
+    if (needles[i].empty()) continue;
+    index[needles[i]].push_back(i);
+    if (std::find(lengths.begin(), lengths.end(), needles[i].size()) == lengths.end())
+      lengths.push_back(needles[i].size());
+    first_byte[static_cast<unsigned char>(needles[i][0])] = true;
+    longest = std::max(longest, needles[i].size());
+  }
+  if (longest == 0) return counts;
+
+  // Scans the bytes read; a match counts where it starts before limit (the rest is overlap).
+  const auto scan = [&](const std::string& bytes, std::size_t limit) {
+    const std::string_view all(bytes);
+    for (std::size_t at = 0; at < limit && at < all.size(); ++at) {
+      if (!first_byte[static_cast<unsigned char>(all[at])]) continue;
+      for (std::size_t len : lengths) {
+        if (at + len > all.size()) continue;
+        const auto hit = index.find(all.substr(at, len));
+        if (hit == index.end()) continue;
+        for (std::size_t k : hit->second) ++counts[k];
+      }
+    }
+  };
+  // Reads [from, from + size) of the target into bytes; pages that do not read are skipped as
+  // zeros, so one unreadable page does not hide the rest of a region.
+  const auto read = [&](const char* from, std::size_t size, std::string& bytes) {
+    bytes.assign(size, '\0');
+    SIZE_T got = 0;
+    if (ReadProcessMemory(process, from, bytes.data(), size, &got) && got == size) return;
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t off = 0; off < size; off += kPage) {
+      const std::size_t n = std::min(kPage, size - off);
+      if (!ReadProcessMemory(process, from + off, bytes.data() + off, n, &got))
+        std::fill_n(bytes.data() + off, n, '\0');
+    }
+  };
+
+  constexpr std::size_t kChunk = 1 << 20;
+  std::string bytes;
+  MEMORY_BASIC_INFORMATION info{};
+  const char* address = nullptr;
+  while (VirtualQueryEx(process, address, &info, sizeof(info)) == sizeof(info)) {
+    const char* base = static_cast<const char*>(info.BaseAddress);
+    const std::size_t size = info.RegionSize;
+    const bool readable = info.State == MEM_COMMIT && info.Protect != 0 &&
+                          (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0;
+    if (readable) {
+      for (std::size_t off = 0; off < size; off += kChunk) {
+        const std::size_t limit = std::min(kChunk, size - off);
+        read(base + off, std::min(size - off, limit + longest - 1), bytes);
+        scan(bytes, limit);
+      }
+    }
+    const char* next = base + size;
+    if (next <= address || size == 0) break;
+    address = next;
+  }
+  return counts;
 }
 
 }  // namespace e2e

@@ -157,6 +157,15 @@ class App {
 // else in <driver dir>/screenshots. Returns the file written, empty on failure.
 std::filesystem::path Screenshot(const std::string& name);
 
+// How often each needle occurs in the memory of another process: every committed region it can
+// read (heap, stacks, images, mappings), page by page where a region does not read whole, as a
+// program with PROCESS_VM_READ | PROCESS_QUERY_INFORMATION can. The needles are raw bytes: GBK
+// text, or UTF-16 through Utf16Bytes.
+std::vector<std::size_t> CountInProcessMemory(HANDLE process,
+                                              const std::vector<std::string>& needles);
+// The UTF-16 (little-endian) bytes of a text, as the W functions hold it.
+std::string Utf16Bytes(std::wstring_view text);
+
 // Clipboard as text, opened with retries (the program may hold it for a moment).
 std::wstring ClipboardUnicode();
 std::string ClipboardAnsi();

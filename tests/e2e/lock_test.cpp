@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "build_config.h"
@@ -31,6 +34,68 @@ std::string LockStore() {
          "\r\n[分隔符]\r\n测试=,\r\n[行数]\r\n测试=2\r\n[列数]\r\n测试=2\r\n[行高]\r\n测试=18\r\n"
          "[列宽]\r\n测试=40\r\n";
 }
+
+// A card of 8 rows of 10 codes, each 8 letters and digits that occur nowhere by chance, under
+// a password of the same kind; every cell shown in clear.
+constexpr int kScanRows = 8, kScanCols = 10;
+constexpr char kScanPassword[] = "Qv5pW8zR";
+
+std::string ScanCode(int row, int col) {
+  char code[16];
+  std::snprintf(code, sizeof(code), "Qk%02dZ%02dj", row, col);
+  return code;
+}
+
+std::string ScanStore() {
+  std::string cells = ",";
+  for (int c = 1; c <= kScanCols; ++c) cells += std::to_string(c) + ",";
+  for (int r = 1; r <= kScanRows; ++r) {
+    cells += std::string(1, static_cast<char>('A' + r - 1)) + ",";
+    for (int c = 1; c <= kScanCols; ++c) cells += ScanCode(r, c) + ",";
+  }
+  return "[配置]\r\n密码=" + EncipherText(kScanPassword, config::kFixedKey) +
+         "\r\n是否总在最前=假\r\n备份提示=假\r\n全部单元格可视=真\r\n窗口顶边=10\r\n"
+         "窗口左边=10\r\n[序列号]\r\n扫描=S1\r\n[数据]\r\n扫描=" +
+         EncipherText(cells, kScanPassword) +
+         "\r\n[分隔符]\r\n扫描=,\r\n[行数]\r\n扫描=" + std::to_string(kScanRows) +
+         "\r\n[列数]\r\n扫描=" + std::to_string(kScanCols) +
+         "\r\n[行高]\r\n扫描=18\r\n[列宽]\r\n扫描=64\r\n";
+}
+
+// What another program of the user reads in Tessaly's memory: the codes of the card and the
+// password, each as GBK bytes and as UTF-16, counted over every readable region.
+struct MemoryScan {
+  std::vector<std::string> names;
+  std::vector<std::string> needles;
+
+  MemoryScan() {
+    for (int r = 1; r <= kScanRows; ++r)
+      for (int c = 1; c <= kScanCols; ++c) Add(ScanCode(r, c));
+    Add(kScanPassword);
+  }
+  void Add(const std::string& text) {
+    names.push_back(text);
+    needles.push_back(text);
+    names.push_back(text + " (UTF-16)");
+    needles.push_back(Utf16Bytes(Wide(text)));
+  }
+  // Copies of the codes (all but the last two needles) and of the password.
+  std::pair<std::size_t, std::size_t> Count(DWORD pid, std::string* found) const {
+    HANDLE process = OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) {
+      ADD_FAILURE() << "OpenProcess failed, error " << GetLastError();
+      return {0, 0};
+    }
+    const std::vector<std::size_t> counts = CountInProcessMemory(process, needles);
+    CloseHandle(process);
+    std::size_t codes = 0, password = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      (k + 2 < counts.size() ? codes : password) += counts[k];
+      if (counts[k] && found) *found += names[k] + " x" + std::to_string(counts[k]) + "; ";
+    }
+    return {codes, password};
+  }
+};
 
 class LockTest : public ::testing::Test {
  protected:
@@ -142,6 +207,46 @@ TEST_F(LockTest, TheSessionLockLocksAndAnEditorKeepsItsUnsavedBoxes) {
   EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 2), L"Z9");
   EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{2, 2}));
   EXPECT_EQ(box_->StoreValue("序列号", "测试"), "S1") << "nothing was saved by the lock";
+  app_->Kill();
+}
+
+// As a new user tries it: log in by typing the password, the card shown in clear, a cell picked,
+// the lock. Before the lock the scan finds the codes (so it can see them); after it, no copy of
+// any code or of the password is left anywhere in the program's memory.
+TEST_F(LockTest, NoCodeAndNoPasswordStayInMemoryAfterTheLock) {
+  ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
+  box_.emplace(Sandbox::WithStore(ScanStore()));
+  app_.emplace(App::Start(*box_));
+  HWND login = app_->WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  HWND password_box = App::Child(login, kCtlPasswordBox);
+  ASSERT_NE(password_box, nullptr);
+  for (wchar_t ch : Wide(kScanPassword)) PostMessageW(password_box, WM_CHAR, ch, 1);
+  ASSERT_TRUE(WaitUntil([&] { return shell::TextLength(password_box) == 8; }, 5000));
+  App::Click(App::Child(login, kCtlLoginButton));
+  main_ = app_->WaitMainWindow();
+  ASSERT_NE(main_, nullptr);
+  grid_ = grid::Find(main_);
+  ASSERT_NE(grid_, nullptr);
+  ASSERT_TRUE(shell::MenuChecked(main_, kCmdAllCellsVisible));
+  PickCell(3, 4, "C4");
+  UpdateWindow(grid_);
+  Pause(300);
+
+  const MemoryScan scan;
+  std::string found;
+  const auto [shown, password_shown] = scan.Count(app_->pid(), &found);
+  EXPECT_GE(shown, static_cast<std::size_t>(kScanRows * kScanCols))
+      << "the scan does not see the codes of the card shown: " << found;
+
+  app_->PostCommand(main_, kCmdLock);
+  ASSERT_NE(WaitLocked(), nullptr);
+  Pause(300);
+  found.clear();
+  const auto [codes, password] = scan.Count(app_->pid(), &found);
+  EXPECT_EQ(codes, 0u) << "codes left after the lock (" << shown << " while shown): " << found;
+  EXPECT_EQ(password, 0u) << "the password left after the lock (" << password_shown
+                          << " while logged in): " << found;
   app_->Kill();
 }
 

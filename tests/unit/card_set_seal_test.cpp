@@ -21,6 +21,7 @@
 #include "core/ui/backup.h"
 #include "core/ui/card_order.h"
 #include "core/ui/card_save.h"
+#include "core/ui/card_view.h"
 #include "core/ui/lifecycle.h"
 #include "core/ui/rename.h"
 #include "fake/fake_login_view.h"
@@ -60,7 +61,9 @@ class CardSetSeal : public MainContextTest {
   bool ShowsDataError(const std::string& name) {
     platform.messages.clear();
     ShowCard(ctx, name);
-    return !platform.messages.empty() && platform.LastMessage() == "数据错误！";
+    // The cells, or the serial alone: either is a value that did not open.
+    return !platform.messages.empty() && (platform.LastMessage() == "数据错误！" ||
+                                          platform.LastMessage() == kSerialDamagedMessage);
   }
 
   const StoredCard bank{"工行", 2, 3, LettersAcross(2, 3), "SN-0001"};

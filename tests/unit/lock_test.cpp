@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "core/app/login.h"
 #include "core/app/password_check.h"
 #include "core/app/store_keys.h"
 #include "core/app/store_upgrade.h"
+#include "core/store/cipher.h"
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/ui/main_commands.h"
@@ -294,6 +297,58 @@ TEST_F(LockTest, AProtectedStoresKeyGoesWithTheLockAndOnlyTheRightPasswordDerive
   EXPECT_EQ(grid.GetCellText(2, 3), "r2c3") << "the sealed card opens under the key derived again";
 }
 
+// What a memory image of a program locked on a protected store offers an attacker: nothing that
+// tells a right guess without a derivation. Only the file's own salt, count and check value stay.
+TEST_F(LockTest, AProtectedStoresLockKeepsNoFastTestOfThePassword) {
+  ShowAndPick();
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+  sealed::Header on_file;
+  ASSERT_EQ(sealed::ReadHeader(store, on_file), sealed::HeaderStatus::kOk);
+  DispatchMainCommand(ctx, kCmdLock);
+
+  EXPECT_FALSE(CheckMatches(state.LockCheck, "pw")) << "the classic check tells the password";
+  EXPECT_TRUE(state.LockCheck.salt.empty());
+  EXPECT_TRUE(state.LockCheck.value.empty());
+  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.StoreKey.empty());
+  ASSERT_TRUE(state.LockHeader.has_value());
+  EXPECT_EQ(state.LockHeader->salt, on_file.salt);
+  EXPECT_EQ(state.LockHeader->iterations, on_file.iterations);
+  EXPECT_EQ(state.LockHeader->check, on_file.check);
+
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_FALSE(state.LockHeader.has_value());
+  EXPECT_EQ(grid.GetCellText(2, 3), "r2c3");
+}
+
+// The lock opens only to the password of the session: a store of another password put in place
+// meanwhile does not lend its password to the unlock.
+TEST_F(LockTest, AProtectedStoreUnlocksOnlyUnderTheSessionsPassword) {
+  ShowAndPick();
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+  DispatchMainCommand(ctx, kCmdLock);
+  // The other store, upgraded under its own password, copied over this one (a restore, say).
+  const std::filesystem::path other_path = store.StoreFilePath().parent_path() / "other.ini";
+  {
+    CardStore other_store(other_path);
+    AppState other_state;
+    other_state.ActivePassword = "other";
+    ASSERT_TRUE(other_store.WriteStoreValue(sec::kConfig, key::kPassword,
+                                            EncipherText("other", config::kFixedKey)));
+    ASSERT_EQ(UpgradeStore(other_store, other_state, "other", sealed::kMinIterations).outcome,
+              UpgradeOutcome::kUpgraded);
+  }
+  std::filesystem::copy_file(other_path, store.StoreFilePath(),
+                             std::filesystem::copy_options::overwrite_existing);
+
+  EXPECT_FALSE(LoginWith("other"));
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_FALSE(state.Locked);
+}
+
 TEST_F(LockTest, UnlockingLeavesAutomaticLoginAsItWas) {
   ShowAndPick();
   state.AutoLoginFlag = true;
@@ -347,14 +402,28 @@ TEST_F(LockTest, TheIdleLockComesAfterItsMinutesAndNeverWhenOff) {
   state.IdleLockMinutes = 3;
   IdleLockTick(ctx, 3 * 60000 - 1);
   EXPECT_FALSE(state.Locked);
-  shell.modal = true;
-  IdleLockTick(ctx, 3 * 60000);
-  EXPECT_FALSE(state.Locked);
-  EXPECT_FALSE(state.LockPending) << "the answer to the box is input: the next tick decides";
-  shell.modal = false;
   IdleLockTick(ctx, 3 * 60000);
   EXPECT_TRUE(state.Locked);
   EXPECT_TRUE(state.ActivePassword.empty());
+}
+
+// A box nobody answers (the backup reminder after an unattended automatic login) keeps the
+// idle time growing without input: the lock is due and comes the moment the box goes.
+TEST_F(LockTest, AnIdleLockDueUnderAnOpenBoxComesWhenTheBoxCloses) {
+  ShowAndPick();
+  state.IdleLockMinutes = 3;
+  shell.modal = true;
+  for (std::uint32_t idle_ms : {3u * 60000u, 10u * 60000u}) IdleLockTick(ctx, idle_ms);
+  EXPECT_FALSE(state.Locked) << "the handler under the box still needs the password";
+  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_TRUE(state.LockPending);
+
+  shell.modal = false;
+  LockIfPending(ctx);
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(grid.GetCellText(2, 3).empty());
+  EXPECT_EQ(shell.hides, 1);
 }
 
 TEST_F(LockTest, TheIdleMinutesComeFromTheConfigSection) {

@@ -51,9 +51,10 @@ TEST_F(ProtectedStoreTest, ShowsASealedCardAndKeepsNoCodeInClear) {
   EXPECT_TRUE(store.ReadStoreValue(sec::kSerial, "工行").starts_with(sealed::kSealedPrefix));
 }
 
-// Each damage of a sealed value is refused with "数据错误！" and shows nothing of the value: no
-// cell of the card and no serial, never bytes that came out of a changed value.
-TEST_F(ProtectedStoreTest, DamagedMovedOrCutValuesGiveDataErrorAndShowNothing) {
+// Each damage of a sealed value is refused and shows nothing of that value, never bytes that
+// came out of a changed value: damaged cells give "数据错误！" and no cell; a damaged serial gives
+// its own message and an empty serial box, while the cells, which open, still show.
+TEST_F(ProtectedStoreTest, DamagedMovedOrCutValuesGiveDataErrorAndShowNothingOfThem) {
   const std::vector<std::string> cells = LabelledCells({"A", "B"}, {"1"});
   Store({"甲卡", 1, 2, cells, "SN-A"});
   Store({"乙卡", 1, 2, LabelledCells({"C", "D"}, {"9"}), "SN-B"});
@@ -84,11 +85,17 @@ TEST_F(ProtectedStoreTest, DamagedMovedOrCutValuesGiveDataErrorAndShowNothing) {
     view.SetSerialText("left over");
     ShowCard(ctx, "甲卡");
     ASSERT_EQ(platform.messages.size(), 1u) << d.what;
-    EXPECT_GBK_EQ(platform.messages[0].text, "数据错误！") << d.what;
-    for (const std::string& text : GridTexts()) {
-      EXPECT_TRUE(text.empty()) << d.what << ": " << text;
+    if (d.section == sec::kSerial) {
+      EXPECT_GBK_EQ(platform.messages[0].text, "序列号数据错误！") << d.what;
+      EXPECT_GBK_LIST_EQ(GridTexts(), cells) << d.what;
+      EXPECT_EQ(view.SerialText(), "") << d.what;
+    } else {
+      EXPECT_GBK_EQ(platform.messages[0].text, "数据错误！") << d.what;
+      for (const std::string& text : GridTexts()) {
+        EXPECT_TRUE(text.empty()) << d.what << ": " << text;
+      }
+      EXPECT_EQ(view.SerialText(), "SN-A") << d.what;
     }
-    EXPECT_EQ(view.SerialText(), d.section == sec::kSerial ? "" : "SN-A") << d.what;
   }
 }
 

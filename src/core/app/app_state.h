@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app/password_check.h"
+#include "core/store/sealed.h"
 #include "core/store/store_key.h"
 
 namespace tessaly {
@@ -45,12 +46,14 @@ struct AppState {
 
   // Minutes without keyboard or mouse input after which the program locks itself; 0: never.
   std::int32_t IdleLockMinutes = 0;
-  // While locked the password is wiped: only its check is kept, and the card whose cells were
-  // wiped, to show it again after the right password.
+  // While locked the password is wiped: only its check is kept (for a protected store the file's
+  // salt, count and check value instead, which cost a derivation per guess), and the card whose
+  // cells were wiped, to show it again after the right password.
   bool Locked = false;
   // A lock asked for while a modal box was open; it happens once the box has gone.
   bool LockPending = false;
   PasswordCheck LockCheck;
+  std::optional<sealed::Header> LockHeader;
   std::string LockedCard;
   bool LockWipedCells = false;
 };

@@ -20,28 +20,34 @@ bool RefuseWrongPassword(LoginContext& ctx) {
 // A protected store has no password to compare with: the typed text is right when the key it
 // gives opens the store's check value. That key is kept for the run.
 bool UnlockProtected(LoginContext& ctx) {
+  // A locked program unlocks under the settings the lock kept: the password of the session.
   sealed::Header header;
-  const sealed::HeaderStatus status = sealed::ReadHeader(ctx.store, header);
-  if (status != sealed::HeaderStatus::kOk) {
-    ctx.platform.ShowMessage(sealed::HeaderMessage(status), MsgButtons::kOk, MsgIcon::kError);
-    return false;
+  if (ctx.state.Locked && ctx.state.LockHeader) {
+    header = *ctx.state.LockHeader;
+  } else {
+    const sealed::HeaderStatus status = sealed::ReadHeader(ctx.store, header);
+    if (status != sealed::HeaderStatus::kOk) {
+      ctx.platform.ShowMessage(sealed::HeaderMessage(status), MsgButtons::kOk, MsgIcon::kError);
+      return false;
+    }
   }
   std::string typed = ctx.view.PasswordText();
+  WipeOnExit<std::string> wipe(typed);
   sealed::StoreKey key;
   switch (sealed::Unlock(typed, header, key)) {
     case sealed::UnlockResult::kOk:
       break;
     case sealed::UnlockResult::kWrongPassword:
-      SecureWipe(typed);
       return RefuseWrongPassword(ctx);
     case sealed::UnlockResult::kFailed:
-      SecureWipe(typed);
       ctx.platform.ShowMessage("无法计算密钥，系统的加密服务出错！", MsgButtons::kOk,
                                MsgIcon::kError);
       return false;
   }
+  // Copied, not moved: a short password sits in the string itself, and a move would leave its
+  // bytes behind in typed.
   SecureWipe(ctx.state.ActivePassword);
-  ctx.state.ActivePassword = std::move(typed);
+  ctx.state.ActivePassword.assign(typed);
   ctx.state.StoreKey = std::move(key);
   return true;
 }
@@ -56,7 +62,7 @@ void TellOfOutsideChanges(CardStore& store, const sealed::StoreKey& key, Platfor
 }
 
 bool LoginCheck(LoginContext& ctx) {
-  if (sealed::IsProtected(ctx.store)) {
+  if ((ctx.state.Locked && ctx.state.LockHeader) || sealed::IsProtected(ctx.store)) {
     // At a login and at an unlock alike: the key the typed text gives must open the check value.
     if (!UnlockProtected(ctx)) return false;
   } else {

@@ -20,8 +20,11 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
       return d;
     }
   } else if (store.Exists()) {
-    d.active_password = DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""),
-                                     config::kFixedKey);
+    // Copied, then wiped: a short password moved out of a string stays in it.
+    std::string password = DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""),
+                                        config::kFixedKey);
+    d.active_password.assign(password);
+    SecureWipe(password);
   } else {
     d.first_start = true;
   }
@@ -34,15 +37,19 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
     // The value holds the password itself; it is right when it opens the store. A derivation the
     // platform refuses is treated as a refusal: the login window then says what went wrong.
     std::string password = DecipherText(stored.cipher_text, config::kFixedKey);
+    WipeOnExit<std::string> wipe(password);
     if (sealed::Unlock(password, header, d.key) == sealed::UnlockResult::kOk) {
-      d.active_password = std::move(password);
+      d.active_password.assign(password);
       d.window = FirstWindow::kMain;
       d.protect_auto_login = stored.classic;
     } else {
-      SecureWipe(password);
       d.refuse_auto_login = true;
     }
-  } else if (DecipherText(stored.cipher_text, config::kFixedKey) == d.active_password) {
+    return d;
+  }
+  std::string password = DecipherText(stored.cipher_text, config::kFixedKey);
+  WipeOnExit<std::string> wipe(password);
+  if (password == d.active_password) {
     d.window = FirstWindow::kMain;
     d.protect_auto_login = stored.classic;
   } else {
@@ -73,7 +80,8 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
     platform.ShowMessage(sealed::HeaderMessage(d.header), MsgButtons::kOk, MsgIcon::kError);
     return FirstWindow::kNone;
   }
-  state.ActivePassword = std::move(d.active_password);
+  state.ActivePassword.assign(d.active_password);
+  SecureWipe(d.active_password);
   state.StoreKey = std::move(d.key);
   state.FirstStartFlag = d.first_start;
   state.AutoLoginFlag = d.auto_login;

@@ -34,6 +34,8 @@ void CardGrid::WipeCellTexts() {
 }
 
 void CardGrid::ResetGrid() {
+  // The texts of the card shown before would stay in the freed table.
+  WipeCellTexts();
   row_heights_.assign(static_cast<std::size_t>(rows_), kDefaultRowHeight);
   col_widths_.assign(static_cast<std::size_t>(cols_), kDefaultColumnWidth);
   cells_.clear();
@@ -57,6 +59,8 @@ void CardGrid::Resize(int rows, int cols) {
         cells.push_back(DefaultCell(r, c));
     }
   }
+  // The cells moved out keep the bytes of short texts (they live inside the cell).
+  WipeCellTexts();
   cells_ = std::move(cells);
   row_heights_.resize(static_cast<std::size_t>(rows), kDefaultRowHeight);
   col_widths_.resize(static_cast<std::size_t>(cols), kDefaultColumnWidth);
@@ -116,7 +120,10 @@ const std::string& CardGrid::GetCellText(int row, int col) const {
 void CardGrid::SetCellText(int row, int col, std::string text, char32_t unstorable) {
   if (!Contains(row, col)) return;
   Cell& cell = At(row, col);
+  SecureWipe(cell.text);
   cell.text = std::move(text);
+  // Moved from, text keeps a short text's bytes, or gets the cell's old storage.
+  SecureWipe(text);
   cell.unstorable = unstorable;
 }
 

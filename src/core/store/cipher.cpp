@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/text/secure_wipe.h"
+
 namespace tessaly {
 
 namespace {
@@ -22,6 +24,11 @@ class KeyStream {
       std::swap(s_[i], s_[j]);
     }
   }
+  // The state is a function of the key (the password): left on the stack it would let a memory
+  // image test guesses without the password itself.
+  ~KeyStream() { SecureZero(s_.data(), s_.size()); }
+  KeyStream(const KeyStream&) = delete;
+  KeyStream& operator=(const KeyStream&) = delete;
 
   std::uint8_t Next() {
     x_ = static_cast<std::uint8_t>(x_ + 2);
@@ -108,6 +115,7 @@ bool IsCipherTextForm(std::string_view text) {
 
 std::string DecipherText(std::string_view cipher, std::string_view key) {
   std::string digits;
+  WipeOnExit<std::string> wipe_digits(digits);
   digits.reserve(cipher.size());
   for (char c : cipher) {
     if (c != ',') digits.push_back(c);

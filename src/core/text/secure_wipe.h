@@ -1,6 +1,7 @@
 #pragma once
 // Wiping secrets (the password, deciphered codes) before their storage is released or reused.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,6 +26,19 @@ void SecureWipe(std::vector<T>& items) {
   static_assert(std::is_trivially_copyable_v<T>);
   SecureZero(items.data(), items.capacity() * sizeof(T));
   items.clear();
+}
+
+// Every text of a list, each in its own storage (a short text lives inside the list's buffer).
+template <typename Char>
+void SecureWipe(std::vector<std::basic_string<Char>>& texts) {
+  for (std::basic_string<Char>& text : texts) SecureWipe(text);
+  texts.clear();
+}
+
+// A text that may be missing.
+template <typename Char>
+void SecureWipe(std::optional<std::basic_string<Char>>& text) {
+  if (text) SecureWipe(*text);
 }
 
 // Wipes the text or buffer when the scope ends, whichever way it ends.

@@ -7,6 +7,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 #include "core/ui/main_form.h"
 
 namespace tessaly {
@@ -87,31 +88,40 @@ void RefreshVisibility(MainContext& ctx) {
 
 void LoadCardCells(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
-  const std::optional<std::string> serial = sealed::ReadCardSecret(
+  std::optional<std::string> serial = sealed::ReadCardSecret(
       ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name);
-  ctx.view.SetSerialText(serial.value_or(""));
+  WipeOnExit<std::optional<std::string>> wipe_serial(serial);
+  const std::string no_text;
+  ctx.view.SetSerialText(serial ? *serial : no_text);
 
   // A sealed value that does not open (changed, cut, or moved from another card) shows nothing
-  // of it: the cells stay empty and the card reads as damaged.
-  const std::optional<std::string> data = sealed::ReadCardSecret(
+  // of it: the cells stay empty and the card reads as damaged. The serial is a value of its own:
+  // when only it does not open, the cells still show.
+  std::optional<std::string> data = sealed::ReadCardSecret(
       ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name);
-  const std::string plain = data.value_or("");
+  WipeOnExit<std::optional<std::string>> wipe_data(data);
   std::string separator = ctx.store.ReadStoreValue(sec::kSeparator, name, ",");
   if (separator.empty()) separator = ",";
-  const std::vector<std::string> pieces = SplitBySeparator(plain, separator);
+  std::vector<std::string> pieces;
+  WipeOnExit<std::vector<std::string>> wipe_pieces(pieces);
+  if (data) pieces = SplitBySeparator(*data, separator);
 
   const std::size_t cols = static_cast<std::size_t>(grid.ColCount());
-  if (data && serial && !pieces.empty() &&
-      pieces.size() == static_cast<std::size_t>(grid.RowCount()) * cols) {
+  const bool cells_fit = data && !pieces.empty() &&
+                         pieces.size() == static_cast<std::size_t>(grid.RowCount()) * cols;
+  if (cells_fit) {
     for (std::size_t k = 0; k < pieces.size(); ++k)
-      grid.SetCellText(static_cast<int>(k / cols), static_cast<int>(k % cols), pieces[k]);
-    ctx.view.GridChanged();
-  } else {
-    ctx.view.GridChanged();
+      grid.SetCellText(static_cast<int>(k / cols), static_cast<int>(k % cols),
+                       std::move(pieces[k]));
+  }
+  ctx.view.GridChanged();
+  if (!cells_fit) {
     AskWithTopSuspended(ctx, "数据错误！", MsgButtons::kOk, MsgIcon::kError);
+  } else if (!serial) {
+    AskWithTopSuspended(ctx, kSerialDamagedMessage, MsgButtons::kOk, MsgIcon::kError);
   }
 
-  ctx.view.SetSerialText(serial.value_or(""));
+  ctx.view.SetSerialText(serial ? *serial : no_text);
 }
 
 void OnCardListSelected(MainContext& ctx) {

@@ -16,8 +16,12 @@ void ShowCard(MainContext& ctx, const std::string& name);
 void LoadCardLayout(MainContext& ctx, const std::string& name);
 // Masks the data cells and the serial unless "全部单元格可视" is checked.
 void RefreshVisibility(MainContext& ctx);
+// Told when a card's cells show but its sealed serial does not open.
+inline constexpr const char kSerialDamagedMessage[] = "序列号数据错误！";
+
 // Fills the grid from the card's enciphered cells and shows its serial; "数据错误！" when the
-// cells do not fit the grid.
+// cells do not fit the grid (or do not open), kSerialDamagedMessage when only the serial does not
+// open (its box stays empty). Every deciphered copy is wiped once the grid and the box have it.
 void LoadCardCells(MainContext& ctx, const std::string& name);
 
 // The user picked a name in the card list 组合框1.

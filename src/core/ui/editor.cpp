@@ -7,6 +7,7 @@
 
 #include "core/store/card_store.h"
 #include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 #include "core/ui/card_save.h"
 
 namespace tessaly {
@@ -63,7 +64,9 @@ void Editor::OpenEdit() {
   view_.SetText(kEdRowHeight, ctx_.store.ReadStoreValue(sec::kRowHeight, name, "18"));
   view_.SetText(kEdColWidth, ctx_.store.ReadStoreValue(sec::kColWidth, name, "40"));
   view_.SetText(kEdName, name);
-  view_.SetText(kEdSerial, ctx_.view.SerialText());
+  std::string serial = ctx_.view.SerialText();
+  WipeOnExit<std::string> wipe_serial(serial);
+  view_.SetText(kEdSerial, serial);
 
   std::string sep = ctx_.store.ReadStoreValue(sec::kSeparator, name, ",");
   if (sep.empty()) sep = ",";
@@ -77,8 +80,13 @@ void Editor::OpenEdit() {
   view_.SetText(kEdRowHeaders, row_headers);
 
   for (int k = 1; k <= kEditorRowLineCount && k < grid.RowCount(); ++k) {
+    // Built in place at its full size, so no partial copy of the codes is left behind by growth.
+    std::size_t size = 0;
+    for (int c = 1; c < grid.ColCount(); ++c) size += grid.GetCellText(k, c).size() + sep.size();
     std::string line;
-    for (int c = 1; c < grid.ColCount(); ++c) line += grid.GetCellText(k, c) + sep;
+    WipeOnExit<std::string> wipe_line(line);
+    line.reserve(size);
+    for (int c = 1; c < grid.ColCount(); ++c) line.append(grid.GetCellText(k, c)).append(sep);
     view_.SetText(RowBoxId(k), line);
   }
   ctx_.state.EditorDirtyFlag = false;

@@ -4,18 +4,35 @@
 
 #include "core/store/file_io.h"
 #include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
 std::string ComposeExportText(std::string_view serial, std::string_view name,
                               const CardGrid& grid) {
-  std::string text = "序列号：" + RemoveSpaces(serial) + "    名称：" + std::string(name) + "\r\n";
+  static constexpr std::string_view kSerialLabel = "序列号：";
+  static constexpr std::string_view kNameLabel = "    名称：";
+  static constexpr std::string_view kCellGap = "   ";
+  static constexpr std::string_view kLineEnd = "\r\n";
+  // Reserved whole: a text that grows leaves the codes it held so far in the buffers it leaves.
+  std::size_t size = kSerialLabel.size() + serial.size() + kNameLabel.size() + name.size() +
+                     kLineEnd.size();
+  for (int r = 0; r < grid.RowCount(); ++r) {
+    for (int c = 0; c < grid.ColCount(); ++c)
+      size += grid.GetCellText(r, c).size() + kCellGap.size();
+    size += kLineEnd.size();
+  }
+  std::string bare_serial = RemoveSpaces(serial);
+  WipeOnExit<std::string> wipe_serial(bare_serial);
+  std::string text;
+  text.reserve(size);
+  text.append(kSerialLabel).append(bare_serial);
+  text.append(kNameLabel).append(name).append(kLineEnd);
   for (int r = 0; r < grid.RowCount(); ++r) {
     for (int c = 0; c < grid.ColCount(); ++c) {
-      text += grid.GetCellText(r, c);
-      text += "   ";
+      text.append(grid.GetCellText(r, c)).append(kCellGap);
     }
-    text += "\r\n";
+    text.append(kLineEnd);
   }
   return text;
 }
@@ -41,7 +58,10 @@ void ExportCurrentCard(MainContext& ctx) {
   const std::optional<std::filesystem::path> chosen = ctx.platform.ChooseFile(request);
   if (!chosen) return;
 
-  const std::string text = ComposeExportText(ctx.view.SerialText(), name, ctx.grid);
+  std::string serial = ctx.view.SerialText();
+  WipeOnExit<std::string> wipe_serial(serial);
+  std::string text = ComposeExportText(serial, name, ctx.grid);
+  WipeOnExit<std::string> wipe_text(text);
   SetStatus(ctx, fileio::ReplaceAtomically(*chosen, text) ? " 导出成功！" : " 导出失败！");
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/output/clipboard_clear.h"
 #include "core/output/output_turn.h"
+#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/card_view.h"
@@ -33,9 +34,9 @@ void LockIfPending(MainContext& ctx) {
 }
 
 void IdleLockTick(MainContext& ctx, std::uint32_t idle_ms) {
-  if (ctx.state.Locked || !IdleLockDue(ctx.state.IdleLockMinutes, idle_ms)) return;
-  if (ctx.lock && ctx.lock->ModalOpen()) return;
-  LockNow(ctx);
+  // A box left open (the backup reminder after an unattended automatic login) is no input: the
+  // lock waits for it like any other and comes as soon as the box has gone.
+  if (IdleLockDue(ctx.state.IdleLockMinutes, idle_ms)) RequestLock(ctx);
 }
 
 void LockNow(MainContext& ctx) {
@@ -54,7 +55,16 @@ void LockNow(MainContext& ctx) {
     ctx.view.SetSerialText("");
     ctx.view.GridChanged();
   }
-  s.LockCheck = MakePasswordCheck(s.ActivePassword);
+  if (s.StoreKey.empty()) {
+    s.LockCheck = MakePasswordCheck(s.ActivePassword);
+  } else {
+    // The unlock of a protected store derives the key again and opens the file's check value
+    // with it. A check of the classic cipher beside it would let an image of the locked program
+    // test guesses without the derivation's cost, so only the file's settings are kept.
+    sealed::Header header;
+    if (sealed::ReadHeader(ctx.store, header) == sealed::HeaderStatus::kOk)
+      s.LockHeader = std::move(header);
+  }
   SecureWipe(s.ActivePassword);
   // A protected store's key is derived again from the password typed to unlock.
   s.StoreKey.Wipe();
@@ -70,6 +80,7 @@ void Unlock(MainContext& ctx) {
   if (!s.Locked) return;
   s.Locked = false;
   s.LockCheck = {};
+  s.LockHeader.reset();
   if (s.LockWipedCells && !s.LockedCard.empty()) LoadCardCells(ctx, s.LockedCard);
   s.LockWipedCells = false;
   s.LockedCard.clear();

@@ -40,12 +40,13 @@ class LockShell {
 void RequestLock(MainContext& ctx);
 // A lock that waited for a modal box; nothing when none is pending or a box is still open.
 void LockIfPending(MainContext& ctx);
-// The idle timer: locks after IdleLockMinutes without input. While a modal box is open it waits
-// for the next tick, by which the answer to the box counts as input.
+// The idle timer: locks after IdleLockMinutes without input; while a modal box is open the lock
+// waits for the box to go, as RequestLock's does.
 void IdleLockTick(MainContext& ctx, std::uint32_t idle_ms);
 // The lock itself: the wait-output timer stopped, the outputs closed, our code taken off the
 // clipboard, the shown card's cells and serial wiped (not while the card is edited in place:
-// unsaved cells are kept, hidden), the password replaced by its check, the windows hidden.
+// unsaved cells are kept, hidden), the password replaced by its check (a protected store keeps
+// only the file's key settings), the windows hidden.
 void LockNow(MainContext& ctx);
 
 // After the right password (already back in ActivePassword): the wiped card's cells and serial

@@ -201,7 +201,10 @@ void GridControl::Draw(HDC dc, const RECT& client) {
       LineTo(dc, box.right - 1, box.top - 1);
 
       if (edit && r == edit_row && c == edit_col) continue;
-      const std::wstring text = WideFromGbk(model->DisplayText(r, c));
+      std::string shown = model->DisplayText(r, c);
+      WipeOnExit<std::string> wipe_shown(shown);
+      std::wstring text = WideFromGbk(shown);
+      WipeOnExit<std::wstring> wipe_text(text);
       if (text.empty()) continue;
       SetTextColor(dc, current ? Ref(colours::kRed) : Ref(cell.text_colour));
       RECT inner{box.left + padding, box.top, box.right - 1 - padding, box.bottom - 1};
@@ -410,8 +413,10 @@ LRESULT GridControl::CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const {
   int row = 0, col = 0;
   CellOf(wp, row, col);
   if (!model->Contains(row, col)) return -1;
-  const std::wstring text =
-      WideFromGbk(as_drawn ? model->DisplayText(row, col) : model->GetCellText(row, col));
+  std::string gbk = as_drawn ? model->DisplayText(row, col) : model->GetCellText(row, col);
+  WipeOnExit<std::string> wipe_gbk(gbk);
+  std::wstring text = WideFromGbk(gbk);
+  WipeOnExit<std::wstring> wipe_text(text);
   const std::size_t n = std::min<std::size_t>(text.size(), gridmsg::kTextCapacity - 1);
   if (lp) {
     // The answer goes to a window, never to an address: whatever lParam holds, this control

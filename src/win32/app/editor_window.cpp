@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/text/secure_wipe.h"
 #include "core/ui/editor.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
@@ -106,14 +107,25 @@ std::wstring EditorWindow::WideText(int id) const {
   return text;
 }
 
-std::string EditorWindow::Text(int id) const { return Gbk(WideText(id)); }
+// The boxes hold codes: the wide copies are wiped before they are let go.
+std::string EditorWindow::Text(int id) const {
+  std::wstring text = WideText(id);
+  WipeOnExit<std::wstring> wipe(text);
+  return Gbk(text);
+}
 
-char32_t EditorWindow::UnstorableChar(int id) const { return FirstNonGbkChar(WideText(id)); }
+char32_t EditorWindow::UnstorableChar(int id) const {
+  std::wstring text = WideText(id);
+  WipeOnExit<std::wstring> wipe(text);
+  return FirstNonGbkChar(text);
+}
 
 void EditorWindow::SetText(int id, const std::string& text) {
   // An edit box reports WM_SETTEXT as EN_CHANGE; should a system not, the change still counts.
   const int before = changes_seen_;
-  SetWindowTextW(GetDlgItem(hwnd_, id), Wide(text).c_str());
+  std::wstring wide = Wide(text);
+  WipeOnExit<std::wstring> wipe(wide);
+  SetWindowTextW(GetDlgItem(hwnd_, id), wide.c_str());
   if (changes_seen_ == before && editor_) editor_->OnTextChanged(id);
 }
 

@@ -34,10 +34,14 @@ struct InputBox {
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id);
-  void Finish(std::optional<std::string> value) {
-    result = std::move(value);
+  // Copied rather than moved: a short text moved out of a string stays in it. Null: cancelled.
+  void Finish(const std::string* value) {
+    SecureWipe(result);
+    result.reset();
+    if (value) result.emplace(*value);
     done = true;
   }
+  ~InputBox() { SecureWipe(result); }
 };
 
 LRESULT CALLBACK InputBox::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -51,7 +55,7 @@ LRESULT CALLBACK InputBox::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   try {
     return self->Handle(msg, wp, lp);
   } catch (...) {
-    self->Finish(std::nullopt);
+    self->Finish(nullptr);
     return 0;
   }
 }
@@ -60,7 +64,7 @@ LRESULT InputBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
-    case WM_CLOSE: Finish(std::nullopt); return 0;
+    case WM_CLOSE: Finish(nullptr); return 0;
     case WM_DPICHANGED: ApplyDpiChange(hwnd, lp); return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
@@ -84,11 +88,13 @@ void InputBox::OnCommand(int id) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(),
                                                         static_cast<int>(text.size()))));
-    Finish(Gbk(text));
+    std::string typed = Gbk(text);
     // A password asked for here must not stay behind in freed memory.
     SecureWipe(text);
+    Finish(&typed);
+    SecureWipe(typed);
   } else if (id == IDCANCEL) {
-    Finish(std::nullopt);
+    Finish(nullptr);
   }
 }
 
@@ -164,7 +170,10 @@ std::optional<std::string> RunInputBox(HINSTANCE instance, HWND owner, std::stri
   if (hwnd && password) WipeEditText(GetDlgItem(hwnd, kCtlInputEdit));
   if (hwnd) DestroyWindow(hwnd);
   if (previously_active && IsWindow(previously_active)) SetActiveWindow(previously_active);
-  return box.result;
+  // The box's own copy is wiped with the box; the caller gets one copy and wipes it.
+  std::optional<std::string> typed;
+  if (box.result) typed.emplace(*box.result);
+  return typed;
 }
 
 }  // namespace tessaly::win32

@@ -9,6 +9,7 @@
 
 #include "build_config.h"
 #include "core/output/output_modes.h"
+#include "core/text/secure_wipe.h"
 #include "core/ui/grid_messages.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_commands.h"
@@ -428,14 +429,26 @@ void MainWindow::SetStatusText(const std::string& text) {
   UpdateWindow(status_);
 }
 
-std::string MainWindow::SerialText() const { return Gbk(WindowTextOf(serial_)); }
+std::string MainWindow::SerialText() const {
+  std::wstring text = WindowTextOf(serial_);
+  WipeOnExit<std::wstring> wipe(text);
+  return Gbk(text);
+}
 
 char32_t MainWindow::SerialUnstorableChar() const {
-  return FirstNonGbkChar(WindowTextOf(serial_));
+  std::wstring text = WindowTextOf(serial_);
+  WipeOnExit<std::wstring> wipe(text);
+  return FirstNonGbkChar(text);
 }
 
 void MainWindow::SetSerialText(const std::string& text) {
-  SetWindowTextW(serial_, Wide(text).c_str());
+  // The serial shown before is overwritten in the box's own buffer, not just let go: an empty
+  // text (the lock) must leave none of it behind.
+  WipeEditText(serial_);
+  if (text.empty()) return;
+  std::wstring wide = Wide(text);
+  WipeOnExit<std::wstring> wipe(wide);
+  SetWindowTextW(serial_, wide.c_str());
 }
 
 bool MainWindow::SerialMasked() const { return SendMessageW(serial_, EM_GETPASSWORDCHAR, 0, 0) != 0; }
