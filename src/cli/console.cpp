@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include "win32/sys/system_dll.h"
 #else
 #include <fcntl.h>
 #include <iconv.h>
@@ -117,7 +119,9 @@ Arguments GetArguments(int argc, char** argv) {
   // command line has not. shell32 is loaded here rather than linked for this one function.
   using SplitFn = LPWSTR*(WINAPI*)(LPCWSTR, int*);
   SplitFn split = nullptr;
-  if (HMODULE shell = ::LoadLibraryW(L"shell32.dll")) {
+  // From the system folder, as the program loads its DLLs: never one planted beside the exe.
+  win32::RestrictDllSearchToSystemFolder();
+  if (HMODULE shell = win32::LoadSystemDll(L"shell32.dll")) {
     split = reinterpret_cast<SplitFn>(
         reinterpret_cast<void*>(::GetProcAddress(shell, "CommandLineToArgvW")));
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/app/login.h"
 #include "core/app/startup.h"
 #include "core/app/store_keys.h"
 #include "core/store/cipher.h"
@@ -15,6 +16,7 @@
 #include "core/ui/main_commands.h"
 #include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
+#include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
@@ -409,6 +411,53 @@ TEST_F(StoreUpgrade, TheMenuItemIsGreyedForAProtectedStoreAndTheAboutBoxNamesThe
   LoadMainSettings(ctx);
   EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
 }
+
+// An upgrade killed after its replacement and before it removed the classic copy: the next
+// login finishes the removal when the copy holds what the store holds, and otherwise leaves the
+// copy and says what it gives away.
+struct LeftCopyCase {
+  const char* label;
+  bool changed_since;  // a card saved after the upgrade
+};
+
+class UpgradeLeftItsCopy : public StoreUpgrade,
+                           public ::testing::WithParamInterface<LeftCopyCase> {};
+
+TEST_P(UpgradeLeftItsCopy, TheNextLoginRemovesItOnlyWhenItHoldsWhatTheStoreHolds) {
+  const std::vector<StoredCard> cards = StoreTwoCards();
+  const std::string classic = FileBytes(store.StoreFilePath());
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+  ASSERT_TRUE(fileio::ReplaceAtomically(CopyPath(), classic));
+  if (GetParam().changed_since) {
+    StoredCard changed = cards[0];
+    changed.cells[5] = "新码";
+    Store(changed);
+  }
+
+  platform.messages.clear();
+  AppState fresh;
+  fake::FakeLoginView login_view;
+  login_view.password = "pw";
+  LoginContext login{fresh, store, auto_login, platform, login_view};
+  ASSERT_TRUE(LoginCheck(login));
+
+  if (GetParam().changed_since) {
+    EXPECT_EQ(FileBytes(CopyPath()), classic);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_NE(platform.LastMessage().find("KWB.ini.classic.bak"), std::string::npos);
+    EXPECT_NE(platform.LastMessage().find("读出您的密码"), std::string::npos);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(CopyPath()));
+    EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgradeLeftItsCopy,
+    ::testing::Values(LeftCopyCase{"AsTheUpgradeLeftIt", false},
+                      LeftCopyCase{"WithACardSavedSince", true}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace tessaly::testing

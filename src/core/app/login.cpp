@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "core/app/store_keys.h"
+#include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/text/secure_wipe.h"
@@ -80,7 +81,10 @@ bool LoginCheck(LoginContext& ctx) {
     ctx.view.OpenMainAndClose();
     return true;
   }
-  if (!ctx.state.StoreKey.empty()) TellOfOutsideChanges(ctx.store, ctx.state.StoreKey, ctx.platform);
+  if (!ctx.state.StoreKey.empty()) {
+    TellOfOutsideChanges(ctx.store, ctx.state.StoreKey, ctx.platform);
+    FinishInterruptedUpgrade(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, ctx.platform);
+  }
   ctx.state.AutoLoginFlag = false;
   if (ctx.view.AutoLoginTicked()) {
     // The login itself stands; only automatic login is not set when its writes fail, and the

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/app/login.h"
 #include "core/app/store_keys.h"
+#include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/text/secure_wipe.h"
@@ -93,6 +94,7 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
   if (d.protect_auto_login) auto_login.Write(EncipherText(state.ActivePassword, config::kFixedKey));
   if (d.window == FirstWindow::kMain && !state.StoreKey.empty()) {
     TellOfOutsideChanges(store, state.StoreKey, platform);
+    FinishInterruptedUpgrade(store, state.StoreKey, state.ActivePassword, platform);
   }
   return d.window;
 }

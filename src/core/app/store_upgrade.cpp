@@ -4,7 +4,9 @@
 #include <optional>
 #include <set>
 
+#include "build_config.h"
 #include "core/app/password_change.h"
+#include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/profile.h"
@@ -243,6 +245,39 @@ std::string SuccessText(const UpgradeResult& result, const std::string& copy_nam
 }
 
 }  // namespace
+
+void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& key,
+                              std::string_view password, Platform& platform) {
+  const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
+  std::error_code error;
+  if (key.empty() || !std::filesystem::exists(copy_path, error)) return;
+  const CardStore copy(copy_path);
+  bool same = copy.Condition() == StoreCondition::kReadable && !sealed::IsProtected(copy);
+  if (same) {
+    std::string stored = DecipherText(copy.ReadStoreValue(sec::kConfig, key::kPassword),
+                                      config::kFixedKey);
+    same = stored == password;
+    SecureWipe(stored);
+  }
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    if (!same) break;
+    for (const auto& [entry_key, value] : copy.SectionEntries(section)) {
+      const std::string name = ProfileDocument::KeyName(entry_key);
+      if (name.empty()) continue;
+      std::optional<std::string> before =
+          section == sec::kData ? DecipherWhole(value, password) : value;
+      std::optional<std::string> now = sealed::ReadCardSecret(store, key, "", section, name);
+      same = before && now && *before == *now;
+      if (before) SecureWipe(*before);
+      if (now) SecureWipe(*now);
+      if (!same) break;
+    }
+  }
+  if (same && fileio::OverwriteAndRemove(copy_path)) return;
+  const std::string copy_name = copy_path.filename().string();
+  platform.ShowMessage(CopyWarning(copy_name) + "\r\n请核对密保卡后，把这个副本移到安全的地方或删除。",
+                       MsgButtons::kOk, MsgIcon::kWarning);
+}
 
 void UpgradeStoreCommand(MainContext& ctx, std::uint32_t (*iterations)()) {
   if (sealed::IsProtected(ctx.store)) {

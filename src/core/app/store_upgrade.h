@@ -55,6 +55,14 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path);
 UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view password,
                            std::uint32_t iterations);
 
+// At a login to a protected store (key and password the session's): a classic copy that an
+// upgrade killed between its replacement and the copy's removal left beside the store gives away
+// the password and every card. It is removed as the upgrade would have removed it, once every
+// card of it reads the same from the store under key; a copy that does not (changed since, or
+// not the upgrade's) stays, and the user is told what it gives away.
+void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& key,
+                              std::string_view password, Platform& platform);
+
 // The count of the upgrade's derivation: sealed::CalibrateIterations() for this machine.
 std::uint32_t MachineIterations();
 
