@@ -210,22 +210,28 @@ void CALLBACK WinPlatform::OnClipboardTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 void WinPlatform::Beep() { MessageBeep(MB_OK); }
 
+namespace {
+
+// A named stdcall function: a lambda has no conversion to MONITORENUMPROC in the i686 build.
+BOOL CALLBACK AddScreen(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  auto& all = *reinterpret_cast<std::vector<Screen>*>(list);
+  const Screen screen{{r.left, r.top, r.right - r.left, r.bottom - r.top}, MonitorDpi(monitor)};
+  if (info.dwFlags & MONITORINFOF_PRIMARY)
+    all.insert(all.begin(), screen);
+  else
+    all.push_back(screen);
+  return TRUE;
+}
+
+}  // namespace
+
 std::vector<Screen> WinPlatform::Screens() const {
   std::vector<Screen> screens;
-  const auto add = [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
-    const RECT& r = info.rcMonitor;
-    auto& all = *reinterpret_cast<std::vector<Screen>*>(list);
-    const Screen screen{{r.left, r.top, r.right - r.left, r.bottom - r.top}, MonitorDpi(monitor)};
-    if (info.dwFlags & MONITORINFOF_PRIMARY)
-      all.insert(all.begin(), screen);
-    else
-      all.push_back(screen);
-    return TRUE;
-  };
-  EnumDisplayMonitors(nullptr, nullptr, add, reinterpret_cast<LPARAM>(&screens));
+  EnumDisplayMonitors(nullptr, nullptr, AddScreen, reinterpret_cast<LPARAM>(&screens));
   if (screens.empty())
     screens.push_back({{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                        SystemDpi()});
