@@ -348,9 +348,10 @@ TEST_F(Management, RestoredBackupBringsTheOldCardBackAfterTheRestart) {
 
 // A backup made under another password, restored while the program keeps running (No to the
 // restart), leaves the running password beside cards it cannot open. A password change then must
-// not encipher those cards again as they come out: it leaves them as they were and names them,
-// and changing back to the backup's password opens them again after a restart.
-TEST_F(Management, CardsOfARestoredBackupSurvivePasswordChangesUnderAnotherPassword) {
+// not write (cards sealed or enciphered under a password the file no longer holds would be lost):
+// it asks for the restart and leaves every card as it was, and after the restart the backup's
+// password opens them.
+TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPasswordChange) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::filesystem::path backup = box_->path() / L"KWB.ini.bak";
   app_->PostCommand(main_, kCmdBackup);
@@ -358,10 +359,6 @@ TEST_F(Management, CardsOfARestoredBackupSurvivePasswordChangesUnderAnotherPassw
   ASSERT_TRUE(WaitStatus(" 备份成功！"));
   const std::string bank = box_->StoreValue("数据", "工行");
   const std::string mail = box_->StoreValue("数据", "邮箱帐号");
-
-  const std::string kept =
-      "修改密码成功！\r\n但以下密保卡用原密码无法正确解密，已原样保留，没有用新密码重新加密：\r\n"
-      "工行、邮箱帐号";
 
   ASSERT_NO_FATAL_FAILURE(ChangePassword(L"demo", L"二", "修改密码成功！"));
   ASSERT_NE(box_->StoreValue("数据", "工行"), bank);
@@ -372,11 +369,21 @@ TEST_F(Management, CardsOfARestoredBackupSurvivePasswordChangesUnderAnotherPassw
   Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
   ASSERT_TRUE(WaitStatus(" 成功恢复数据，需重启软件！"));
 
-  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"二", L"三", kept));
+  app_->PostCommand(main_, kCmdChangePassword);
+  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+  ASSERT_NE(pw, nullptr);
+  App::SetEditText(App::Child(pw, forms::kPwdOld), L"二");
+  App::SetEditText(App::Child(pw, forms::kPwdNew), L"三");
+  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"三");
+  App::Click(App::Child(pw, forms::kPwdOk));
+  ASSERT_NO_FATAL_FAILURE(Answer(
+      "数据文件已被替换（例如恢复了用另一个密码保存的备份），请重新启动软件后再修改！", {IDOK},
+      IDOK, 20000));
   EXPECT_EQ(box_->StoreValue("数据", "工行"), bank);
   EXPECT_EQ(box_->StoreValue("数据", "邮箱帐号"), mail);
+  PostMessageW(pw, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
 
-  ASSERT_NO_FATAL_FAILURE(ChangePassword(L"三", L"demo", kept));
   ASSERT_NO_FATAL_FAILURE(Quit());
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"demo"));
   ExpectDemoCardShown();

@@ -15,6 +15,7 @@
 #include "core/app/store_keys.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
+#include "core/store/file_io.h"
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/ui/main_commands.h"
@@ -340,8 +341,7 @@ TEST_F(LockTest, AProtectedStoreUnlocksOnlyUnderTheSessionsPassword) {
     ASSERT_EQ(UpgradeStore(other_store, other_state, "other", sealed::kMinIterations).outcome,
               UpgradeOutcome::kUpgraded);
   }
-  std::filesystem::copy_file(other_path, store.StoreFilePath(),
-                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(fileio::CopyVerified(other_path, store.StoreFilePath()));
 
   EXPECT_FALSE(LoginWith("other"));
   EXPECT_TRUE(state.Locked);
