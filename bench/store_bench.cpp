@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "build_config.h"
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
 #include "core/app/store_upgrade.h"
 #include "core/crypto/crypto.h"
 #include "core/store/card_store.h"

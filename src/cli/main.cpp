@@ -8,7 +8,7 @@
 
 #include "build_config.h"
 #include "cli/console.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"

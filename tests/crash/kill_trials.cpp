@@ -50,9 +50,9 @@
 #include <vector>
 
 #include "build_config.h"
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
 #include "core/app/password_change.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/app/store_upgrade.h"
 #include "core/grid/card_grid.h"
 #include "core/store/card_store.h"
@@ -66,7 +66,7 @@
 #include "core/ui/editor.h"
 #include "core/ui/editor_form.h"
 #include "core/ui/lifecycle.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 #include "core/ui/rename.h"
 #include "fake/fake_editor_view.h"
 #include "fake/fake_main_view.h"

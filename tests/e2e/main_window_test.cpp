@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/store/card_store.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"

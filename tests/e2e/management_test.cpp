@@ -13,7 +13,7 @@
 #include "core/store/cipher.h"
 #include "core/text/gbk.h"
 #include "core/store/sealed.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "core/ui/management_forms.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"

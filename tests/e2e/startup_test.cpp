@@ -5,7 +5,7 @@
 
 #include "build_config.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "e2e/driver.h"

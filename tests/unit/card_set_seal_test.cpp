@@ -13,7 +13,7 @@
 #include "core/app/login.h"
 #include "core/app/password_change.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/profile.h"

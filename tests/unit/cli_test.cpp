@@ -19,7 +19,7 @@
 #endif
 
 #include "build_config.h"
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"

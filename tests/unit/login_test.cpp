@@ -10,7 +10,7 @@
 #include "build_config.h"
 #include "card_view_fixture.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "fake/fake_login_view.h"

@@ -4,7 +4,7 @@
 
 #include "core/store/sealed.h"
 #include "core/store/file_io.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 
 #include <filesystem>
 #include <string>

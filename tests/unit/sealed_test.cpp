@@ -7,7 +7,7 @@
 
 #include "core/app/login.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/crypto/crypto.h"
 #include "core/store/file_io.h"
 #include "core/store/profile.h"

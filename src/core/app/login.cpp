@@ -1,7 +1,7 @@
 #include "core/app/login.h"
 
 #include "build_config.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"

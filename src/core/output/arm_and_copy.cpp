@@ -2,7 +2,7 @@
 #include "core/output/clipboard_clear.h"
 #include "core/text/secure_wipe.h"
 #include "core/text/gbk.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 
 namespace tessaly {
 

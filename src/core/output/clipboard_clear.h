@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
 #include "core/platform/platform.h"
 
 namespace tessaly {

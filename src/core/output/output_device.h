@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
 #include "core/output/output_turn.h"
 
 namespace tessaly {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
 #include "core/output/output_turn.h"

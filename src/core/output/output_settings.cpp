@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
 #include "core/output/clipboard_clear.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/store/card_store.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

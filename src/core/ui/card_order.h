@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/store/card_store.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

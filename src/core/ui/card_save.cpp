@@ -12,7 +12,7 @@
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 
 namespace tessaly {
 

@@ -8,7 +8,7 @@
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 
 namespace tessaly {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/ui/editor_form.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

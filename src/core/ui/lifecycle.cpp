@@ -5,7 +5,7 @@
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor_form.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "core/ui/modeless_windows.h"
 
 namespace tessaly {

@@ -8,7 +8,7 @@
 #include "core/ui/card_view.h"
 #include "core/ui/export.h"
 #include "core/ui/lifecycle.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_window.h"
 #include "core/ui/modeless_windows.h"

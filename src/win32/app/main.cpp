@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
 #include "core/app/startup.h"
 #include "core/output/clipboard_clear.h"
 #include "core/grid/card_grid.h"
