@@ -17,8 +17,8 @@
 #undef main
 
 #include "core/session/app_state.h"
-#include "core/ui/card_view.h"
 #include "core/session/main_context.h"
+#include "core/ui/card_view.h"
 #include "fake/fake_main_view.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/session/app_state.h"
-#include "core/store/card_store.h"
 #include "core/session/main_context.h"
+#include "core/store/card_store.h"
 
 namespace tessaly {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "core/session/app_state.h"
 #include "core/grid/card_grid.h"
+#include "core/session/app_state.h"
 #include "core/session/main_context.h"
 
 namespace tessaly {
