@@ -1,6 +1,7 @@
 // The protected format on any bytes: the [配置] settings read and bounded, base64 both ways, sealed
-// values that open only as they were sealed, and a whole protected store loaded by the card view
-// and by tessaly-cli's loader, whose verdicts and cells must agree.
+// values that open only in the place, form and layout they were sealed for, and a whole protected
+// store loaded by the card view and by tessaly-cli's loader, whose verdicts, cells and serials
+// must agree, then written by the program under the session's key.
 //
 // Deriving a key takes most of a second, so it happens once per process: the key of the password
 // kPassword under the settings of fuzz/seeds/sealed-demo.ini, a store made by the program's own
@@ -8,13 +9,16 @@
 // read twice: as it is (the settings' bounds), and with those settings written over its own, so
 // that whatever it holds sealed under that key opens. A [数据] or [序列号] value that starts with
 // kPlainMarker is sealed by the program for the card before the loaders read it, so the fuzzer
-// reaches the cells of opened cards as well as the values it cannot forge.
+// reaches the cells of opened cards as well as the values it cannot forge. The only other values
+// the key sealed are the seed's: a value opens exactly where the seed or the marker put it, and
+// the seal over the card set fits exactly the seed's card set.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +47,35 @@ using namespace tessaly;
 constexpr char kPassword[] = "demo";
 constexpr std::string_view kPlainMarker = "plain:";
 constexpr std::size_t kMaxSealed = 4096;
+constexpr char kDamagedMessage[] = "数据错误！";
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+bool SameLayout(const sealed::CardLayout& a, const sealed::CardLayout& b) {
+  return a.rows == b.rows && a.cols == b.cols && a.separator == b.separator;
+}
+
+// A value the key sealed, and the place it was sealed for.
+struct Placed {
+  std::string section;
+  std::string name;
+  sealed::CardLayout layout;
+};
 
 struct Fixed {
   sealed::Header header;
   sealed::StoreKey key;
+  // The seed's own sealed values by text, and its card set with the seal over it.
+  std::map<std::string, Placed> values;
+  std::vector<Entries> card_set;
+  std::optional<std::string> card_set_seal;
 };
+
+std::vector<Entries> CardSet(const CardStore& store) {
+  std::vector<Entries> set;
+  for (const char* section : kCardSections) set.push_back(store.SectionEntries(section));
+  return set;
+}
 
 const Fixed& FixedKey() {
   static const Fixed fixed = [] {
@@ -55,11 +83,23 @@ const Fixed& FixedKey() {
     const CardStore seed{fs::path(TESSALY_SEALED_SEED)};
     if (sealed::ReadHeader(seed, f.header) != sealed::HeaderStatus::kOk ||
         f.header.iterations != sealed::kMinIterations ||
-        sealed::Unlock(kPassword, f.header, f.key) != sealed::UnlockResult::kOk) {
-      std::fprintf(stderr, "%s: not a protected store of password %s at the smallest count\n",
+        sealed::Unlock(kPassword, f.header, f.key) != sealed::UnlockResult::kOk ||
+        sealed::StoreForm(seed, f.key) != sealed::kCurrentForm ||
+        sealed::CheckCardSet(seed, f.key) != sealed::CardSetStatus::kSound) {
+      std::fprintf(stderr,
+                   "%s: not a sound protected store of the current form, of password %s at the "
+                   "smallest count\n",
                    TESSALY_SEALED_SEED, kPassword);
       std::abort();
     }
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      for (const auto& [entry_key, value] : seed.SectionEntries(section)) {
+        const std::string name = ProfileDocument::KeyName(entry_key);
+        f.values[value] = Placed{section, name, sealed::ReadCardLayout(seed, name)};
+      }
+    }
+    f.card_set = CardSet(seed);
+    f.card_set_seal = seed.FindStoreValue(sec::kConfig, key::kSealCardSet);
     return f;
   }();
   return fixed;
@@ -74,6 +114,11 @@ fs::path StorePath() {
     return dir / "KWB.ini";
   }();
   return path;
+}
+
+void WriteFile(std::string_view bytes) {
+  std::ofstream out(StorePath(), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::uint64_t Hash(std::string_view bytes) {
@@ -131,44 +176,99 @@ void CheckHeader(const CardStore& store) {
   const std::string_view check = header.check;
   FUZZ_CHECK(check.starts_with(sealed::kSealedPrefix));
   FUZZ_CHECK(sealed::Base64Decode(check.substr(std::string_view(sealed::kSealedPrefix).size())));
-  // Under the fixed key the check value opens exactly when it is the seed's own: the fuzzer
-  // cannot seal one, and no other text, however close, is a value that key sealed there.
+  // Under the fixed key the check value opens exactly when it is the seed's own, and names the
+  // seed's form: the fuzzer cannot seal one, and no other text, however close, is a value that
+  // key sealed there.
   const Fixed& fixed = FixedKey();
-  FUZZ_CHECK(
-      sealed::OpenValue(fixed.key, sec::kConfig, key::kSealCheck, header.check).has_value() ==
-      (header.check == fixed.header.check));
+  const bool own = header.check == fixed.header.check;
+  FUZZ_CHECK(sealed::StoreForm(store, fixed.key) ==
+             (own ? std::optional<int>(sealed::kCurrentForm) : std::nullopt));
+  FUZZ_CHECK(sealed::KeyFitsStore(store, fixed.key, kPassword) == own);
 }
 
-// A sealed value opens under its own section and name to the text sealed, and never once any
-// byte of it, its section or its name has changed.
+// A layout from the input, and one that differs from it in one way: a row or a column more, its
+// rows and columns swapped (the same number of cells in other places), another separator.
+std::pair<sealed::CardLayout, sealed::CardLayout> Layouts(std::string_view words,
+                                                          std::uint64_t h) {
+  sealed::CardLayout layout;
+  layout.rows = static_cast<std::int32_t>((h >> 20) % 40);
+  layout.cols = static_cast<std::int32_t>((h >> 26) % 40);
+  const std::size_t from = words.empty() ? 0 : (h >> 32) % words.size();
+  layout.separator = std::string(words.substr(from, 1 + (h >> 38) % 3));
+  if (layout.separator.empty()) layout.separator = ",";
+  sealed::CardLayout other = layout;
+  switch ((h >> 42) % 4) {
+    case 0: ++other.rows; break;
+    case 1: ++other.cols; break;
+    case 2:
+      if (other.rows != other.cols) {
+        std::swap(other.rows, other.cols);
+      } else {
+        other.rows = -other.rows - 1;
+      }
+      break;
+    default: other.separator += other.separator == ";" ? ',' : ';'; break;
+  }
+  return {layout, other};
+}
+
+// A sealed value opens under its own section, name and (for cells) layout, in the current form,
+// to the text sealed, and never once any byte of it, its section, its name or the cells' layout
+// has changed, nor as a value of the first form.
 void CheckSealed(std::string_view bytes) {
   const sealed::StoreKey& key = FixedKey().key;
+  constexpr int kForm = sealed::kCurrentForm;
   const std::uint64_t h = Hash(bytes);
   std::string words(bytes.substr(0, 64));
-  // Section and name come from the input; a zero byte is the separator of the associated data,
-  // which no section or key of a store can hold.
+  // Section, name and separator come from the input; a zero byte is the separator of the
+  // associated data, which no section, key or value of a store can hold.
   for (char& c : words) {
     if (c == '\0') c = '0';
   }
+  // Most often a place of the input's own making; a card's cells or serial now and then, where
+  // the layout counts or must not.
   const std::size_t split = words.empty() ? 0 : h % (words.size() + 1);
-  const std::string section = words.substr(0, split);
-  const std::string name = words.substr(split);
+  std::string section = words.substr(0, split);
+  std::string name = words.substr(split);
+  const std::uint64_t place = (h >> 56) % 4;
+  if (place < 2) {
+    section = place == 0 ? sec::kData : sec::kSerial;
+    name = words;
+  }
+  const auto [layout, other_layout] = Layouts(words, h);
   const std::string_view plain = bytes.substr(0, kMaxSealed);
 
-  const std::optional<std::string> value = sealed::SealValue(key, section, name, plain);
+  const std::optional<std::string> value = sealed::SealValue(key, section, name, layout, plain);
   FUZZ_CHECK(value.has_value());
-  const std::optional<std::string> opened = sealed::OpenValue(key, section, name, *value);
+  const std::optional<std::string> opened =
+      sealed::OpenValue(key, kForm, section, name, layout, *value);
   FUZZ_CHECK(opened && *opened == plain);
+  FUZZ_CHECK(!sealed::OpenValue(key, sealed::kFirstForm, section, name, layout, *value));
+
+  // Cells moved to another layout do not open; a serial has none.
+  const std::optional<std::string> reshaped =
+      sealed::OpenValue(key, kForm, section, name, other_layout, *value);
+  if (section == sec::kData) {
+    FUZZ_CHECK(!reshaped);
+  } else {
+    FUZZ_CHECK(reshaped == opened);
+  }
 
   // The same bytes split elsewhere between section and name are another value's place.
-  if (!words.empty()) {
+  if (place >= 2 && !words.empty()) {
     const std::size_t other = (split + 1 + (h >> 8) % words.size()) % (words.size() + 1);
     if (other != split) {
-      FUZZ_CHECK(!sealed::OpenValue(key, words.substr(0, other), words.substr(other), *value));
+      FUZZ_CHECK(!sealed::OpenValue(key, kForm, words.substr(0, other), words.substr(other),
+                                    layout, *value));
     }
   }
-  FUZZ_CHECK(!sealed::OpenValue(key, section + "x", name, *value));
-  FUZZ_CHECK(!sealed::OpenValue(key, section, name + "x", *value));
+  FUZZ_CHECK(!sealed::OpenValue(key, kForm, section + "x", name, layout, *value));
+  FUZZ_CHECK(!sealed::OpenValue(key, kForm, section, name + "x", layout, *value));
+  if (place < 2) {
+    // The cells' value under the serial's name and the other way round.
+    const char* swapped = place == 0 ? sec::kSerial : sec::kData;
+    FUZZ_CHECK(!sealed::OpenValue(key, kForm, swapped, name, layout, *value));
+  }
 
   // One change of the text, chosen by the input.
   const std::size_t at = (h >> 16) % value->size();
@@ -181,12 +281,14 @@ void CheckSealed(std::string_view bytes) {
     case 3: changed.insert(at, 1, with); break;
     default: changed.append(4, with); break;
   }
-  const std::optional<std::string> reopened = sealed::OpenValue(key, section, name, changed);
+  const std::optional<std::string> reopened =
+      sealed::OpenValue(key, kForm, section, name, layout, changed);
   FUZZ_CHECK(changed == *value ? reopened == opened : !reopened);
 
   // The input itself, read as a value of the store: it was never sealed for this place.
   CheckBase64(bytes);
-  FUZZ_CHECK(!sealed::OpenValue(key, section, name, bytes));
+  FUZZ_CHECK(!sealed::OpenValue(key, kForm, section, name, layout, bytes));
+  FUZZ_CHECK(!sealed::OpenValue(key, sealed::kFirstForm, section, name, layout, bytes));
 }
 
 void CheckGrid(const CardGrid& grid) {
@@ -209,29 +311,61 @@ bool GridIsBlank(const CardGrid& grid) {
   return true;
 }
 
-// The store under the fixed key: its settings, and every marked value sealed for its card by the
-// program's own writing of a card secret. False when the store cannot take the change (a name
-// it cannot write).
-bool MakeProtected(CardStore& store) {
+// The input under the fixed key, as a file put in place by whoever holds it: the seed's settings
+// written over its own, and every marked value sealed for its card by the program's own writing
+// of a card secret, each recorded in `marked` with the place it was sealed for. The card set is
+// left as the input has it, with whatever seal the input holds. nullopt for bytes the store
+// refuses to read (not GBK).
+std::optional<std::string> ProtectedBytes(std::string_view bytes,
+                                          std::map<std::string, Placed>& marked) {
+  if (IsNotGbkText(bytes)) return std::nullopt;
   const Fixed& fixed = FixedKey();
+  ProfileDocument doc{std::string(bytes)};
   StoreBatch batch;
-  sealed::WriteHeader(batch, fixed.header);
+  sealed::WriteHeader(batch, fixed.header, fixed.key);
   for (const char* section : {sec::kData, sec::kSerial}) {
-    for (const auto& [entry_key, value] : store.SectionEntries(section)) {
+    for (const auto& [entry_key, value] : doc.Entries(section)) {
       const std::string_view text = value;
       if (!text.starts_with(kPlainMarker)) continue;
       // Its own values are what the base64 and opening properties are tried on first.
       if (text.size() > kPlainMarker.size()) CheckBase64(text.substr(kPlainMarker.size()));
       const std::string name = ProfileDocument::KeyName(entry_key);
       if (name.empty() || !ProfileDocument::IsWritableKey(entry_key)) continue;
+      const sealed::CardLayout layout = sealed::ReadCardLayout(doc, name);
       const std::optional<std::string> sealed_value = sealed::CardSecretValue(
-          fixed.key, kPassword, section, name, text.substr(kPlainMarker.size()));
+          fixed.key, kPassword, section, name, layout, text.substr(kPlainMarker.size()));
       FUZZ_CHECK(sealed_value.has_value());
+      marked[*sealed_value] = Placed{section, name, layout};
       batch.Write(section, entry_key, *sealed_value);
     }
   }
-  return store.Apply(batch);
+  for (const StoreBatch::Op& op : batch.ops()) {
+    FUZZ_CHECK(op.kind == StoreBatch::Op::kWrite);
+    doc.Write(op.section, op.key, op.value);
+  }
+  return doc.Serialize();
 }
+
+// Whether text, read as card name's value in section at this layout, is one the key sealed for
+// that very place: the seed's, or one the marker had sealed.
+bool SealedFor(const std::map<std::string, Placed>& marked, std::string_view section,
+               const std::string& name, const sealed::CardLayout& layout,
+               const std::string& text) {
+  for (const std::map<std::string, Placed>* values : {&FixedKey().values, &marked}) {
+    const auto it = values->find(text);
+    if (it == values->end()) continue;
+    const Placed& placed = it->second;
+    return placed.section == section && placed.name == name &&
+           (section != sec::kData || SameLayout(placed.layout, layout));
+  }
+  return false;
+}
+
+struct Loaded {
+  std::string name;
+  std::vector<std::string> cells;
+  std::string serial;
+};
 
 }  // namespace
 
@@ -243,26 +377,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CheckSealed(bytes);
+  WriteFile(bytes);
   {
-    std::ofstream out(StorePath(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  CardStore store(StorePath());
-  CheckHeader(store);
-  for (const char* section : {sec::kData, sec::kSerial}) {
-    for (const auto& [entry_key, value] : store.SectionEntries(section)) {
-      const std::string_view text = value;
-      if (text.starts_with(sealed::kSealedPrefix)) {
-        CheckBase64(text.substr(std::string_view(sealed::kSealedPrefix).size()));
+    const CardStore raw(StorePath());
+    CheckHeader(raw);
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      for (const auto& [entry_key, value] : raw.SectionEntries(section)) {
+        const std::string_view text = value;
+        if (text.starts_with(sealed::kSealedPrefix)) {
+          CheckBase64(text.substr(std::string_view(sealed::kSealedPrefix).size()));
+        }
       }
     }
   }
-  if (!MakeProtected(store)) return 0;
+  std::map<std::string, Placed> marked;
+  const std::optional<std::string> protected_bytes = ProtectedBytes(bytes, marked);
+  if (!protected_bytes) return 0;
+  WriteFile(*protected_bytes);
+  CardStore store(StorePath());
+  const Fixed& fixed = FixedKey();
+  const sealed::StoreKey& key = fixed.key;
   sealed::Header header;
   FUZZ_CHECK(sealed::ReadHeader(store, header) == sealed::HeaderStatus::kOk);
-  FUZZ_CHECK(header.check == FixedKey().header.check);
+  FUZZ_CHECK(header.check == fixed.header.check);
+  FUZZ_CHECK(sealed::StoreForm(store, key) == sealed::kCurrentForm);
 
-  const sealed::StoreKey& key = FixedKey().key;
+  // The seal over the card set fits exactly the seed's card set, which the fuzzer cannot change
+  // by a byte, nor make another seal for.
+  const bool sound = sealed::CheckCardSet(store, key) == sealed::CardSetStatus::kSound;
+  FUZZ_CHECK(sound == (CardSet(store) == fixed.card_set &&
+                       store.FindStoreValue(sec::kConfig, key::kSealCardSet) ==
+                           fixed.card_set_seal));
+
   AppState state;
   state.ActivePassword = kPassword;
   state.StoreKey = sealed::StoreKey(std::string(key.bytes()));
@@ -272,29 +418,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CardGrid grid;
   MainContext ctx{state, store, view, platform, auto_login, grid};
 
+  std::vector<Loaded> loaded;
+  std::optional<std::pair<std::string, std::string>> to_write;  // a card and its serial
   int shown = 0;
   for (const std::string& name : store.ListCardNames()) {
     if (++shown > 8) break;
     std::string problem;
     const std::optional<cli::Card> card = cli::LoadCard(store, name, kPassword, problem, key);
     FUZZ_CHECK(card.has_value() == problem.empty());
-    const bool cells_open =
-        sealed::ReadCardSecret(store, key, kPassword, sec::kData, name).has_value();
-    const bool serial_opens =
-        sealed::ReadCardSecret(store, key, kPassword, sec::kSerial, name).has_value();
-    if (card) FUZZ_CHECK(cells_open);
+    const std::optional<std::string> cells =
+        sealed::ReadCardSecret(store, key, kPassword, sec::kData, name);
+    const std::optional<std::string> serial =
+        sealed::ReadCardSecret(store, key, kPassword, sec::kSerial, name);
+    // Nothing opens but what the key sealed for this card, and for its cells at this layout.
+    const sealed::CardLayout layout = sealed::ReadCardLayout(store, name);
+    FUZZ_CHECK(cells.has_value() ==
+               SealedFor(marked, sec::kData, name, layout, store.ReadStoreValue(sec::kData, name)));
+    FUZZ_CHECK(serial.has_value() == SealedFor(marked, sec::kSerial, name, layout,
+                                               store.ReadStoreValue(sec::kSerial, name)));
+    if (card) FUZZ_CHECK(cells && serial && card->serial == *serial);
 
     platform.messages.clear();
     ShowCard(ctx, name);
     CheckGrid(grid);
-    // A value that does not open shows nothing of what it holds.
-    if (!cells_open) FUZZ_CHECK(GridIsBlank(grid) && !platform.messages.empty());
-    if (!serial_opens) FUZZ_CHECK(view.SerialText().empty());
+    // A value that does not open shows nothing of what it holds; the serial is told apart.
+    if (!cells) FUZZ_CHECK(GridIsBlank(grid));
+    if (!serial) FUZZ_CHECK(view.SerialText().empty());
+    if (cells && serial) FUZZ_CHECK(view.SerialText() == *serial);
+    if (!cells || !serial) {
+      FUZZ_CHECK(platform.messages.size() == 1);
+      const std::string& told = platform.messages[0].text;
+      // Cells that open beside a serial that does not show (when they fit) and name the serial,
+      // as the command line does.
+      if (cells) {
+        FUZZ_CHECK(told == kSerialDamagedMessage || told == kDamagedMessage);
+        FUZZ_CHECK(!card && problem.find("serial") != std::string::npos);
+      } else {
+        FUZZ_CHECK(told == kDamagedMessage);
+      }
+    }
 
     const bool fits_grid = card && (card->rows + 1LL) * (card->cols + 1LL) <= CardGrid::kMaxCells;
-    if (fits_grid && serial_opens) {
-      // What the command line reads whole, the main window shows whole, cell for cell.
+    if (fits_grid) {
+      // What the command line reads whole, the main window shows whole, cell for cell, serial
+      // and all.
       FUZZ_CHECK(platform.messages.empty());
+      FUZZ_CHECK(view.SerialText() == card->serial);
       FUZZ_CHECK(grid.RowCount() == card->rows + 1 && grid.ColCount() == card->cols + 1);
       for (int r = 0; r <= card->rows; ++r)
         for (int c = 0; c <= card->cols; ++c) FUZZ_CHECK(grid.GetCellText(r, c) == card->At(r, c));
@@ -311,6 +480,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (char ch : cli::FormatGrid(*card)) lines += ch == '\n';
       FUZZ_CHECK(lines == static_cast<std::size_t>(card->rows) + 1);
     }
+    if (card) loaded.push_back(Loaded{name, card->cells, card->serial});
+    if (serial && !to_write && ProfileDocument::IsWritableKey(name)) to_write.emplace(name, *serial);
+  }
+
+  // The program saves a serial as it was, under the session's key. A card set that was sound
+  // stays sound; one changed outside the program stays told as changed unless the write accepts
+  // that; every card that read whole before reads the same after.
+  if (!to_write) return 0;
+  const bool accept = Hash(bytes) % 2 == 0;
+  const std::optional<std::string> value =
+      sealed::CardSecretValue(key, kPassword, sec::kSerial, to_write->first,
+                              sealed::ReadCardLayout(store, to_write->first), to_write->second);
+  FUZZ_CHECK(value.has_value());
+  StoreBatch batch;
+  batch.Write(sec::kSerial, to_write->first, *value);
+  if (accept) batch.AcceptOutsideChanges();
+  store.SetSessionKey(&key);
+  FUZZ_CHECK(store.Apply(batch));
+  FUZZ_CHECK(sealed::StoreForm(store, key) == sealed::kCurrentForm);
+  FUZZ_CHECK((sealed::CheckCardSet(store, key) == sealed::CardSetStatus::kSound) ==
+             (sound || accept));
+  for (const Loaded& before : loaded) {
+    std::string problem;
+    const std::optional<cli::Card> card =
+        cli::LoadCard(store, before.name, kPassword, problem, key);
+    FUZZ_CHECK(card && card->cells == before.cells && card->serial == before.serial);
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 // Makes the protected seed of sealed_fuzzer: a classic store upgraded by the program's own
 // upgrade, with the smallest count the format allows so that the fuzzer's one derivation is
-// quick. The fuzzer takes its key from the settings of this file, so a seed made again (another
-// salt) needs no change anywhere else.
+// quick. The fuzzer takes its key from the settings of this file, and its sealed values and card
+// set as the only ones that key sealed, so a seed made again (another salt) needs no change
+// anywhere else but the header of fuzz/seeds/sealed-marked-cells.ini and its values copied from
+// this one.
 //   sealed_seed CLASSIC PASSWORD OUT
 #include <unistd.h>
 
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
   const UpgradeResult result = UpgradeStore(store, state, argv[2], sealed::kMinIterations);
   if (result.outcome != UpgradeOutcome::kUpgraded || result.copy != ClassicCopyFate::kRemoved) {
     std::fprintf(stderr, "sealed_seed: the upgrade did not seal every card\n");
+    return 1;
+  }
+  // The fuzzer takes this store's card set and values as the only ones its key sealed.
+  if (sealed::StoreForm(store, state.StoreKey) != sealed::kCurrentForm ||
+      sealed::CheckCardSet(store, state.StoreKey) != sealed::CardSetStatus::kSound) {
+    std::fprintf(stderr, "sealed_seed: the upgraded store is not sound in the current form\n");
     return 1;
   }
   fs::copy_file(work, argv[3], fs::copy_options::overwrite_existing);

@@ -164,6 +164,8 @@ struct Program {
     ctx.windows = &windows;
     state.ActivePassword = password;
     if (!key.empty()) state.StoreKey = sealed::StoreKey(std::string(key.bytes()));
+    // As the start-up wires it: a protected store's writes seal the card set with the session's key.
+    store.SetSessionKey(&state.StoreKey);
   }
 
   // The card list refilled from the store and card k shown, as a pick in the list does.

@@ -119,6 +119,11 @@ int PasswordOnStdin() {
 }
 
 TEST(CliMemory, NoCodeSerialOrPasswordIsLeftInMemoryAfterACommand) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reserves terabytes of shadow memory beside guard pages that a read of every
+  // writable mapping would walk into; the plain build runs the search.
+  GTEST_SKIP() << "the memory search runs in the build without AddressSanitizer";
+#endif
   const std::filesystem::path path = testing::FreshTestFolder("cli-memory") / "KWB.ini";
   MakeStore(path);
   for (const Masked& secret : {kCodes[0], kCodes[1], kCodes[2], kSerial, kPasswordText}) {
