@@ -45,6 +45,12 @@ trap 'exit 130' INT TERM
 stage "Dependencies"
 must "dependencies" bash scripts/install-deps.sh
 
+# Needs no build: every include in src/core points to a lower folder, and the check itself still
+# catches a planted wrong include.
+stage "Core layers (scripts/check-layers.sh)"
+bash scripts/check-layers.sh --self-test && bash scripts/check-layers.sh
+record "core layers" $?
+
 stage "Native build (Release)"
 must "native configure" cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release
 must "native build" cmake --build "$native"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "build_config.h"
-#include "core/app/app_state.h"
 #include "core/app/store_upgrade.h"
 #include "core/crypto/crypto.h"
+#include "core/session/app_state.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"

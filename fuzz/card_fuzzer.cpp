@@ -16,9 +16,9 @@
 #include "cli/main.cpp"
 #undef main
 
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
+#include "core/session/main_context.h"
 #include "core/ui/card_view.h"
-#include "core/ui/main_context.h"
 #include "fake/fake_main_view.h"
 
 namespace {

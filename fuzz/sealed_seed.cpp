@@ -12,8 +12,8 @@
 #include <string>
 
 #include "build_config.h"
-#include "core/app/app_state.h"
-#include "core/app/store_keys.h"
+#include "core/session/app_state.h"
+#include "core/store/key_names.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"

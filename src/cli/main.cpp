@@ -8,9 +8,9 @@
 
 #include "build_config.h"
 #include "cli/console.h"
-#include "core/app/store_keys.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/app/login.h"
+#include "core/session/main_form.h"
 #include "core/store/cipher.h"
-#include "core/ui/main_form.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/app/login.h"
 #include "core/output/output_settings.h"
+#include "core/session/main_form.h"
 #include "core/ui/editor_form.h"
-#include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"

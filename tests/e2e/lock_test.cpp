@@ -7,9 +7,9 @@
 #include <string>
 
 #include "build_config.h"
+#include "core/session/main_form.h"
 #include "core/store/cipher.h"
 #include "core/ui/editor_form.h"
-#include "core/ui/main_form.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
 #include "e2e/main_client.h"

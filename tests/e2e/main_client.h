@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/app/login.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "e2e/driver.h"
 
 namespace e2e::shell {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/app/store_keys.h"
 #include "core/store/card_store.h"
+#include "core/store/key_names.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
 #include "e2e/main_client.h"

@@ -9,11 +9,11 @@
 
 #include "core/app/login.h"
 #include "core/app/store_upgrade.h"
+#include "core/session/main_form.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
-#include "core/text/gbk.h"
 #include "core/store/sealed.h"
-#include "core/ui/main_form.h"
+#include "core/text/gbk.h"
 #include "core/ui/management_forms.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "build_config.h"
-#include "core/app/store_keys.h"
 #include "core/output/output_settings.h"
+#include "core/session/main_form.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
-#include "core/ui/main_form.h"
+#include "core/store/key_names.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
 #include "e2e/main_client.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "e2e/driver.h"
 #include "e2e/main_client.h"
 

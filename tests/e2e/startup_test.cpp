@@ -5,9 +5,9 @@
 
 #include "build_config.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "e2e/driver.h"
 #include "e2e/main_client.h"
 #include "unit/foreign_store.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ui/dpi_scale.h"
+#include "core/platform/dpi_scale.h"
 
 namespace tessaly::fake {
 

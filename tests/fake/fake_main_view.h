@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/platform/platform.h"
-#include "core/ui/main_form.h"
-#include "core/ui/main_view.h"
+#include "core/session/main_form.h"
+#include "core/session/main_view.h"
 #include "core/ui/modeless_windows.h"
 
 namespace tessaly::fake {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/session/main_form.h"
 #include "core/ui/main_commands.h"
-#include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 

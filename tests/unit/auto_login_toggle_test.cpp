@@ -7,8 +7,8 @@
 #include <string>
 
 #include "build_config.h"
+#include "core/session/main_form.h"
 #include "core/store/cipher.h"
-#include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"

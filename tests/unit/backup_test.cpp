@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/output/hotkey_service.h"
+#include "core/session/main_form.h"
 #include "core/store/file_io.h"
-#include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"

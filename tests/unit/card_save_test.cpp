@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/session/main_form.h"
 #include "core/ui/card_view.h"
 #include "core/ui/lifecycle.h"
-#include "core/ui/main_form.h"
 #include "unit/editor_fixture.h"
 #include "unit/management_support.h"
 

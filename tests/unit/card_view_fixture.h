@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "build_config.h"
-#include "core/app/app_state.h"
 #include "core/grid/card_grid.h"
+#include "core/session/app_state.h"
+#include "core/session/main_context.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/ui/card_view.h"
-#include "core/ui/main_context.h"
 #include "fake/fake_main_view.h"
 #include "unit/test_folder.h"
 

@@ -19,13 +19,13 @@
 #endif
 
 #include "build_config.h"
-#include "core/app/app_state.h"
 #include "core/app/store_upgrade.h"
+#include "core/session/app_state.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
-#include "core/store/sealed.h"
 #include "core/store/file_io.h"
 #include "core/store/profile.h"
+#include "core/store/sealed.h"
 #include "unit/foreign_store.h"
 #include "unit/test_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/output/output_modes.h"
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "core/ui/view_options.h"
 #include "fake/gbk_print.h"
 #include "output_fixture.h"

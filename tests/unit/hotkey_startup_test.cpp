@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "fake/gbk_print.h"
 #include "output_fixture.h"
 

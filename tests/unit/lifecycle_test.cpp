@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/session/main_form.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
-#include "core/ui/main_form.h"
 #include "unit/editor_fixture.h"
 #include "unit/management_support.h"
 

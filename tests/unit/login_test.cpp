@@ -10,14 +10,14 @@
 #include "build_config.h"
 #include "card_view_fixture.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
+#include "core/ui/main_window.h"
 #include "fake/fake_login_view.h"
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
 #include "unit/management_support.h"
-#include "core/ui/main_window.h"
 
 namespace tessaly {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "card_view_fixture.h"
-#include "core/app/store_keys.h"
+#include "core/platform/dpi_scale.h"
+#include "core/session/main_form.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
 #include "core/ui/backup_reminder.h"
-#include "core/ui/dpi_scale.h"
 #include "core/ui/main_commands.h"
-#include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 
 namespace tessaly {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/app/store_keys.h"
+#include "core/session/main_form.h"
+#include "core/store/key_names.h"
 #include "core/ui/lifecycle.h"
 #include "core/ui/main_commands.h"
-#include "core/ui/main_form.h"
 #include "fake/gbk_print.h"
 #include "output_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/app/store_keys.h"
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
+#include "core/session/main_form.h"
 #include "core/store/file_io.h"
-#include "core/ui/main_form.h"
+#include "core/store/key_names.h"
 #include "fake/gbk_print.h"
 #include "management_support.h"
 #include "output_fixture.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/store/sealed.h"
 #include "core/store/file_io.h"
-#include "core/app/store_keys.h"
+#include "core/store/key_names.h"
+#include "core/store/sealed.h"
 
 #include <filesystem>
 #include <string>

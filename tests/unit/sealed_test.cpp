@@ -7,14 +7,14 @@
 
 #include "core/app/login.h"
 #include "core/app/startup.h"
-#include "core/app/store_keys.h"
 #include "core/crypto/crypto.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
 #include "core/store/profile.h"
-#include "fake/fake_login_view.h"
-#include "fake/gbk_print.h"
 #include "core/text/gbk.h"
+#include "fake/fake_login_view.h"
 #include "fake/fake_main_view.h"
+#include "fake/gbk_print.h"
 #include "unit/test_folder.h"
 
 namespace tessaly::sealed {

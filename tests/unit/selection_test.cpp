@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/main_form.h"
+#include "core/session/main_form.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 

@@ -8,9 +8,9 @@
 
 #include "build_config.h"
 #include "card_view_fixture.h"
-#include "core/app/store_keys.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
 #include "unit/foreign_store.h"

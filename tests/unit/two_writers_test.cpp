@@ -13,10 +13,10 @@
 
 #include "build_config.h"
 #include "core/app/password_change.h"
-#include "core/app/store_keys.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
 #include "core/store/sealed.h"
 #include "core/ui/backup.h"
 #include "fake/gbk_print.h"

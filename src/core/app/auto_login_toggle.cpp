@@ -4,10 +4,10 @@
 #include <string>
 
 #include "build_config.h"
-#include "core/app/store_keys.h"
+#include "core/session/main_form.h"
 #include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "core/text/secure_wipe.h"
-#include "core/ui/main_form.h"
 
 namespace tessaly {
 

@@ -1,9 +1,9 @@
 #include "core/app/login.h"
 
 #include "build_config.h"
-#include "core/app/store_keys.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "core/store/sealed.h"
 #include "core/text/secure_wipe.h"
 

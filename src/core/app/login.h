@@ -2,11 +2,11 @@
 // LoginWindow's form and its login check, over a small view of the window.
 #include <string>
 
-#include "core/app/app_state.h"
 #include "core/platform/platform.h"
+#include "core/session/app_state.h"
+#include "core/session/form.h"
 #include "core/store/card_store.h"
 #include "core/store/store_key.h"
-#include "core/ui/form.h"
 
 namespace tessaly {
 

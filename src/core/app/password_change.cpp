@@ -6,8 +6,8 @@
 #include <set>
 
 #include "build_config.h"
-#include "core/app/store_keys.h"
 #include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "core/store/profile.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/session/main_context.h"
 #include "core/store/card_store.h"
-#include "core/ui/main_context.h"
 
 namespace tessaly {
 

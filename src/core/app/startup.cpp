@@ -2,10 +2,10 @@
 
 #include "build_config.h"
 #include "core/app/login.h"
-#include "core/app/store_keys.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {

@@ -3,8 +3,8 @@
 // which window opens first.
 #include <string>
 
-#include "core/app/app_state.h"
 #include "core/platform/platform.h"
+#include "core/session/app_state.h"
 #include "core/store/card_store.h"
 #include "core/store/sealed.h"
 

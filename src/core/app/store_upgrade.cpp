@@ -6,14 +6,14 @@
 
 #include "build_config.h"
 #include "core/app/password_change.h"
-#include "core/app/store_keys.h"
+#include "core/session/main_form.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
+#include "core/store/key_names.h"
 #include "core/store/profile.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
-#include "core/ui/main_form.h"
 
 namespace tessaly {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/app_state.h"
+#include "core/session/app_state.h"
+#include "core/session/main_context.h"
 #include "core/store/card_store.h"
-#include "core/ui/main_context.h"
 
 namespace tessaly {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/dpi_scale.h"
+#include "core/platform/dpi_scale.h"
 
 namespace tessaly {
 

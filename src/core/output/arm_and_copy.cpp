@@ -1,8 +1,8 @@
 #include "core/output/output_modes.h"
 #include "core/output/clipboard_clear.h"
-#include "core/text/secure_wipe.h"
+#include "core/session/main_form.h"
 #include "core/text/gbk.h"
-#include "core/ui/main_form.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app/app_state.h"
 #include "core/platform/platform.h"
+#include "core/session/app_state.h"
 
 namespace tessaly {
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "core/app/app_state.h"
-#include "core/app/store_keys.h"
 #include "core/output/output_routines.h"
-#include "core/ui/main_context.h"
-#include "core/ui/main_form.h"
+#include "core/session/app_state.h"
+#include "core/session/main_context.h"
+#include "core/session/main_form.h"
+#include "core/store/key_names.h"
 
 namespace tessaly {
 

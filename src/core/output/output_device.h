@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/app_state.h"
 #include "core/output/output_turn.h"
+#include "core/session/app_state.h"
 
 namespace tessaly {
 

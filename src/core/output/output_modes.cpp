@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "core/app/store_keys.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
 #include "core/output/output_turn.h"
 #include "core/store/card_store.h"
+#include "core/store/key_names.h"
 
 namespace tessaly {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The four ways of output and the two steps a move of the grid's current cell runs.
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

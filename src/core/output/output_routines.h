@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/output/output_device.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

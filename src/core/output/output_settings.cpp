@@ -4,12 +4,12 @@
 #include <span>
 #include <string>
 
-#include "core/app/store_keys.h"
 #include "core/output/clipboard_clear.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
 #include "core/output/output_routines.h"
 #include "core/store/card_store.h"
+#include "core/store/key_names.h"
 #include "core/text/gbk.h"
 
 namespace tessaly {

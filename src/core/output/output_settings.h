@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "core/app/app_state.h"
 #include "core/grid/card_grid.h"
-#include "core/ui/main_context.h"
+#include "core/session/app_state.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The hotkeys of the ways that are switched on, registered once at the main window's first
 // activation.
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "build_config.h"
-#include "core/app/store_keys.h"
 #include "core/crypto/crypto.h"
 #include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "core/store/profile.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"

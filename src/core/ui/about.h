@@ -3,7 +3,7 @@
 // decides what is opened; Platform opens it.
 #include <string>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

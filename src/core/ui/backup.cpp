@@ -4,10 +4,10 @@
 #include <string>
 #include <system_error>
 
-#include "core/app/store_keys.h"
 #include "core/output/hotkey_service.h"
+#include "core/session/main_form.h"
 #include "core/store/file_io.h"
-#include "core/ui/main_form.h"
+#include "core/store/key_names.h"
 
 namespace tessaly {
 

@@ -3,7 +3,7 @@
 // first activation lives in backup_reminder.h.
 #include <filesystem>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -1,8 +1,8 @@
 #include "core/ui/backup_reminder.h"
 
-#include "core/app/store_keys.h"
+#include "core/session/main_form.h"
 #include "core/store/file_io.h"
-#include "core/ui/main_form.h"
+#include "core/store/key_names.h"
 
 namespace tessaly {
 

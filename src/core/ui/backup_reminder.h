@@ -2,8 +2,8 @@
 // The backup reminder of the main window's first activation.
 #include <filesystem>
 
+#include "core/session/main_context.h"
 #include "core/store/card_store.h"
-#include "core/ui/main_context.h"
 
 namespace tessaly {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/session/main_context.h"
 #include "core/store/card_store.h"
-#include "core/ui/main_context.h"
 
 namespace tessaly {
 

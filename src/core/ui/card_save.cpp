@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/session/main_form.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
-#include "core/store/sealed.h"
 #include "core/store/profile.h"
+#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor.h"
-#include "core/ui/main_form.h"
 
 namespace tessaly {
 

@@ -4,11 +4,11 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/session/main_form.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
-#include "core/ui/main_form.h"
 
 namespace tessaly {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/grid/card_grid.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -4,8 +4,8 @@
 // the form and routes its events here; the unit tests drive it through a fake view.
 #include <string>
 
+#include "core/session/main_context.h"
 #include "core/ui/editor_form.h"
-#include "core/ui/main_context.h"
 
 namespace tessaly {
 

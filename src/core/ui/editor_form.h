@@ -1,7 +1,7 @@
 #pragma once
 // The card editor's form as data. Positions are client coordinates; the controls of 分组框1 are
 // given relative to the group box, as the form draws them, and placed by adding its corner.
-#include "core/ui/form.h"
+#include "core/session/form.h"
 
 namespace tessaly {
 

@@ -6,7 +6,7 @@
 
 #include "core/grid/card_grid.h"
 #include "core/platform/platform.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

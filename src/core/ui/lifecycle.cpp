@@ -1,11 +1,11 @@
 #include "core/ui/lifecycle.h"
 
+#include "core/session/main_form.h"
 #include "core/store/card_store.h"
 #include "core/store/sealed.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor_form.h"
-#include "core/ui/main_form.h"
 #include "core/ui/modeless_windows.h"
 
 namespace tessaly {

@@ -2,7 +2,7 @@
 // The card commands of the "文件(&F)" menu and the two edit states of the main window, Viewing
 // and EditingInPlace. The state is CardGrid's in-place editing switch together with the enabled
 // menu items; EnterViewingState (card_save.h) switches back.
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

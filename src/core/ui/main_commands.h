@@ -1,6 +1,6 @@
 #pragma once
 // Routes the main window's menu commands and control events to their handlers.
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app/store_keys.h"
 #include "core/output/clipboard_clear.h"
 #include "core/output/startup_hotkeys.h"
+#include "core/platform/dpi_scale.h"
+#include "core/session/main_form.h"
+#include "core/store/key_names.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
-#include "core/ui/dpi_scale.h"
 #include "core/ui/lock.h"
-#include "core/ui/main_form.h"
 
 namespace tessaly {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What MainWindow does at creation, first activation, moves, resizes, quitting and the
 // always-on-top toggle, over MainContext.
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "core/output/output_modes.h"
+#include "core/session/main_form.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
-#include "core/ui/main_form.h"
 
 namespace tessaly {
 

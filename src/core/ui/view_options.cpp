@@ -1,9 +1,9 @@
 #include "core/ui/view_options.h"
 
 #include "core/output/clipboard_clear.h"
+#include "core/session/main_form.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
-#include "core/ui/main_form.h"
 #include "core/ui/selection.h"
 
 namespace tessaly {

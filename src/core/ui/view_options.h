@@ -1,6 +1,6 @@
 #pragma once
 // The view options of the menu "设置(&S)" and the serial copy.
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly {
 

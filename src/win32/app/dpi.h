@@ -1,11 +1,11 @@
 #pragma once
 // The scale of the screen a window is on. The program is per-monitor DPI aware: its forms are in
-// 96-DPI pixels (core/ui/dpi_scale.h) and are scaled here at creation and when a window moves to
+// 96-DPI pixels (core/platform/dpi_scale.h) and are scaled here at creation and when a window moves to
 // a screen of another scale. The functions that tell a window's scale exist from Windows 10 on;
 // they are looked up at run time, and an older system gives the scale of the whole screen.
 #include <windows.h>
 
-#include "core/ui/dpi_scale.h"
+#include "core/platform/dpi_scale.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0

@@ -3,7 +3,7 @@
 // core/ui/editor.h; this file builds the form and routes the window's events there.
 #include <windows.h>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly::win32 {
 

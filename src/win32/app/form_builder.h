@@ -1,10 +1,10 @@
 #pragma once
-// Builds a window's controls from its form table (core/ui/form.h), the same way for every window.
+// Builds a window's controls from its form table (core/session/form.h), the same way for every window.
 #include <windows.h>
 
 #include <span>
 
-#include "core/ui/form.h"
+#include "core/session/form.h"
 
 namespace tessaly::win32 {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/session/form.h"
 #include "core/text/secure_wipe.h"
-#include "core/ui/form.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"

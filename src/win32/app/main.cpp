@@ -6,18 +6,18 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/app_state.h"
 #include "core/app/startup.h"
-#include "core/output/clipboard_clear.h"
 #include "core/grid/card_grid.h"
+#include "core/output/clipboard_clear.h"
+#include "core/session/app_state.h"
 #include "core/store/card_store.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_window.h"
 #include "win32/app/auto_login_registry.h"
+#include "win32/app/dpi.h"
 #include "win32/app/input_box.h"
 #include "win32/app/login_window.h"
-#include "win32/app/dpi.h"
 #include "win32/app/main_window.h"
 #include "win32/app/modeless_windows.h"
 #include "win32/app/single_instance.h"

@@ -9,11 +9,11 @@
 
 #include "build_config.h"
 #include "core/output/output_modes.h"
+#include "core/session/main_form.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/grid_messages.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_commands.h"
-#include "core/ui/main_form.h"
 #include "core/ui/main_window.h"
 #include "core/ui/selection.h"
 #include "win32/app/card_grid_control.h"

@@ -3,9 +3,9 @@
 // handlers of core/ui over MainContext. It is the MainView of those handlers.
 #include <windows.h>
 
-#include "core/ui/dpi_scale.h"
-#include "core/ui/main_context.h"
-#include "core/ui/main_view.h"
+#include "core/platform/dpi_scale.h"
+#include "core/session/main_context.h"
+#include "core/session/main_view.h"
 #include "core/ui/position_writes.h"
 #include "win32/app/handles.h"
 

@@ -3,7 +3,7 @@
 // logic is core/ui/card_order.h.
 #include <windows.h>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly::win32 {
 

@@ -9,7 +9,7 @@
 #include "core/output/hotkey_service.h"
 #include "core/output/output_device.h"
 #include "core/output/output_turn.h"
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly::win32 {
 

@@ -3,7 +3,7 @@
 // window owned by the main window. Its logic is in the core.
 #include <windows.h>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly::win32 {
 

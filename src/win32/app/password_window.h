@@ -3,7 +3,7 @@
 // logic is core/app/password_change.h.
 #include <windows.h>
 
-#include "core/ui/main_context.h"
+#include "core/session/main_context.h"
 
 namespace tessaly::win32 {
 

@@ -3,11 +3,11 @@
 // one per menu item, button and control event.
 #include <string_view>
 
-#include "core/app/app_state.h"
 #include "core/grid/card_grid.h"
 #include "core/platform/platform.h"
+#include "core/session/app_state.h"
+#include "core/session/main_view.h"
 #include "core/store/card_store.h"
-#include "core/ui/main_view.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/password_check.h"
+#include "core/session/password_check.h"
 #include "core/store/sealed.h"
 #include "core/store/store_key.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/password_check.h"
+#include "core/session/password_check.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "core/ui/dpi_scale.h"
+#include "core/platform/dpi_scale.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/ui/form.h"
+#include "core/session/form.h"
 
 namespace tessaly {
 
