@@ -129,6 +129,31 @@ export TESSALY_SCREENSHOT_DIR="$shots"
 (cd "$tested" && ctest --output-on-failure --no-tests=error)
 record "win32 tests ($tested_name)" $?
 
+# The release zips made from the builds above (no second build: scripts/package.sh --verify
+# proves that two builds agree), listed and checked; then the zip of the tested target, unpacked
+# into two folders whose paths hold spaces and Chinese characters, run from there end to end.
+stage "Release package (scripts/package.sh --built) and a run from the unzipped folders"
+if bash scripts/package.sh --built --out "$root/dist"; then
+  word=x86
+  [ "$wine_arch" = win64 ] && word=x64
+  zip="$(ls "$root"/dist/Tessaly-*-windows-$word.zip 2>/dev/null | head -1)"
+  unpacked_1="$WINEPREFIX/drive_c/用户 文件/密保 卡"
+  unpacked_2="$WINEPREFIX/drive_c/另一个 文件夹/密保 卡 二"
+  rm -rf "$WINEPREFIX/drive_c/用户 文件" "$WINEPREFIX/drive_c/另一个 文件夹"
+  if [ -n "$zip" ] && /usr/bin/python3 scripts/release_zip.py unpack "$zip" "$unpacked_1" &&
+      /usr/bin/python3 scripts/release_zip.py unpack "$zip" "$unpacked_2"; then
+    TESSALY_UNPACKED_1="$unpacked_1" TESSALY_UNPACKED_2="$unpacked_2" \
+      scripts/wine-run.sh --arch="$wine_arch" "$tested/tessaly_e2e.exe" --gtest_brief=1 \
+        --gtest_filter='FromPackage.*'
+    record "release package and run from it" $?
+  else
+    echo "package: cannot unpack the $word zip"
+    record "release package and run from it" 1
+  fi
+else
+  record "release package and run from it" 1
+fi
+
 shopt -s nullglob
 bmps=("$shots"/*.bmp)
 if [ ${#bmps[@]} -gt 0 ]; then

@@ -14,7 +14,7 @@ pkgs=(g++ cmake ninja-build googletest libgtest-dev libbenchmark-dev libssl-dev 
       clang clang-tidy clang-format libclang-rt-14-dev
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       wine wine64 wine32:i386 libgnutls30 libgnutls30:i386
-      xvfb xdotool fonts-wqy-microhei fonts-wine locales imagemagick xauth)
+      xvfb xdotool fonts-wqy-microhei fonts-wine locales imagemagick xauth python3)
 for p in "${pkgs[@]}"; do have "$p" || need_pkgs+=("$p"); done
 
 SUDO=""

@@ -28,6 +28,7 @@ enum ExitCode : int {
 
 constexpr char kUsageText[] =
     "usage: tessaly-cli [--store PATH] [--password-stdin] COMMAND\n"
+    "       tessaly-cli --version | --help\n"
     "\n"
     "commands:\n"
     "  list             the card names, one a line\n"
@@ -273,6 +274,10 @@ int Run(int argc, char** argv) {
   const Arguments args = GetArguments(argc, argv);
   if (args.gbk.size() == 1 && (args.gbk[0] == "--help" || args.gbk[0] == "-h")) {
     WriteOut(kUsageText);
+    return kOk;
+  }
+  if (args.gbk.size() == 1 && args.gbk[0] == "--version") {
+    WriteOut(std::string("tessaly-cli ") + config::kVersion + "\n");
     return kOk;
   }
   const std::optional<Options> options = ParseOptions(args);

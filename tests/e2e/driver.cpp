@@ -364,6 +364,8 @@ Sandbox Sandbox::WithStore(const std::string& bytes, std::string_view tag) {
   return box;
 }
 
+Sandbox Sandbox::InFolder(const std::filesystem::path& dir) { return Sandbox(dir, true); }
+
 bool Sandbox::StoreExists() const { return std::filesystem::exists(StorePath()); }
 
 std::string Sandbox::ReadStoreBytes() const { return ReadFileBytes(StorePath()).value_or(""); }
@@ -995,6 +997,21 @@ std::vector<std::size_t> CountInProcessMemory(HANDLE process,
     address = next;
   }
   return counts;
+}
+
+std::wstring VersionResourceText(const std::filesystem::path& exe, const wchar_t* name) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<unsigned char> data(size);
+  if (!GetFileVersionInfoW(exe.c_str(), 0, size, data.data())) return {};
+  const std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + name;
+  void* value = nullptr;
+  UINT chars = 0;
+  if (!VerQueryValueW(data.data(), query.c_str(), &value, &chars) || !value || chars == 0) return {};
+  std::wstring text(static_cast<const wchar_t*>(value), chars);
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
 }
 
 }  // namespace e2e

@@ -65,6 +65,8 @@ class Sandbox {
   // KWB.ini copied from tests/data (env TESSALY_TEST_DATA overrides the built-in path).
   static Sandbox WithFixture(std::string_view file_name, std::string_view tag = {});
   static Sandbox WithStore(const std::string& bytes, std::string_view tag = {});
+  // A folder as someone else left it (a release unpacked there): nothing copied or cleared.
+  static Sandbox InFolder(const std::filesystem::path& dir);
 
   const std::filesystem::path& path() const { return dir_; }
   std::filesystem::path ExePath() const { return dir_ / L"Tessaly.exe"; }
@@ -79,6 +81,7 @@ class Sandbox {
   std::vector<std::string> StoreCardNames() const;
 
  private:
+  Sandbox(const std::filesystem::path& dir, bool) : dir_(dir) {}
   std::filesystem::path dir_;
 };
 
@@ -165,6 +168,10 @@ std::vector<std::size_t> CountInProcessMemory(HANDLE process,
                                               const std::vector<std::string>& needles);
 // The UTF-16 (little-endian) bytes of a text, as the W functions hold it.
 std::string Utf16Bytes(std::wstring_view text);
+
+// A string of the exe's version resource (block 080404b0: "ProductVersion", "FileDescription",
+// ...); empty when the file has no such value.
+std::wstring VersionResourceText(const std::filesystem::path& exe, const wchar_t* name);
 
 // Clipboard as text, opened with retries (the program may hold it for a moment).
 std::wstring ClipboardUnicode();

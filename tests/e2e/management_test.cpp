@@ -420,17 +420,27 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutName)), L"Tessaly V5.2");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutDate)), L"发布日期：2010-05-18");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)), L"数据文件格式：经典格式");
+  // The version line says what the exe's version resource says, and the build's word size.
+  const std::wstring product_version = VersionResourceText(box_->ExePath(), L"ProductVersion");
+  ASSERT_FALSE(product_version.empty());
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutVersion)),
+                 L"版本：" + product_version + L"（" + std::to_wstring(sizeof(void*) * 8) + L" 位）");
   {
-    // The format line below the button lies whole inside the box.
-    RECT line{}, client{};
-    GetWindowRect(App::Child(about, forms::kAboutFormat), &line);
-    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&line), 2);
+    // The version and format lines below the button lie whole inside the box, one under the other.
+    const auto rect_of = [&](int id) {
+      RECT r{};
+      GetWindowRect(App::Child(about, id), &r);
+      MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    RECT client{};
     GetClientRect(about, &client);
-    RECT ok{};
-    GetWindowRect(App::Child(about, forms::kAboutOk), &ok);
-    MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&ok), 2);
-    EXPECT_GE(line.top, ok.bottom);
-    EXPECT_LE(line.bottom, client.bottom);
+    const RECT ok = rect_of(forms::kAboutOk);
+    const RECT version = rect_of(forms::kAboutVersion);
+    const RECT format = rect_of(forms::kAboutFormat);
+    EXPECT_GE(version.top, ok.bottom);
+    EXPECT_GE(format.top, version.bottom);
+    EXPECT_LE(format.bottom, client.bottom);
   }
 
   ShowWindow(about, SW_MINIMIZE);

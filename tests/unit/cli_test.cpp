@@ -276,6 +276,23 @@ TEST(CliProcess, ReadsTheDemoStoreAndNeverWritesIt) {
   EXPECT_EQ(fileio::GetStamp(store), stamp);
 }
 
+// One version: what --version prints is the build's version, whose major.minor is the title's;
+// --version takes no store and nothing else beside it.
+TEST(CliProcess, VersionIsTheBuildsAndStandsAlone) {
+  const Outcome version = RunCli({"--version"}, "");
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.out, std::string("tessaly-cli ") + config::kVersion + "\n");
+  EXPECT_EQ(version.err, "");
+  const std::string title = config::kProgramTitle;
+  ASSERT_EQ(title.rfind("Tessaly V", 0), 0u);
+  EXPECT_EQ(std::string(config::kVersion).rfind(title.substr(9) + ".", 0), 0u)
+      << config::kVersion << " is not version " << title.substr(9) << ".x";
+
+  const Outcome with_command = RunCli({"--version", "list"}, "");
+  EXPECT_EQ(with_command.exit_code, 2);
+  EXPECT_NE(with_command.err.find("usage:"), std::string::npos) << with_command.err;
+}
+
 TEST(CliProcess, CheckNamesADamagedCardAndFails) {
   const fs::path store = CopyDemoStore(FreshFolder());
   ASSERT_TRUE(CardStore(store).WriteStoreValue(sec::kRows, "工行", "9"));

@@ -1,5 +1,7 @@
 #include "core/ui/about.h"
 
+#include <string>
+
 #include "build_config.h"
 #include "core/store/sealed.h"
 #include "core/ui/modeless_windows.h"
@@ -9,6 +11,11 @@ namespace tessaly {
 std::string AboutNameText() { return config::kProgramTitle; }
 
 std::string AboutDateText() { return std::string("发布日期：") + kAboutReleaseDate; }
+
+std::string AboutVersionText() {
+  return std::string("版本：") + config::kVersion + "（" + std::to_string(sizeof(void*) * 8) +
+         " 位）";
+}
 
 std::string MailLinkText() { return config::kMailAddress; }
 

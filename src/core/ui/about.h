@@ -12,6 +12,7 @@ inline constexpr const char kAboutReleaseDate[] = "2010-05-18";
 // Texts of AboutWindow: 标签1, 标签3 and the two hyperlinks.
 std::string AboutNameText();         // "Tessaly V5.2"
 std::string AboutDateText();         // "发布日期：2010-05-18"
+std::string AboutVersionText();      // "版本：5.2.0（32 位）": the whole version and word size
 std::string MailLinkText();          // the maker's e-mail address
 std::string MailLinkTarget();        // "mailto:" + the address
 std::string HomePageLinkText();      // the home page without its final "/"

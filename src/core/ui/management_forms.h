@@ -100,6 +100,7 @@ enum AboutCtl : int {
   kAboutRule,        // 外形框1
   kAboutOk,          // 按钮1
   kAboutFormat,      // the store's format, in a strip added below the button
+  kAboutVersion,     // the whole version and the build's word size, above the format
 };
 inline constexpr Control kAboutControls[] = {
     {kAboutLogo, Kind::kPicture, "图片框1", 8, 11, 56, 56, nullptr},
@@ -112,9 +113,11 @@ inline constexpr Control kAboutControls[] = {
     {kAboutHomeLink, Kind::kHyperlink, "超级链接框2", 96, 108, 120, 16, nullptr},
     {kAboutRule, Kind::kRule, "外形框1", 16, 129, 248, 1, nullptr},
     {kAboutOk, Kind::kDefaultButton, "按钮1", 91, 139, 96, 32, "确定"},
-    {kAboutFormat, Kind::kLabel, "标签4", 16, 179, 248, 16, nullptr},
+    {kAboutVersion, Kind::kLabel, "标签5", 16, 179, 248, 16, nullptr},
+    {kAboutFormat, Kind::kLabel, "标签4", 16, 199, 248, 16, nullptr},
 };
-// 22 pixels taller than the original box, for the format line; the rest is where it was.
-inline constexpr Window kAboutWindow{"关于", kCentred, kCentred, 284, 236, kAboutControls};
+// 42 pixels taller than the original box, for the version and format lines; the rest is where
+// it was.
+inline constexpr Window kAboutWindow{"关于", kCentred, kCentred, 284, 256, kAboutControls};
 
 }  // namespace tessaly::forms

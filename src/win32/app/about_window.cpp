@@ -64,6 +64,7 @@ bool AboutWindow::OnCreate() {
   if (!CreateManagementControls(hwnd_, forms::kAboutWindow.controls)) return false;
   SetDlgItemTextW(hwnd_, forms::kAboutName, Wide(AboutNameText()).c_str());
   SetDlgItemTextW(hwnd_, forms::kAboutDate, Wide(AboutDateText()).c_str());
+  SetDlgItemTextW(hwnd_, forms::kAboutVersion, Wide(AboutVersionText()).c_str());
   SetDlgItemTextW(hwnd_, forms::kAboutFormat, Wide(format_text_).c_str());
   SetLinkText(hwnd_, forms::kAboutMailLink, MailLinkText());
   SetLinkText(hwnd_, forms::kAboutHomeLink, HomePageLinkText());
