@@ -89,7 +89,9 @@ std::filesystem::path UnpackedFolder(const wchar_t* variable) {
   return *dir;
 }
 
-HWND StartFreshAndLogIn(App& app, const Sandbox& box) {
+// status: what the main window says after the first login (a second copy finds F1 and F2 taken
+// by the first and says so instead of the welcome).
+HWND StartFreshAndLogIn(App& app, const Sandbox& box, const std::wstring& status) {
   HWND login = app.WaitLoginWindow();
   if (!login) return nullptr;
   EXPECT_TEXT_EQ(App::WindowText(App::Child(login, kCtlLoginLabel2)),
@@ -97,8 +99,8 @@ HWND StartFreshAndLogIn(App& app, const Sandbox& box) {
   shell::SubmitLogin(login, L"");
   HWND main = app.WaitMainWindow();
   if (!main) return nullptr;
-  EXPECT_TRUE(WaitUntil([&] { return app.StatusText(main) == L" 欢迎使用本软件！"; }, 5000))
-      << Utf8(app.StatusText(main));
+  EXPECT_TRUE(WaitUntil([&] { return app.StatusText(main) == status; }, 5000))
+      << Utf8(app.StatusText(main)) << " instead of " << Utf8(status);
   EXPECT_TRUE(WaitUntil([&] { return box.StoreExists(); }, 5000))
       << "no KWB.ini beside " << box.ExePath().string();
   return main;
@@ -122,7 +124,7 @@ TEST(FromPackage, RunsFromAFolderWithSpacesAndChineseInItsPathWithItsStoreBeside
   }
 
   App app = App::Start(first);
-  HWND main = StartFreshAndLogIn(app, first);
+  HWND main = StartFreshAndLogIn(app, first, L" 欢迎使用本软件！");
   ASSERT_NE(main, nullptr);
 
   // A card from the template: rows A-J, columns 1-8, cell (k, c) holds k*100 + c.
@@ -156,7 +158,7 @@ TEST(FromPackage, RunsFromAFolderWithSpacesAndChineseInItsPathWithItsStoreBeside
 
   // The copy in the other folder is a program of its own, on a store of its own.
   App other = App::Start(second);
-  HWND other_main = StartFreshAndLogIn(other, second);
+  HWND other_main = StartFreshAndLogIn(other, second, L" 热键F2和热键F1注册失败！");
   ASSERT_NE(other_main, nullptr);
   EXPECT_TRUE(app.Running());
   EXPECT_TRUE(other.Running());
