@@ -70,6 +70,7 @@
 #include "core/ui/rename.h"
 #include "fake/fake_editor_view.h"
 #include "fake/fake_main_view.h"
+#include "fake/typed_passwords.h"
 
 namespace tessaly::crash {
 namespace {
@@ -139,21 +140,6 @@ void MakeInitialStore(const fs::path& path, int cards, std::uint64_t seed) {
   fs::remove(path);
   if (!CardStore(path).Apply(batch)) Die("cannot write " + path.string());
 }
-
-class PasswordBoxes : public PasswordView {
- public:
-  PasswordBoxes(std::string old_password, std::string new_password)
-      : old_(std::move(old_password)), new_(std::move(new_password)) {}
-  std::string OldPassword() const override { return old_; }
-  std::string NewPassword() const override { return new_; }
-  std::string RepeatPassword() const override { return new_; }
-  void ClearNewAndRepeat() override {}
-  void FocusNewPassword() override {}
-  void Close() override {}
-
- private:
-  std::string old_, new_;
-};
 
 // The program's main window over the store, as the writer process holds it after a login with
 // password (and, for a protected store, the key it gave).
@@ -257,7 +243,7 @@ void RunOne(Program& p, std::mt19937_64& rng, int index, Op op) {
       if (!sealed::IsProtected(p.store) || p.state.StoreKey.empty()) Die("upgrade refused");
       break;
     default: {
-      PasswordBoxes boxes(p.state.ActivePassword, "pw" + Digits(rng, 5));
+      fake::TypedPasswords boxes(p.state.ActivePassword, "pw" + Digits(rng, 5));
       if (ConfirmPasswordChange(p.ctx, boxes) != PasswordChangeOutcome::kChanged) {
         Die("password change refused");
       }

@@ -26,6 +26,7 @@
 #include "core/ui/rename.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
+#include "fake/typed_passwords.h"
 
 namespace tessaly::testing {
 namespace {
@@ -258,16 +259,6 @@ TEST_F(FirstFormStore, OpensAsItIsAndIsBroughtToTheCurrentFormAtItsNextWrite) {
 class RestoredUnderAnotherPassword : public CardSetSeal,
                                      public ::testing::WithParamInterface<bool> {};
 
-class TwoPasswords : public PasswordView {
- public:
-  std::string OldPassword() const override { return "first"; }
-  std::string NewPassword() const override { return "second"; }
-  std::string RepeatPassword() const override { return "second"; }
-  void ClearNewAndRepeat() override {}
-  void FocusNewPassword() override {}
-  void Close() override {}
-};
-
 TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   const bool is_protected = GetParam();
   if (is_protected) {
@@ -279,7 +270,7 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   Store(mail);
   const std::filesystem::path backup = dir / "before.bak";
   ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
-  TwoPasswords change;
+  fake::TypedPasswords change("first", "second");
   ASSERT_EQ(ConfirmPasswordChange(ctx, change), PasswordChangeOutcome::kChanged);
   ASSERT_EQ(state.ActivePassword, "second");
   platform.files = {backup};
@@ -301,11 +292,7 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
        }},
       {"password change",
        [&] {
-         class Again : public TwoPasswords {
-           std::string OldPassword() const override { return "second"; }
-           std::string NewPassword() const override { return "third"; }
-           std::string RepeatPassword() const override { return "third"; }
-         } again;
+         fake::TypedPasswords again("second", "third");
          EXPECT_EQ(ConfirmPasswordChange(ctx, again), PasswordChangeOutcome::kNotWritten);
        }},
       {"rename",

@@ -21,6 +21,7 @@
 #include "core/ui/rename.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
+#include "fake/typed_passwords.h"
 
 namespace tessaly::testing {
 namespace {
@@ -239,16 +240,6 @@ struct FormatSwapCase {
   CardWrite write;
 };
 
-class OnePasswordView : public PasswordView {
- public:
-  std::string OldPassword() const override { return kPassword; }
-  std::string NewPassword() const override { return "新码"; }
-  std::string RepeatPassword() const override { return "新码"; }
-  void ClearNewAndRepeat() override {}
-  void FocusNewPassword() override {}
-  void Close() override {}
-};
-
 class RestoredOtherFormat : public MainContextTest,
                             public ::testing::WithParamInterface<FormatSwapCase> {};
 
@@ -284,7 +275,7 @@ TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
       RenameCard(ctx);
       break;
     case CardWrite::kPasswordChange: {
-      OnePasswordView pw;
+      fake::TypedPasswords pw(kPassword, "新码");
       EXPECT_EQ(ConfirmPasswordChange(ctx, pw), PasswordChangeOutcome::kNotWritten);
       break;
     }

@@ -22,26 +22,12 @@
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
+#include "fake/typed_passwords.h"
 
 namespace tessaly::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TypedPasswords : public PasswordView {
- public:
-  TypedPasswords(std::string old_text, std::string new_text)
-      : old_(std::move(old_text)), new_(std::move(new_text)) {}
-  std::string OldPassword() const override { return old_; }
-  std::string NewPassword() const override { return new_; }
-  std::string RepeatPassword() const override { return new_; }
-  void ClearNewAndRepeat() override {}
-  void FocusNewPassword() override {}
-  void Close() override {}
-
- private:
-  std::string old_, new_;
-};
 
 // The second program's step runs at the first program's `moment`-th look at the stamp.
 struct Moments {
@@ -121,7 +107,7 @@ class TwoPrograms : public MainContextTest {
       switch (change) {
         case Change::kClassicPassword:
         case Change::kProtectedPassword: {
-          TypedPasswords typed("pw", "新口令");
+          fake::TypedPasswords typed("pw", "新口令");
           ASSERT_EQ(ConfirmPasswordChange(first_ctx, typed), PasswordChangeOutcome::kChanged)
               << fake::GbkToUtf8(first_platform.LastMessage());
           break;
