@@ -131,9 +131,11 @@ class Management : public ::testing::Test {
   }
 
   // 修改密码 with the three boxes filled, answered with the message that must come. On a protected
-  // store the count is calibrated and the key derived first, hence the long wait.
+  // store the count is calibrated and the key derived first, hence the long wait. The window
+  // closes after the message, unless the change is refused: then it stays and is given back in
+  // *refused_window.
   void ChangePassword(const wchar_t* old_password, const wchar_t* new_password,
-                      const AnyText& message) {
+                      const AnyText& message, HWND* refused_window = nullptr) {
     app_->PostCommand(main_, kCmdChangePassword);
     HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
     ASSERT_NE(pw, nullptr);
@@ -142,7 +144,13 @@ class Management : public ::testing::Test {
     App::SetEditText(App::Child(pw, forms::kPwdRepeat), new_password);
     App::Click(App::Child(pw, forms::kPwdOk));
     ASSERT_NO_FATAL_FAILURE(Answer(message, {IDOK}, IDOK, 20000));
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+    if (refused_window) {
+      Pause(300);
+      EXPECT_TRUE(IsWindow(pw)) << "a refused change closed the window";
+      *refused_window = pw;
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
+    }
   }
 
   // The demo store's first card is shown whole: its row and column headers, and no "数据错误！".
@@ -369,16 +377,10 @@ TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPass
   Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
   ASSERT_TRUE(WaitStatus(" 成功恢复数据，需重启软件！"));
 
-  app_->PostCommand(main_, kCmdChangePassword);
-  HWND pw = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
-  ASSERT_NE(pw, nullptr);
-  App::SetEditText(App::Child(pw, forms::kPwdOld), L"二");
-  App::SetEditText(App::Child(pw, forms::kPwdNew), L"三");
-  App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"三");
-  App::Click(App::Child(pw, forms::kPwdOk));
-  ASSERT_NO_FATAL_FAILURE(Answer(
-      "数据文件已被替换（例如恢复了用另一个密码保存的备份），请重新启动软件后再修改！", {IDOK},
-      IDOK, 20000));
+  HWND pw = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(
+      L"二", L"三", "数据文件已被替换（例如恢复了用另一个密码保存的备份），请重新启动软件后再修改！",
+      &pw));
   EXPECT_EQ(box_->StoreValue("数据", "工行"), bank);
   EXPECT_EQ(box_->StoreValue("数据", "邮箱帐号"), mail);
   PostMessageW(pw, WM_CLOSE, 0, 0);
