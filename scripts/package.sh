@@ -54,7 +54,9 @@ if [ "$mode" = verify ]; then
   if [ -n "$(git -C "$TESSALY_ROOT" status --porcelain --untracked-files=no)" ]; then
     echo "package: the working tree has changes; --verify builds the commit HEAD without them"
   fi
-  epoch="$(git -C "$TESSALY_ROOT" log -1 --format=%ct)"
+  # One commit for both builds, however HEAD moves meanwhile.
+  commit="$(git -C "$TESSALY_ROOT" rev-parse HEAD)"
+  epoch="$(git -C "$TESSALY_ROOT" log -1 --format=%ct "$commit")"
   work="$(mktemp -d "${TMPDIR:-/tmp}/tessaly-verify.XXXXXX")"
   trap 'rm -rf "$work"' EXIT
   # Two paths of different lengths, one of them with Chinese characters in it.
@@ -64,10 +66,10 @@ if [ "$mode" = verify ]; then
   for dir in "$first" "$second"; do
     run=$((run + 1))
     mkdir -p "$dir/src"
-    git -C "$TESSALY_ROOT" archive HEAD | tar -x -C "$dir/src" || die "cannot unpack HEAD"
+    git -C "$TESSALY_ROOT" archive "$commit" | tar -x -C "$dir/src" || die "cannot unpack $commit"
     zone=UTC
     [ $run -eq 2 ] && zone=Asia/Shanghai && sleep 2
-    echo "== build $run of $(git -C "$TESSALY_ROOT" rev-parse --short HEAD) in $dir (TZ=$zone)"
+    echo "== build $run of ${commit:0:7} in $dir (TZ=$zone)"
     t=$SECONDS
     (cd "$dir/src" && TZ=$zone SOURCE_DATE_EPOCH=$epoch CCACHE_DISABLE=1 \
        bash scripts/package.sh --out "$dir/dist") >"$dir/log" 2>&1 ||
