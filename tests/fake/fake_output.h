@@ -154,9 +154,9 @@ class FakeOutputDevice : public OutputDevice {
   // A window without an entry runs at our own level; an entry without a value would not tell.
   std::optional<std::uint32_t> WindowIntegrity(std::uintptr_t window) const override {
     auto it = integrity.find(window);
-    return it == integrity.end() ? std::optional<std::uint32_t>(own_integrity) : it->second;
+    return it == integrity.end() ? own_integrity : it->second;
   }
-  std::uint32_t OwnIntegrity() const override { return own_integrity; }
+  std::optional<std::uint32_t> OwnIntegrity() const override { return own_integrity; }
 
   // The characters posted to one window, in order.
   std::u16string PostedTo(std::uintptr_t window) const {
@@ -183,7 +183,7 @@ class FakeOutputDevice : public OutputDevice {
   std::vector<FocusTarget> batch_foreground;  // the window in front when each batch was sent
   std::set<std::uintptr_t> closed_windows;  // windows that went away
   std::map<std::uintptr_t, std::optional<std::uint32_t>> integrity;
-  std::uint32_t own_integrity = 0x2000;  // medium
+  std::optional<std::uint32_t> own_integrity = 0x2000;  // medium; none: no levels at all
 };
 
 }  // namespace tessaly::fake

@@ -313,19 +313,21 @@ TEST(ElevatedTarget, ATargetAboveUsOrOneThatWillNotTellIsRefused) {
     const char* what;
     std::uintptr_t window;
     std::optional<std::optional<std::uint32_t>> level;  // none: no entry, our own level
+    std::optional<std::uint32_t> own;
     bool refused;
   } cases[] = {
-      {"same level", 0x10, std::nullopt, false},
-      {"lower level", 0x10, std::optional<std::uint32_t>(kLow), false},
-      {"equal level given", 0x10, std::optional<std::uint32_t>(kMedium), false},
-      {"higher level", 0x10, std::optional<std::uint32_t>(kHigh), true},
-      {"level cannot be read", 0x10, std::optional<std::uint32_t>(), true},
-      {"no window", 0, std::optional<std::uint32_t>(), false},
+      {"same level", 0x10, std::nullopt, kMedium, false},
+      {"lower level", 0x10, std::optional<std::uint32_t>(kLow), kMedium, false},
+      {"equal level given", 0x10, std::optional<std::uint32_t>(kMedium), kMedium, false},
+      {"higher level", 0x10, std::optional<std::uint32_t>(kHigh), kMedium, true},
+      {"level cannot be read", 0x10, std::optional<std::uint32_t>(), kMedium, true},
+      {"no window", 0, std::optional<std::uint32_t>(), kMedium, false},
+      {"no levels on this system", 0x10, std::optional<std::uint32_t>(), std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fake::FakeOutputDevice device;
-    device.own_integrity = kMedium;
+    device.own_integrity = c.own;
     if (c.level) device.integrity[c.window] = *c.level;
     EXPECT_EQ(TargetAboveUs(device, c.window), c.refused);
   }

@@ -35,9 +35,11 @@ void AppendTab(std::vector<TypingStep>& plan) {
 }  // namespace
 
 bool TargetAboveUs(const OutputDevice& device, std::uintptr_t window) {
-  if (window == 0) return false;
+  // Where this program has no level of its own, the system has none and drops nothing.
+  const std::optional<std::uint32_t> own = device.OwnIntegrity();
+  if (window == 0 || !own) return false;
   const std::optional<std::uint32_t> level = device.WindowIntegrity(window);
-  return !level || *level > device.OwnIntegrity();
+  return !level || *level > *own;
 }
 
 bool RefuseElevatedTarget(MainContext& ctx, std::uintptr_t window) {

@@ -20,7 +20,8 @@ inline constexpr const char kCoordinateNoCard[] = " 没有密保卡，无法按�
 
 // Windows drops the keys and characters sent to a program that runs at a higher integrity level
 // (as administrator) than this one. True when the window's process is above ours, or when its
-// level cannot be read (which is what a process above ours answers); false for no window.
+// level cannot be read (which is what a process above ours answers); false for no window, and
+// on a system where this program has no level itself.
 bool TargetAboveUs(const OutputDevice& device, std::uintptr_t window);
 // For such a target: beeps, says so in the status bar and returns true, and nothing is sent.
 bool RefuseElevatedTarget(MainContext& ctx, std::uintptr_t window);

@@ -86,7 +86,8 @@ class OutputDevice : public KeyboardLayout {
   // The integrity level (the RID of the mandatory label) of the process that owns the window;
   // nullopt when the process or its token could not be opened to read it.
   virtual std::optional<std::uint32_t> WindowIntegrity(std::uintptr_t window) const = 0;
-  virtual std::uint32_t OwnIntegrity() const = 0;
+  // This program's own level; nullopt on a system without integrity levels.
+  virtual std::optional<std::uint32_t> OwnIntegrity() const = 0;
 };
 
 }  // namespace tessaly
