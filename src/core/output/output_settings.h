@@ -106,7 +106,7 @@ inline constexpr OutputSettingsControl kOutputSettingsControls[] = {
     {kOsCoordLabel2, OsKind::kToggleLabel, "标签14", kOsGX + 120, kOsGY + 217, 160, 16,
      "键按坐标输出。", 5},
     {kOsCoordNote, OsKind::kLabel, "标签15", kOsGX + 8, kOsGY + 238, 400, 24,
-     "说明：在任何程序中按此键，输入网页要求的坐标（如 B3 D7），回车后依次输入各坐标的数字。", 5},
+     "说明：在任何程序中按此键，输入坐标（如 B3 D7）后回车即可。", 5},
     {kOsSave, OsKind::kButton, "按钮1", kOsGX + 8, kOsGY + 265, 192, 24, "保存", 0},
     {kOsExit, OsKind::kButton, "按钮2", kOsGX + 213, kOsGY + 265, 192, 24, "退出", 0},
 };
