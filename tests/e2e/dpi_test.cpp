@@ -7,6 +7,7 @@
 #include "core/app/login.h"
 #include "core/output/output_settings.h"
 #include "core/session/main_form.h"
+#include "core/ui/coordinate_box_form.h"
 #include "core/ui/editor_form.h"
 #include "core/ui/main_window.h"
 #include "e2e/driver.h"
@@ -324,6 +325,37 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
   EXPECT_EQ(outer.top, Scaled(moved_top, dpi));
   PostMessageW(main_, WM_CLOSE, 0, 0);
   EXPECT_EQ(app_->WaitExit(10000), 0);
+}
+
+// The box of output by coordinate at the prefix's scale: its form scaled, every caption whole.
+TEST_P(ScreenScaleTest, TheCoordinateBoxIsScaledWithItsTextsWhole) {
+  const int dpi = GetParam();
+  PrefixScale scale(static_cast<DWORD>(dpi));
+  ASSERT_TRUE(scale.ok());
+  DriverSeesPixels pixels;
+  ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F4); }, 5000));
+  box_ = Sandbox::WithFixture("KWB-demo.ini");
+  box_->WriteStoreBytes(DemoStore(*box_));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F4); }, 5000));
+  TestWindow target;
+  ASSERT_TRUE(target.Focus());
+  SendKey(VK_F4);
+  HWND coord = app_->WaitTopWindow(L"按坐标输出", L"TessalyCoordinateBox");
+  ASSERT_NE(coord, nullptr);
+  for (WORD vk : {WORD{'B'}, WORD{'3'}, WORD{VK_SPACE}, WORD{'D'}, WORD{'7'}}) SendKey(vk);
+  EXPECT_TRUE(WaitUntil([&] { return App::WindowText(App::Child(coord, kCbPreview)) ==
+                                     Wide("B3 ●●●  D7 ●●●"); },
+                        3000));
+  RECT client{};
+  GetClientRect(coord, &client);
+  EXPECT_EQ(client.right, Scaled(kCoordinateBoxClientWidth, dpi));
+  EXPECT_EQ(client.bottom, Scaled(kCoordinateBoxClientHeight, dpi));
+  ExpectPlace(coord, kCbText, 52, 36, 238, 22, dpi, Check::kExact, "坐标编辑框");
+  ExpectPlace(coord, kCbOutput, 120, 108, 80, 24, dpi, Check::kExact, "输出");
+  ExpectTextsFit(coord, dpi, "coordinate box");
+  Screenshot("coordinate-box-" + std::to_string(dpi) + "dpi");
+  SendKey(VK_ESCAPE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ScreenScaleTest, ::testing::Values(96, 144),

@@ -94,6 +94,9 @@ std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& 
       case vkey::kCapital:
         if (down) caps = !caps;
         continue;
+      case vkey::kTab:
+        if (down) text.push_back(u'\t');
+        continue;
       default: break;
     }
     if (!down) continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +128,7 @@ class FakeOutputDevice : public OutputDevice {
   }
   void SendKeys(std::span<const TypingStep> keys) override {
     batches.emplace_back(keys.begin(), keys.end());
+    batch_foreground.push_back(foreground);
     sent.insert(sent.end(), keys.begin(), keys.end());
   }
   bool PumpingDelay(int amount, DelayUnit unit) override {
@@ -141,6 +143,20 @@ class FakeOutputDevice : public OutputDevice {
     running.push_back(std::move(turn));
   }
   void FinishWaitOutputs() { running.clear(); }
+
+  FocusTarget ForegroundTarget() const override { return foreground; }
+  bool RestoreFocus(const FocusTarget& target) override {
+    focus_restored.push_back(target);
+    if (closed_windows.count(target.window) != 0) return false;
+    foreground = target;
+    return true;
+  }
+  // A window without an entry runs at our own level; an entry without a value would not tell.
+  std::optional<std::uint32_t> WindowIntegrity(std::uintptr_t window) const override {
+    auto it = integrity.find(window);
+    return it == integrity.end() ? own_integrity : it->second;
+  }
+  std::optional<std::uint32_t> OwnIntegrity() const override { return own_integrity; }
 
   // The characters posted to one window, in order.
   std::u16string PostedTo(std::uintptr_t window) const {
@@ -162,6 +178,12 @@ class FakeOutputDevice : public OutputDevice {
   std::vector<OutputTurn> running;     // the turns of wait outputs not finished yet
   std::function<void()> during_delay;  // messages served while the delay waits
   int quit_at_delay = 0;               // WM_QUIT arrives during this wait (counted from 1)
+  FocusTarget foreground;              // the window in front and its focused control
+  std::vector<FocusTarget> focus_restored;
+  std::vector<FocusTarget> batch_foreground;  // the window in front when each batch was sent
+  std::set<std::uintptr_t> closed_windows;  // windows that went away
+  std::map<std::uintptr_t, std::optional<std::uint32_t>> integrity;
+  std::optional<std::uint32_t> own_integrity = 0x2000;  // medium; none: no levels at all
 };
 
 }  // namespace tessaly::fake

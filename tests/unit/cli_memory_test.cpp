@@ -20,58 +20,20 @@
 #include "cli/console.cpp"
 #include "core/store/card_store.h"
 #include "core/store/sealed.h"
+#include "unit/memory_search.h"
 #include "unit/test_folder.h"
 
 namespace tessaly {
 namespace {
 
-constexpr char kMask = 0x5A;
-
-// A secret kept masked: each byte XOR kMask.
-struct Masked {
-  explicit Masked(const char* clear_in_child_only_literal) : bytes(clear_in_child_only_literal) {
-    for (char& c : bytes) c = static_cast<char>(c ^ kMask);
-  }
-  std::string Reveal() const {
-    std::string clear = bytes;
-    for (char& c : clear) c = static_cast<char>(c ^ kMask);
-    return clear;
-  }
-  std::string bytes;
-};
+using testing::CopiesInMemory;
+using testing::Masked;
 
 // The literals below are masked before the test runs; a literal of the program's image is in
 // read-only memory, which the search leaves out.
 const Masked kCodes[] = {Masked("Qx7#mZ2p"), Masked("Kv9!tR4w"), Masked("Hy6%nB8c")};
 const Masked kSerial("SN-8Jq3Vb6Y");
 const Masked kPasswordText("pw-Hg5$Lr2N");
-
-// How many times the masked secret stands in clear in the writable memory of this process.
-int CopiesInMemory(const Masked& secret) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  int found = 0;
-  const std::string& m = secret.bytes;
-  while (std::getline(maps, line)) {
-    unsigned long from = 0, to = 0;
-    char perms[5] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3) continue;
-    if (perms[0] != 'r' || perms[1] != 'w') continue;
-    if (line.find("[vvar]") != std::string::npos || line.find("[vsyscall]") != std::string::npos)
-      continue;
-    const auto* begin = reinterpret_cast<const unsigned char*>(from);
-    const std::size_t size = to - from;
-    for (std::size_t i = 0; i + m.size() <= size; ++i) {
-      std::size_t j = 0;
-      while (j < m.size() &&
-             begin[i + j] == static_cast<unsigned char>(m[j] ^ kMask)) {
-        ++j;
-      }
-      if (j == m.size()) ++found;
-    }
-  }
-  return found;
-}
 
 // A protected store with one card of the codes, made in a child process.
 void MakeStore(const std::filesystem::path& path) {

@@ -19,6 +19,8 @@ struct StartupCase {
   std::set<int> held_elsewhere;
   int direct_id, key_id;
   const char* status;  // nullptr: the status bar is not touched
+  bool coord_on = false;  // output by coordinate, on F4
+  int coord_id = -1;
 };
 
 const StartupCase kCases[] = {
@@ -31,6 +33,14 @@ const StartupCase kCases[] = {
     {"BothOff", false, false, 113, 112, {112, 113}, -1, -1, nullptr},
     {"OtherKeysAreNamedByTheirCodes", true, true, 120, 123, {120, 123}, 0, 0,
      " 热键F9和热键F12注册失败！"},
+    {"CoordinateRegisteredAfterTheOthers", true, true, 113, 112, {}, 1, 2, nullptr, true, 3},
+    {"CoordinateRefused", true, true, 113, 112, {115}, 1, 2, " 热键F4注册失败！", true, 0},
+    {"KeyAndCoordinateRefused", true, true, 113, 112, {112, 115}, 1, 0,
+     " 热键F1和热键F4注册失败！", true, 0},
+    {"AllThreeRefused", true, true, 113, 112, {112, 113, 115}, 0, 0,
+     " 热键F2、热键F1和热键F4注册失败！", true, 0},
+    {"CoordinateOffOthersRefused", true, true, 113, 112, {112, 113, 115}, 0, 0,
+     " 热键F2和热键F1注册失败！", false, -1},
 };
 
 class StartupHotkeysTest : public testing::OutputContextTest,
@@ -42,6 +52,8 @@ TEST_P(StartupHotkeysTest, RegistersTheWaysThatAreOnAndReportsRefusals) {
   state.KeyHotkeyOn = c.key_on;
   state.DirectHotkeyCode = c.direct_code;
   state.KeyHotkeyCode = c.key_code;
+  state.CoordHotkeyOn = c.coord_on;
+  state.CoordHotkeyCode = 115;
   system.held_elsewhere = c.held_elsewhere;
   view.SetChecked(kCmdDirectOutput, c.direct_on);
   view.SetChecked(kCmdKeyOutput, c.key_on);
@@ -51,6 +63,7 @@ TEST_P(StartupHotkeysTest, RegistersTheWaysThatAreOnAndReportsRefusals) {
 
   EXPECT_EQ(state.DirectHotkeyId, c.direct_id);
   EXPECT_EQ(state.KeyHotkeyId, c.key_id);
+  EXPECT_EQ(state.CoordHotkeyId, c.coord_id);
   EXPECT_GBK_EQ(view.StatusText(), c.status ? c.status : " 欢迎使用本软件！");
   EXPECT_EQ(platform.beeps, c.status ? 1 : 0);
   EXPECT_TRUE(platform.messages.empty());

@@ -55,6 +55,10 @@ struct Settings {
   bool highlight;
   bool on_top;
   int clear_seconds = 12;
+  int coord_code = 115;
+  const char* coord_caption = "坐标输出 F4";
+  bool coord_on = true;
+  bool coord_tab = false;
 };
 
 constexpr Settings kDefaults{112,   "按键输出 F1", true, 113,  "直接输出 F2", true,  "800",
@@ -131,6 +135,30 @@ const SettingsCase kSettingsCases[] = {
     {"ClipboardClearSecondsBeyondADayFallsBackTo12",
      {{sec::kOutput, key::kClipboardClearSeconds, "86401"}},
      kDefaults},
+    {"CoordinateCodeOutOfRangeFallsBackToF4",
+     {{sec::kOutput, key::kCoordHotkeyCode, "124"}},
+     kDefaults},
+    {"CoordinateCodeBelowTheRangeOrTextFallsBackToF4",
+     {{sec::kOutput, key::kCoordHotkeyCode, "111"}, {sec::kOutput, key::kCoordTab, "1"}},
+     kDefaults},
+    {"CoordinateKeysStored",
+     {{sec::kOutput, key::kCoordHotkeyCode, "123"},
+      {sec::kOutput, key::kCoordHotkeyOn, "假"},
+      {sec::kOutput, key::kCoordTab, "真"}},
+     With(kDefaults,
+          [](Settings& s) {
+            s.coord_code = 123;
+            s.coord_caption = "坐标输出 F12";
+            s.coord_on = false;
+            s.coord_tab = true;
+          })},
+    {"CoordinateCodeAtTheLowEnd",
+     {{sec::kOutput, key::kCoordHotkeyCode, "112"}},
+     With(kDefaults,
+          [](Settings& s) {
+            s.coord_code = 112;
+            s.coord_caption = "坐标输出 F1";
+          })},
     {"EveryOptionStored",
      {{sec::kOutput, key::kWaitTime, "1500ms"},
       {sec::kOutput, key::kWaitOutputMethod, "直接输出"},
@@ -168,6 +196,11 @@ TEST_P(LoadMainSettingsTest, SetsGlobalsCheckMarksAndCaptions) {
   EXPECT_GBK_EQ(view.Caption(kCmdDirectOutput), e.direct_caption);
   EXPECT_EQ(state.DirectHotkeyOn, e.direct_on);
   EXPECT_EQ(view.IsChecked(kCmdDirectOutput), e.direct_on);
+  EXPECT_EQ(state.CoordHotkeyCode, e.coord_code);
+  EXPECT_GBK_EQ(view.Caption(kCmdCoordOutput), e.coord_caption);
+  EXPECT_EQ(state.CoordHotkeyOn, e.coord_on);
+  EXPECT_EQ(view.IsChecked(kCmdCoordOutput), e.coord_on);
+  EXPECT_EQ(state.CoordTabBetween, e.coord_tab);
   EXPECT_GBK_EQ(state.WaitTimeText, e.wait_text);
   EXPECT_GBK_EQ(state.WaitOutputMethod, e.wait_method);
   EXPECT_GBK_EQ(view.Caption(kCmdWaitOutput), e.wait_caption);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output/coordinate_output.h"
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/session/main_form.h"
@@ -55,7 +56,8 @@ class FakeSettingsView : public OutputSettingsView {
 
 class OutputSettingsTest : public testing::OutputContextTest {
  protected:
-  // Loaded and registered as at start-up: key output on F1, direct output on F2.
+  // Loaded and registered as at start-up: key output on F1, direct output on F2; output by
+  // coordinate loaded on F4 but switched off (RegisterCoordinateWay switches it on).
   OutputSettingsTest() {
     state.KeyHotkeyOn = state.DirectHotkeyOn = true;
     state.KeyHotkeyCode = 112;
@@ -64,6 +66,9 @@ class OutputSettingsTest : public testing::OutputContextTest {
     state.WaitOutputMethod = "按键输出";
     state.DirectHotkeyId = hotkeys.AddHotkey(view.Handle(), 0, 113, [this] { DirectOutput(ctx); });
     state.KeyHotkeyId = hotkeys.AddHotkey(view.Handle(), 0, 112, [this] { KeyOutput(ctx); });
+    state.CoordHotkeyCode = 115;
+    state.CoordHotkeyId = -1;
+    view.SetChecked(kCmdCoordOutput, false);
     view.SetChecked(kCmdKeyOutput, true);
     view.SetChecked(kCmdDirectOutput, true);
     Pick("Ok");
@@ -83,6 +88,13 @@ class OutputSettingsTest : public testing::OutputContextTest {
 
   std::string StoreBytes() const {
     return fileio::ReadAll(store.StoreFilePath()).value_or("<none>");
+  }
+
+  void RegisterCoordinateWay() {
+    state.CoordHotkeyOn = true;
+    state.CoordHotkeyId =
+        hotkeys.AddHotkey(view.Handle(), 0, 115, [this] { CoordinateHotkey(ctx); });
+    view.SetChecked(kCmdCoordOutput, true);
   }
 
   FakeSettingsView page;
@@ -488,6 +500,78 @@ TEST(OutputSettingsForm, ClickingALineTextTogglesThatLinesBox) {
 TEST(OutputSettingsForm, TheLabelsThatToggleAreExactlyTheClickableOnes) {
   for (const OutputSettingsControl& c : kOutputSettingsControls)
     EXPECT_EQ(c.kind == OsKind::kToggleLabel, CheckBoxOfLabel(c.id) != 0) << c.id;
+}
+
+TEST_F(OutputSettingsTest, TheCoordinateLineIsShownAndSavedWithTheOthers) {
+  RegisterCoordinateWay();
+  FillOutputSettings(state, page);
+  EXPECT_TRUE(page.IsTicked(kOsCoordCheck));
+  EXPECT_GBK_EQ(page.Text(kOsCoordCombo), "F4");
+
+  page.SelectIndex(kOsCoordCombo, 4);  // F5
+  SaveOutputSettings(ctx, page);
+  EXPECT_EQ(page.closes, 1);
+  EXPECT_EQ(state.CoordHotkeyCode, 116);
+  EXPECT_GBK_EQ(OutputValue(key::kCoordHotkeyCode), "116");
+  EXPECT_GBK_EQ(OutputValue(key::kCoordHotkeyOn), "真");
+  EXPECT_GBK_EQ(view.Caption(kCmdCoordOutput), "坐标输出 F5");
+  EXPECT_EQ(hotkeys.LiveKey(state.CoordHotkeyId), 116);
+  EXPECT_FALSE(hotkeys.HoldsKey(0, 115));
+
+  FillOutputSettings(state, page);
+  page.SetTicked(kOsCoordCheck, false);
+  SaveOutputSettings(ctx, page);
+  EXPECT_FALSE(state.CoordHotkeyOn);
+  EXPECT_FALSE(view.IsChecked(kCmdCoordOutput));
+  EXPECT_GBK_EQ(OutputValue(key::kCoordHotkeyOn), "假");
+  EXPECT_FALSE(hotkeys.HoldsKey(0, 116));
+  EXPECT_GBK_EQ(view.Caption(kCmdCoordOutput), "坐标输出 F5");
+}
+
+TEST_F(OutputSettingsTest, TheCoordinateKeyOnAnotherWaysKeyIsRefusedAndChangesNothing) {
+  const struct {
+    const char* name;
+    int coord_item;
+    bool coord_ticked;
+  } cases[] = {{"on key output's F1", 0, true},
+               {"on direct output's F2", 1, true},
+               {"unticked on F1", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!state.CoordHotkeyOn) RegisterCoordinateWay();
+    platform.messages.clear();
+    const std::string before = StoreBytes();
+    const auto live = system.Live();
+    FillOutputSettings(state, page);
+    page.SelectIndex(kOsCoordCombo, c.coord_item);
+    page.SetTicked(kOsCoordCheck, c.coord_ticked);
+    SaveOutputSettings(ctx, page);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, "两处热键不能相同！");
+    EXPECT_EQ(page.closes, 0);
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_EQ(system.Live(), live);
+    EXPECT_EQ(state.CoordHotkeyCode, 115);
+    EXPECT_TRUE(state.CoordHotkeyOn);
+  }
+}
+
+TEST_F(OutputSettingsTest, ACoordinateKeyTheSystemRefusesLeavesEveryLineAsItWas) {
+  RegisterCoordinateWay();
+  system.held_elsewhere.insert(117);  // F6
+  const std::string before = StoreBytes();
+  const auto live = system.Live();
+  FillOutputSettings(state, page);
+  page.SelectIndex(kOsKeyCombo, 2);    // F3
+  page.SelectIndex(kOsCoordCombo, 5);  // F6
+  SaveOutputSettings(ctx, page);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text, "注册热键F6失败！");
+  EXPECT_EQ(StoreBytes(), before);
+  EXPECT_EQ(system.Live(), live);
+  EXPECT_EQ(state.KeyHotkeyCode, 112);
+  EXPECT_EQ(state.CoordHotkeyCode, 115);
+  EXPECT_EQ(WayOf(112), "key");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #pragma once
-// The two ways of output that a hotkey starts, key output and direct output, described once for
-// the menu toggles, the start-up registration and the settings window.
+// The ways of output that a hotkey starts, key output, direct output and output by coordinate,
+// described once for the menu toggles, the start-up registration and the settings window.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "core/output/coordinate_output.h"
 #include "core/output/output_routines.h"
 #include "core/session/app_state.h"
 #include "core/session/main_context.h"
@@ -36,6 +37,12 @@ inline constexpr HotkeyWay kDirectWay{kCmdDirectOutput,        &AppState::Direct
                                       key::kDirectHotkeyOn,    key::kDirectHotkeyCode,
                                       "直接输出 F",            "热键输出 ",
                                       DirectOutput};
+
+inline constexpr HotkeyWay kCoordWay{kCmdCoordOutput,        &AppState::CoordHotkeyOn,
+                                     &AppState::CoordHotkeyCode, &AppState::CoordHotkeyId,
+                                     key::kCoordHotkeyOn,    key::kCoordHotkeyCode,
+                                     "坐标输出 F",           "坐标输出 ",
+                                     CoordinateHotkey};
 
 // The number shown for a hotkey code: 1 for F1 (112).
 inline std::string HotkeyNumber(std::int32_t code) { return std::to_string(code - 111); }

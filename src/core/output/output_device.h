@@ -3,6 +3,7 @@
 // receives typed keys, key injection, posted characters, the pointer, a wait that keeps the
 // thread's windows alive, and a thread for wait output.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ inline constexpr std::uint16_t kShift = 0x10;
 inline constexpr std::uint16_t kControl = 0x11;
 inline constexpr std::uint16_t kMenu = 0x12;  // Alt
 inline constexpr std::uint16_t kCapital = 0x14;
+inline constexpr std::uint16_t kTab = 0x09;
 }  // namespace vkey
 
 class KeyboardLayout {
@@ -51,6 +53,13 @@ struct WaitOutputJob {
   Point point;         // CurrentCursorPoint
 };
 
+// Where typed keys go: the window in front and, inside it, the control that had the focus.
+struct FocusTarget {
+  std::uintptr_t window = 0;
+  std::uintptr_t control = 0;  // 0: the window itself
+  bool operator==(const FocusTarget&) const = default;
+};
+
 enum class DelayUnit : int { kMilliseconds = 0, kMicroseconds, kSeconds, kMinutes, kHours, kDays };
 
 // Every operation may be called from the wait-output thread as well as from the GUI thread.
@@ -68,6 +77,17 @@ class OutputDevice : public KeyboardLayout {
   virtual bool PumpingDelay(int amount, DelayUnit unit) = 0;
   // Runs WaitOutput(job) on a new detached thread, which gives the turn back when it ends.
   virtual void StartWaitOutput(WaitOutputJob job, OutputTurn turn) = 0;
+
+  // The window in front and its focused control; 0s when no window is in front.
+  virtual FocusTarget ForegroundTarget() const = 0;
+  // Brings the window to the front and gives the control the focus again; false when the window
+  // no longer exists.
+  virtual bool RestoreFocus(const FocusTarget& target) = 0;
+  // The integrity level (the RID of the mandatory label) of the process that owns the window;
+  // nullopt when the process or its token could not be opened to read it.
+  virtual std::optional<std::uint32_t> WindowIntegrity(std::uintptr_t window) const = 0;
+  // This program's own level; nullopt on a system without integrity levels.
+  virtual std::optional<std::uint32_t> OwnIntegrity() const = 0;
 };
 
 }  // namespace tessaly

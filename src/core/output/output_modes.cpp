@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/output/coordinate_output.h"
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
 #include "core/output/output_turn.h"
@@ -46,6 +47,8 @@ void ToggleHotkeyWay(MainContext& ctx, const HotkeyWay& way) {
 void ToggleKeyOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kKeyWay); }
 
 void ToggleDirectOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kDirectWay); }
+
+void ToggleCoordOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kCoordWay); }
 
 // Switching on leaves the timer to the next move of the current cell; switching off stops one
 // that already ticks, so nothing is sent after the way is off.
@@ -91,6 +94,10 @@ void WaitOutputTick(MainContext& ctx) {
   ctx.view.SetTimerPeriod(0);
   OutputTurn turn = ctx.turns->Take();
   if (!turn) return;
+  const std::uintptr_t target = s.WaitOutputMethod == kDirectWayMethod
+                                    ? ctx.output->WindowFromPoint(s.CurrentCursorPoint)
+                                    : ctx.output->ForegroundTarget().window;
+  if (RefuseElevatedTarget(ctx, target)) return;
   ctx.output->StartWaitOutput(
       {ctx.grid.GetCellText(row, col), s.WaitOutputMethod, s.CurrentCursorPoint},
       std::move(turn));

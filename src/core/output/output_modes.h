@@ -14,6 +14,7 @@ void CopyCellToClipboard(MainContext& ctx);
 // and status text. A hotkey that cannot be registered leaves its way off behind a message box.
 void ToggleKeyOutput(MainContext& ctx);
 void ToggleDirectOutput(MainContext& ctx);
+void ToggleCoordOutput(MainContext& ctx);
 void ToggleWaitOutput(MainContext& ctx);
 void ToggleCopyToClipboard(MainContext& ctx);
 // Every period of 时钟1: a pointer on the same pixel at two ticks running, with a data cell

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/output/coordinate_output.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
@@ -133,6 +134,7 @@ void KeyOutput(MainContext& ctx) {
     SetStatus(ctx, " 没有选中数据。");
     return;
   }
+  if (RefuseElevatedTarget(ctx, ctx.output->ForegroundTarget().window)) return;
   // The text is taken once: a click on another cell during the typing does not splice the two.
   std::string text = CurrentCellText(ctx.grid);
   WipeOnExit<std::string> wipe_text(text);
@@ -152,6 +154,7 @@ void DirectOutput(MainContext& ctx) {
     return;
   }
   const std::uintptr_t target = ctx.output->WindowFromPoint(ctx.output->CursorScreenPoint());
+  if (RefuseElevatedTarget(ctx, target)) return;
   std::string text = CurrentCellText(ctx.grid);
   WipeOnExit<std::string> wipe(text);
   PostTextChars(*ctx.output, target, text);

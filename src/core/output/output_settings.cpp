@@ -127,6 +127,7 @@ std::span<const ComboItem> ComboItemsOf(int combo) {
   switch (combo) {
     case kOsKeyCombo:
     case kOsDirectCombo:
+    case kOsCoordCombo:
       return kHotkeyComboItems;
     case kOsWaitWayCombo:
       return kWaitWayComboItems;
@@ -148,6 +149,9 @@ int CheckBoxOfLabel(int label) {
       return kOsWaitCheck;
     case kOsClipboardLabel:
       return kOsClipboardCheck;
+    case kOsCoordLabel1:
+    case kOsCoordLabel2:
+      return kOsCoordCheck;
     default:
       return 0;
   }
@@ -163,11 +167,16 @@ void FillOutputSettings(const AppState& s, OutputSettingsView& view) {
   view.SelectIndex(kOsWaitWayCombo, s.WaitOutputMethod == kDirectWayMethod ? 0 : 1);
   view.SelectIndex(kOsDirectCombo, ComboIndexOfCode(s.DirectHotkeyCode));
   view.SelectIndex(kOsKeyCombo, ComboIndexOfCode(s.KeyHotkeyCode));
+  view.SetTicked(kOsCoordCheck, s.CoordHotkeyOn);
+  view.SelectIndex(kOsCoordCombo, ComboIndexOfCode(s.CoordHotkeyCode));
 }
 
 void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   // Compared whether or not the ways are ticked, and also when neither combo has an item.
-  if (view.SelectedIndex(kOsDirectCombo) == view.SelectedIndex(kOsKeyCombo)) {
+  const int direct_index = view.SelectedIndex(kOsDirectCombo);
+  const int key_index = view.SelectedIndex(kOsKeyCombo);
+  const int coord_index = view.SelectedIndex(kOsCoordCombo);
+  if (direct_index == key_index || coord_index == direct_index || coord_index == key_index) {
     AskWithTopSuspended(ctx, "两处热键不能相同！", MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }
@@ -189,7 +198,8 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   // The page is applied whole or not at all: every key is registered and every value stored
   // before anything of the state, the menu or the old registrations changes.
   HotkeyLine lines[] = {ReadHotkeyLine(ctx, view, kDirectWay, kOsDirectCheck, kOsDirectCombo),
-                        ReadHotkeyLine(ctx, view, kKeyWay, kOsKeyCheck, kOsKeyCombo)};
+                        ReadHotkeyLine(ctx, view, kKeyWay, kOsKeyCheck, kOsKeyCombo),
+                        ReadHotkeyLine(ctx, view, kCoordWay, kOsCoordCheck, kOsCoordCombo)};
   if (!RegisterHotkeyLines(ctx, lines)) return;
 
   const bool wait = view.IsTicked(kOsWaitCheck);

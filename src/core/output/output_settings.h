@@ -35,6 +35,11 @@ enum OutputSettingsCtl : int {
   kOsExit,               // 按钮2
   kOsClipboardSeconds,   // 剪切板清除秒数编辑框
   kOsClipboardSecondsLabel,  // 标签12
+  kOsCoordCheck,         // 坐标输出选择框
+  kOsCoordLabel1,        // 标签13
+  kOsCoordCombo,         // 坐标输出组合框
+  kOsCoordLabel2,        // 标签14
+  kOsCoordNote,          // 标签15
 };
 
 enum class OsKind {
@@ -53,14 +58,14 @@ struct OutputSettingsControl {
   const char* name;  // the form's name (GBK)
   int x, y, w, h;    // client coordinates: the form's place inside 分组框2 plus its offset
   const char* text;  // GBK
-  int line;          // 1-4: the output way whose colour it takes; 0: none
+  int line;          // 1-5: the output way whose colour it takes; 0: none
 };
 
 // Every other control is created beside the group box, not inside it, so that the window gets
 // their notifications; the table holds them already moved by the group box's place.
 inline constexpr int kOsGX = 7, kOsGY = 2;
 inline constexpr OutputSettingsControl kOutputSettingsControls[] = {
-    {kOsGroup, OsKind::kGroupBox, "分组框2", kOsGX, kOsGY, 416, 256, "", 0},
+    {kOsGroup, OsKind::kGroupBox, "分组框2", kOsGX, kOsGY, 416, 302, "", 0},
     {kOsKeyCheck, OsKind::kCheckBox, "按键输出选择框", kOsGX + 8, kOsGY + 20, 18, 16, "", 1},
     {kOsKeyLabel1, OsKind::kToggleLabel, "标签3", kOsGX + 26, kOsGY + 21, 32, 16, "1、按", 1},
     {kOsKeyCombo, OsKind::kComboBox, "按键输出组合框", kOsGX + 64, kOsGY + 18, 48, 20, "", 1},
@@ -95,23 +100,30 @@ inline constexpr OutputSettingsControl kOutputSettingsControls[] = {
      "秒后清除剪切板（0 为不清除）", 4},
     {kOsClipboardNote, OsKind::kLabel, "标签11", kOsGX + 8, kOsGY + 192, 400, 16,
      "说明：如果前面的方法都无法输出，就只能复制到剪切板，再 Ctrl + V 了。", 4},
-    {kOsSave, OsKind::kButton, "按钮1", kOsGX + 8, kOsGY + 219, 192, 24, "保存", 0},
-    {kOsExit, OsKind::kButton, "按钮2", kOsGX + 213, kOsGY + 219, 192, 24, "退出", 0},
+    {kOsCoordCheck, OsKind::kCheckBox, "坐标输出选择框", kOsGX + 8, kOsGY + 218, 18, 16, "", 5},
+    {kOsCoordLabel1, OsKind::kToggleLabel, "标签13", kOsGX + 26, kOsGY + 217, 32, 16, "5、按", 5},
+    {kOsCoordCombo, OsKind::kComboBox, "坐标输出组合框", kOsGX + 64, kOsGY + 214, 48, 20, "", 5},
+    {kOsCoordLabel2, OsKind::kToggleLabel, "标签14", kOsGX + 120, kOsGY + 217, 160, 16,
+     "键按坐标输出。", 5},
+    {kOsCoordNote, OsKind::kLabel, "标签15", kOsGX + 8, kOsGY + 238, 400, 24,
+     "说明：在任何程序中按此键，输入坐标（如 B3 D7）后回车即可。", 5},
+    {kOsSave, OsKind::kButton, "按钮1", kOsGX + 8, kOsGY + 265, 192, 24, "保存", 0},
+    {kOsExit, OsKind::kButton, "按钮2", kOsGX + 213, kOsGY + 265, 192, 24, "退出", 0},
 };
 
 inline constexpr const char kOutputSettingsCaption[] = "修改输出方式窗口";
 inline constexpr int kOutputSettingsLeft = 50, kOutputSettingsTop = 50;
-inline constexpr int kOutputSettingsWidth = 435, kOutputSettingsHeight = 297;
+inline constexpr int kOutputSettingsWidth = 435, kOutputSettingsHeight = 343;
 
-// Text colour of each line (index 1-4): key, direct, wait, clipboard.
+// Text colour of each line (index 1-5): key, direct, wait, clipboard, coordinate.
 inline constexpr Colour kOutputLineColours[] = {
-    colours::kBlack, {192, 96, 0}, {0, 0, 255}, {255, 0, 0}, {0, 128, 0}};
+    colours::kBlack, {192, 96, 0}, {0, 0, 255}, {255, 0, 0}, {0, 128, 0}, {128, 0, 128}};
 
 struct ComboItem {
   const char* text;
   int value;
 };
-// 按键输出组合框 and 直接输出组合框: F1-F11 with their virtual-key codes; F12 is not offered.
+// 按键输出组合框, 直接输出组合框 and 坐标输出组合框: F1-F11 with their virtual-key codes; F12 is not offered.
 inline constexpr ComboItem kHotkeyComboItems[] = {
     {"F1", 112}, {"F2", 113}, {"F3", 114}, {"F4", 115},  {"F5", 116},  {"F6", 117},
     {"F7", 118}, {"F8", 119}, {"F9", 120}, {"F10", 121}, {"F11", 122},
@@ -139,7 +151,8 @@ class OutputSettingsView {
 };
 
 void FillOutputSettings(const AppState& state, OutputSettingsView& view);
-// Validates, applies and stores the page, then closes the window. Two equal keys or a wait time
+// Validates, applies and stores the page, then closes the window. Two equal keys (of any two of
+// the three hotkey lines) or a wait time
 // that is not a positive whole number (with wait output ticked) are refused before anything is
 // applied. The page is applied whole or not at all: a refused hotkey or a store that cannot be
 // written is reported in a message box and leaves the registrations, the state, the menu and

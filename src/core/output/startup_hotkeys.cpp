@@ -1,6 +1,7 @@
 #include "core/output/startup_hotkeys.h"
 
 #include <string>
+#include <vector>
 
 #include "core/output/hotkey_service.h"
 #include "core/output/hotkey_ways.h"
@@ -21,12 +22,25 @@ void RegisterStartupHotkeys(MainContext& ctx) {
   AppState& s = ctx.state;
   s.DirectHotkeyId = RegisterIfOn(ctx, kDirectWay);
   s.KeyHotkeyId = RegisterIfOn(ctx, kKeyWay);
+  s.CoordHotkeyId = RegisterIfOn(ctx, kCoordWay);
   const std::string d = HotkeyNumber(s.DirectHotkeyCode);
   const std::string k = HotkeyNumber(s.KeyHotkeyCode);
   const bool direct_failed = s.DirectHotkeyId == 0;
   const bool key_failed = s.KeyHotkeyId == 0;
-  if (!direct_failed && !key_failed) return;
+  const bool coord_failed = s.CoordHotkeyId == 0;
+  if (!direct_failed && !key_failed && !coord_failed) return;
   ctx.platform.Beep();
+  if (coord_failed) {
+    std::vector<std::string> keys;
+    if (direct_failed) keys.push_back("热键F" + d);
+    if (key_failed) keys.push_back("热键F" + k);
+    keys.push_back("热键F" + HotkeyNumber(s.CoordHotkeyCode));
+    std::string names = keys.front();
+    for (std::size_t i = 1; i < keys.size(); ++i)
+      names += (i + 1 == keys.size() ? "和" : "、") + keys[i];
+    SetStatus(ctx, " " + names + "注册失败！");
+    return;
+  }
   if (direct_failed && key_failed) {
     SetStatus(ctx, " 热键F" + d + "和热键F" + k + "注册失败！");
   } else if (direct_failed) {

@@ -35,6 +35,11 @@ struct AppState {
   std::int32_t KeyHotkeyCode = 0;
   std::int32_t DirectHotkeyId = 0;
   std::int32_t KeyHotkeyId = 0;
+  // Output by coordinate: its hotkey, and whether a Tab key goes between the codes it types.
+  bool CoordHotkeyOn = false;
+  std::int32_t CoordHotkeyCode = 0;
+  std::int32_t CoordHotkeyId = 0;
+  bool CoordTabBetween = false;
   // Seconds until a code put on the clipboard is taken off again; 0: never.
   std::int32_t ClipboardClearSeconds = 12;
   // The clipboard's change count right after this program last put a code there; none once

@@ -16,6 +16,7 @@ class OutputDevice;
 class OutputTurns;
 class ModelessWindows;
 class LockShell;
+class CoordinateBox;
 
 struct MainContext {
   AppState& state;
@@ -29,6 +30,7 @@ struct MainContext {
   OutputTurns* turns = nullptr;  // one output at a time; wired with the output device
   ModelessWindows* windows = nullptr;  // opens the owned modeless windows
   LockShell* lock = nullptr;           // hides and shows the windows for the lock
+  CoordinateBox* coordinate_box = nullptr;  // shows the box of output by coordinate
 };
 
 // Shows a message box; while the main window is always on top that state is switched off for

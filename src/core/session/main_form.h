@@ -40,6 +40,7 @@ enum MainCmd : int {
   kCmdDirectOutput,
   kCmdWaitOutput,
   kCmdCopyToClipboard,
+  kCmdCoordOutput,
   kCmdHomePage = 1301,
   kCmdNewVersion,
   kCmdAbout,
@@ -117,6 +118,8 @@ inline constexpr MenuItemForm kMainMenuItems[] = {
     {1, kCmdAlwaysOnTop, "总在最前", kModCtrl, 'T', "Ctrl+T", true, false},
     {2, kCmdKeyOutput, "按键输出 F1", kModShift, vk::kF1, "Shift+F1", false, false},
     {2, kCmdDirectOutput, "直接输出 F2", kModShift, vk::kF1 + 1, "Shift+F2", false, false},
+    // Shift+F1..F4 are taken by the items around it.
+    {2, kCmdCoordOutput, "坐标输出 F4", kModNone, 0, nullptr, false, false},
     {2, kCmdWaitOutput, "等待输出 800", kModShift, vk::kF1 + 2, "Shift+F3", false, false},
     {2, kCmdCopyToClipboard, "复制到剪切板", kModShift, vk::kF1 + 3, "Shift+F4", false, false},
     {3, kCmdHomePage, "官方主页", kModCtrl, vk::kF10, "Ctrl+F10", false, false},

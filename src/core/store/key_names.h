@@ -31,5 +31,8 @@ inline constexpr const char kWaitOutputMethod[] = "等待输出方式";
 inline constexpr const char kWaitOutputOn[] = "是否激活等待输出";
 inline constexpr const char kCopyToClipboard[] = "是否复制到剪切板";
 inline constexpr const char kClipboardClearSeconds[] = "剪切板清除秒数";
+inline constexpr const char kCoordHotkeyOn[] = "是否注册坐标输出热键";
+inline constexpr const char kCoordHotkeyCode[] = "坐标输出热键数值";
+inline constexpr const char kCoordTab[] = "坐标输出之间按Tab";
 
 }  // namespace tessaly::key

@@ -14,8 +14,19 @@ bool IsFullWidthSpace(std::string_view text, std::size_t pos) {
          static_cast<unsigned char>(text[pos + 1]) == kSymbolLead;
 }
 
-// Folds the full-width forms (A3A1..A3FE stand for ASCII 21..7E) and the full-width space to
-// their ASCII forms, so that numbers typed with an input method read like ASCII ones.
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+std::size_t CharLength(std::string_view text, std::size_t pos) {
+  if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
+  return 1;
+}
+
 std::string FoldFullWidth(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -37,19 +48,6 @@ std::string FoldFullWidth(std::string_view text) {
     i += n;
   }
   return out;
-}
-
-bool IsCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-}  // namespace
-
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-
-std::size_t CharLength(std::string_view text, std::size_t pos) {
-  if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
-  return 1;
 }
 
 std::string TrimSpaces(std::string_view text) {

@@ -13,6 +13,9 @@ bool IsLeadByte(unsigned char b);
 // Length in bytes of the character starting at text[pos] (1 or 2).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
+// The full-width forms (A3A1..A3FE stand for ASCII 21..7E) and the full-width space folded to
+// their ASCII forms, so that what is typed with an input method reads like ASCII.
+std::string FoldFullWidth(std::string_view text);
 // Removes ASCII spaces and full-width spaces (A1 A1) at both ends; inner spaces stay.
 std::string TrimSpaces(std::string_view text);
 // Removes every ASCII space and every full-width space, wherever it stands.

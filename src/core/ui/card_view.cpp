@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/session/card_cells.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
@@ -97,17 +98,13 @@ void LoadCardCells(MainContext& ctx, const std::string& name) {
   // A sealed value that does not open (changed, cut, or moved from another card) shows nothing
   // of it: the cells stay empty and the card reads as damaged. The serial is a value of its own:
   // when only it does not open, the cells still show.
-  std::optional<std::string> data = sealed::ReadCardSecret(
-      ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name);
-  WipeOnExit<std::optional<std::string>> wipe_data(data);
-  std::string separator = ctx.store.ReadStoreValue(sec::kSeparator, name, ",");
-  if (separator.empty()) separator = ",";
+  std::optional<std::vector<std::string>> opened = ReadCardPieces(ctx.store, ctx.state, name);
   std::vector<std::string> pieces;
   WipeOnExit<std::vector<std::string>> wipe_pieces(pieces);
-  if (data) pieces = SplitBySeparator(*data, separator);
+  if (opened) pieces = std::move(*opened);
 
   const std::size_t cols = static_cast<std::size_t>(grid.ColCount());
-  const bool cells_fit = data && !pieces.empty() &&
+  const bool cells_fit = opened && !pieces.empty() &&
                          pieces.size() == static_cast<std::size_t>(grid.RowCount()) * cols;
   if (cells_fit) {
     for (std::size_t k = 0; k < pieces.size(); ++k)

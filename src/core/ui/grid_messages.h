@@ -54,5 +54,8 @@ inline constexpr std::int32_t kStateAlignRight = 8;
 inline constexpr unsigned kCursorMoved = 0u - 3000u;
 inline constexpr unsigned kHeaderDoubleClicked = 0u - 3001u;
 inline constexpr unsigned kCellEdited = 0u - 3002u;
+// A character typed into the control while it is not edited in place (NMGRIDCHAR), which may
+// be part of a coordinate.
+inline constexpr unsigned kCharTyped = 0u - 3003u;
 
 }  // namespace tessaly::gridmsg

@@ -55,6 +55,7 @@ void DispatchMainCommand(MainContext& ctx, int id) {
     case kCmdAbout: OpenAboutWindow(ctx); break;
     case kCmdKeyOutput: ToggleKeyOutput(ctx); break;
     case kCmdDirectOutput: ToggleDirectOutput(ctx); break;
+    case kCmdCoordOutput: ToggleCoordOutput(ctx); break;
     case kCmdWaitOutput: ToggleWaitOutput(ctx); break;
     case kCmdCopyToClipboard: ToggleCopyToClipboard(ctx); break;
     case kCmdOutputSettings:

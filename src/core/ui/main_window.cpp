@@ -87,6 +87,12 @@ void LoadMainSettings(MainContext& ctx) {
   s.KeyHotkeyOn = ReadFlag(store, sec::kOutput, key::kKeyHotkeyOn, kTrue);
   v.SetChecked(kCmdKeyOutput, s.KeyHotkeyOn);
 
+  s.CoordHotkeyCode = HotkeyCode(store, key::kCoordHotkeyCode, 115);
+  v.SetCaption(kCmdCoordOutput, HotkeyCaption("坐标输出 ", s.CoordHotkeyCode));
+  s.CoordHotkeyOn = ReadFlag(store, sec::kOutput, key::kCoordHotkeyOn, kTrue);
+  v.SetChecked(kCmdCoordOutput, s.CoordHotkeyOn);
+  s.CoordTabBetween = ReadFlag(store, sec::kOutput, key::kCoordTab, kFalse);
+
   s.WaitTimeText = store.ReadStoreValue(sec::kOutput, key::kWaitTime, "800");
   s.WaitOutputMethod = store.ReadStoreValue(sec::kOutput, key::kWaitOutputMethod, "按键输出");
   v.SetCaption(kCmdWaitOutput, Joined("等待输出 ", s.WaitTimeText));

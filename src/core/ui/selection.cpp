@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/grid/coordinates.h"
 #include "core/output/output_modes.h"
 #include "core/session/main_form.h"
 #include "core/text/gbk.h"
@@ -39,10 +40,7 @@ void PaintHighlight(CardGrid& grid) {
 }
 
 std::string CoordinateText(const CardGrid& grid, int row, int col) {
-  const std::string& col_label = grid.GetCellText(0, col);
-  const std::string& row_label = grid.GetCellText(row, 0);
-  if (TextToInt(row_label) != 0) return col_label + row_label;
-  return row_label + col_label;
+  return CoordinateName(grid.GetCellText(row, 0), grid.GetCellText(0, col));
 }
 
 void OnCursorMoved(MainContext& ctx) {

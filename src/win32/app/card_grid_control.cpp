@@ -299,7 +299,17 @@ bool GridControl::OnKeyDown(WPARAM vk) {
 }
 
 void GridControl::OnChar(WPARAM ch) {
-  if (ch < L' ' || !CanEdit()) return;
+  if (ch < L' ') return;
+  if (!model->InPlaceEditing()) {
+    NMGRIDCHAR nm{};
+    nm.hdr.hwndFrom = hwnd;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+    nm.hdr.code = gridmsg::kCharTyped;
+    nm.ch = static_cast<wchar_t>(ch);
+    SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    return;
+  }
+  if (!CanEdit()) return;
   const std::wstring first(1, static_cast<wchar_t>(ch));
   BeginEdit(&first);
 }

@@ -15,6 +15,7 @@
 #include "core/ui/lock.h"
 #include "core/ui/main_window.h"
 #include "win32/app/auto_login_registry.h"
+#include "win32/app/coordinate_box.h"
 #include "win32/app/dpi.h"
 #include "win32/app/input_box.h"
 #include "win32/app/login_window.h"
@@ -41,7 +42,11 @@ class Win32LockShell : public LockShell {
 // Everything that lives for the whole run.
 struct Program {
   Program(HINSTANCE inst, const std::filesystem::path& store_path, const SingleInstance& single)
-      : instance(inst), store(store_path), platform(inst), single_instance(single) {}
+      : instance(inst),
+        store(store_path),
+        platform(inst),
+        coordinate_box(inst),
+        single_instance(single) {}
 
   HINSTANCE instance;
   AppState state;
@@ -51,6 +56,7 @@ struct Program {
   CardGrid grid;
   Win32ModelessWindows windows;
   Win32LockShell lock;
+  CoordinateBoxWindow coordinate_box;
   std::unique_ptr<LoginWindow> login;
   std::unique_ptr<MainWindow> main;
   const SingleInstance& single_instance;
@@ -73,6 +79,8 @@ void OpenMainWindow() {
   p.main = std::make_unique<MainWindow>(p.instance, p.state, p.store, p.platform, p.auto_login,
                                         p.grid, &p.windows);
   p.main->context().lock = &p.lock;
+  p.main->context().coordinate_box = &p.coordinate_box;
+  p.coordinate_box.Attach(&p.main->context());
   if (!p.main->Create()) {
     p.platform.ShowMessage("无法创建主窗口。", MsgButtons::kOk, MsgIcon::kError);
     p.platform.EndProgram(1);
@@ -117,6 +125,8 @@ void Win32LockShell::HideForLock() {
   Program& p = *g_program;
   if (!p.main || !p.main->hwnd()) return;
   HWND main = p.main->hwnd();
+  // What was typed into the box is not kept across the lock; nothing gets the focus back.
+  p.coordinate_box.CloseForLock();
   OwnedWindows owned{main, {}};
   EnumThreadWindows(GetCurrentThreadId(), CollectOwnedWindow, reinterpret_cast<LPARAM>(&owned));
   hidden_.clear();

@@ -14,6 +14,7 @@
 #include "core/ui/grid_messages.h"
 #include "core/ui/lock.h"
 #include "core/ui/main_commands.h"
+#include "core/ui/grid_typing.h"
 #include "core/ui/main_window.h"
 #include "core/ui/selection.h"
 #include "win32/app/card_grid_control.h"
@@ -47,8 +48,13 @@ std::uint32_t IdleMilliseconds() {
   return static_cast<std::uint32_t>(GetTickCount() - info.dwTime);
 }
 
-void RouteGridNotify(MainContext& ctx, const NMHDR& hdr) {
+void RouteGridNotify(MainContext& ctx, GridCoordinateTyping& typing, const NMHDR& hdr) {
   if (hdr.idFrom != static_cast<UINT_PTR>(kCtlGrid)) return;
+  if (hdr.code == gridmsg::kCharTyped) {
+    const wchar_t ch = reinterpret_cast<const NMGRIDCHAR&>(hdr).ch;
+    typing.OnChar(ctx, Gbk(std::wstring_view(&ch, 1)), GetTickCount64());
+    return;
+  }
   const auto& cell = reinterpret_cast<const NMGRIDCELL&>(hdr);
   if (hdr.code == gridmsg::kCursorMoved) OnCursorMoved(ctx);
   else if (hdr.code == gridmsg::kHeaderDoubleClicked) EditHeaderCell(ctx, cell.row, cell.col);
@@ -200,7 +206,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case kMsgFirstActivation: OnFirstActivation(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
-    case WM_NOTIFY: RouteGridNotify(ctx_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
+    case WM_NOTIFY: RouteGridNotify(ctx_, typing_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
     case WM_TIMER:
       if (wp == kWaitTimerId) WaitOutputTick(ctx_);
       if (wp == kPositionTimerId) {

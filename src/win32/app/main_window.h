@@ -6,6 +6,7 @@
 #include "core/platform/dpi_scale.h"
 #include "core/session/main_context.h"
 #include "core/session/main_view.h"
+#include "core/ui/grid_typing.h"
 #include "core/ui/position_writes.h"
 #include "win32/app/handles.h"
 
@@ -100,6 +101,7 @@ class MainWindow : public MainView {
   // come back while the window stays as it was put.
   ScaledCoordinate left_, top_, width_, height_;
   bool session_notified_ = false;
+  GridCoordinateTyping typing_;
 };
 
 }  // namespace tessaly::win32

@@ -45,6 +45,12 @@ class Win32OutputDevice : public OutputDevice {
   void SendKeys(std::span<const TypingStep> keys) override;
   bool PumpingDelay(int amount, DelayUnit unit) override;
   void StartWaitOutput(WaitOutputJob job, OutputTurn turn) override;
+  // GetForegroundWindow and the focus of its thread (GetGUIThreadInfo).
+  FocusTarget ForegroundTarget() const override;
+  bool RestoreFocus(const FocusTarget& target) override;
+  // The mandatory label of the process token (TokenIntegrityLevel).
+  std::optional<std::uint32_t> WindowIntegrity(std::uintptr_t window) const override;
+  std::optional<std::uint32_t> OwnIntegrity() const override;
 };
 
 struct OutputEngine {

@@ -1,0 +1,132 @@
+#include "core/output/coordinate_output.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/grid/coordinates.h"
+#include "core/output/output_routines.h"
+#include "core/output/output_turn.h"
+#include "core/session/card_cells.h"
+#include "core/store/card_store.h"
+#include "core/store/key_names.h"
+#include "core/text/secure_wipe.h"
+
+namespace tessaly {
+
+namespace {
+
+CardLabels LabelsOf(const CardCells& cells) {
+  CardLabels labels;
+  for (int r = 1; r < cells.RowCount(); ++r) labels.rows.push_back(cells.At(r, 0));
+  for (int c = 1; c < cells.ColCount(); ++c) labels.cols.push_back(cells.At(0, c));
+  return labels;
+}
+
+bool Complete(const CoordinateReading& reading) {
+  return reading.missing.empty() && !reading.cells.empty();
+}
+
+void AppendTab(std::vector<TypingStep>& plan) {
+  plan.push_back({TypingStep::Kind::kKey, false, vkey::kTab, 0});
+  plan.push_back({TypingStep::Kind::kKey, true, vkey::kTab, 0});
+  plan.push_back({TypingStep::Kind::kDelay, false, 0, kKeyStepDelayMs});
+}
+
+}  // namespace
+
+bool TargetAboveUs(const OutputDevice& device, std::uintptr_t window) {
+  // Where this program has no level of its own, the system has none and drops nothing.
+  const std::optional<std::uint32_t> own = device.OwnIntegrity();
+  if (window == 0 || !own) return false;
+  const std::optional<std::uint32_t> level = device.WindowIntegrity(window);
+  return !level || *level > *own;
+}
+
+bool RefuseElevatedTarget(MainContext& ctx, std::uintptr_t window) {
+  if (!TargetAboveUs(*ctx.output, window)) return false;
+  ctx.platform.Beep();
+  SetStatus(ctx, kElevatedTargetStatus);
+  return true;
+}
+
+void CoordinateHotkey(MainContext& ctx) {
+  if (ctx.state.Locked || !ctx.coordinate_box || ctx.turns->Closed()) return;
+  // Opened in the middle of a typed output, the box would take the focus from under its keys.
+  if (ctx.turns->Busy()) return;
+  if (ctx.view.CardCount() == 0) {
+    ctx.platform.Beep();
+    SetStatus(ctx, kCoordinateNoCard);
+    return;
+  }
+  CoordinateBoxStart start;
+  start.target = ctx.output->ForegroundTarget();
+  if (RefuseElevatedTarget(ctx, start.target.window)) return;
+  for (int i = 0; i < ctx.view.CardCount(); ++i) start.cards.push_back(ctx.view.CardAt(i));
+  start.card = ctx.view.CardIndex() < 0 ? 0 : ctx.view.CardIndex();
+  start.tab = ctx.state.CoordTabBetween;
+  ctx.coordinate_box->Show(start);
+}
+
+void OnCoordinateBoxChanged(MainContext& ctx, CoordinateBoxView& view) {
+  const std::optional<CardCells> cells = ReadCardCells(ctx.store, ctx.state, view.CardName());
+  if (!cells) {
+    view.SetPreview("数据错误！");
+    view.SetOutputEnabled(false);
+    return;
+  }
+  const CardLabels labels = LabelsOf(*cells);
+  const CoordinateReading reading = ReadCoordinates(view.Text(), labels);
+  view.SetPreview(CoordinatePreview(reading, labels));
+  view.SetOutputEnabled(Complete(reading));
+}
+
+void SubmitCoordinateBox(MainContext& ctx, CoordinateBoxView& view) {
+  if (ctx.state.Locked) {
+    view.Close();
+    return;
+  }
+  const std::optional<CardCells> cells = ReadCardCells(ctx.store, ctx.state, view.CardName());
+  if (!cells) return;
+  const CardLabels labels = LabelsOf(*cells);
+  const CoordinateReading reading = ReadCoordinates(view.Text(), labels);
+  if (!Complete(reading)) return;
+  const bool tab = view.TabTicked();
+  const FocusTarget target = view.Target();
+  view.Close();
+  if (tab != ctx.state.CoordTabBetween) {
+    ctx.state.CoordTabBetween = tab;
+    ctx.store.WriteStoreValue(sec::kOutput, key::kCoordTab, BoolText(tab));
+  }
+
+  OutputTurn turn = ctx.turns->Take();
+  if (!turn) {
+    ctx.platform.Beep();
+    return;
+  }
+  if (!ctx.output->RestoreFocus(target)) {
+    turn.Release();
+    AskWithTopSuspended(ctx, kCoordinateTargetGone, MsgButtons::kOk, MsgIcon::kWarning);
+    return;
+  }
+  if (RefuseElevatedTarget(ctx, target.window)) return;
+
+  std::vector<TypingStep> plan;
+  WipeOnExit<std::vector<TypingStep>> wipe_plan(plan);
+  for (std::size_t i = 0; i < reading.cells.size(); ++i) {
+    if (i > 0 && tab) AppendTab(plan);
+    std::vector<TypingStep> code =
+        PlanTyping(cells->At(reading.cells[i].row, reading.cells[i].col), *ctx.output);
+    WipeOnExit<std::vector<TypingStep>> wipe_code(code);
+    plan.insert(plan.end(), code.begin(), code.end());
+  }
+  if (RunTypingPlan(plan, *ctx.output, std::move(turn)))
+    SetStatus(ctx, " 已按坐标输出：" + CoordinateList(reading, labels));
+}
+
+void CancelCoordinateBox(MainContext& ctx, CoordinateBoxView& view) {
+  const FocusTarget target = view.Target();
+  view.Close();
+  ctx.output->RestoreFocus(target);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,183 @@
+#include "win32/app/coordinate_box.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "core/ui/coordinate_box_form.h"
+#include "win32/app/dpi.h"
+#include "win32/app/form_builder.h"
+#include "win32/app/management_controls.h"
+#include "win32/app/wide_text.h"
+
+namespace tessaly::win32 {
+
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
+// From the pointer to the box's corner, so the box does not cover what the pointer points at.
+constexpr int kPointerGap = 16;
+
+bool RegisterBoxClass(HINSTANCE instance, WNDPROC proc) {
+  static bool registered = false;
+  if (registered) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kCoordinateBoxClassName;
+  registered = RegisterClassExW(&wc) != 0;
+  return registered;
+}
+
+// The outer rectangle near the pointer, kept inside the work area of the pointer's screen.
+RECT PlaceNearPointer() {
+  POINT pt{};
+  GetCursorPos(&pt);
+  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  const RECT work = info.rcWork;
+  const int dpi = MonitorDpi(monitor);
+  RECT size{0, 0, Px(kCoordinateBoxClientWidth, dpi), Px(kCoordinateBoxClientHeight, dpi)};
+  AdjustWindowRectEx(&size, kStyle, FALSE, kExStyle);
+  const int w = size.right - size.left;
+  const int h = size.bottom - size.top;
+  const int gap = Px(kPointerGap, dpi);
+  int x = pt.x + gap;
+  int y = pt.y + gap;
+  if (x + w > work.right) x = pt.x - gap - w;
+  if (y + h > work.bottom) y = pt.y - gap - h;
+  x = std::clamp(x, static_cast<int>(work.left), std::max<int>(work.left, work.right - w));
+  y = std::clamp(y, static_cast<int>(work.top), std::max<int>(work.top, work.bottom - h));
+  return {x, y, x + w, y + h};
+}
+
+}  // namespace
+
+bool CoordinateBoxWindow::Create() {
+  if (!RegisterBoxClass(instance_, &CoordinateBoxWindow::Proc)) return false;
+  const RECT place = PlaceNearPointer();
+  hwnd_ = CreateWindowExW(kExStyle, kCoordinateBoxClassName, Wide(kCoordinateBoxCaption).c_str(),
+                          kStyle, place.left, place.top, place.right - place.left,
+                          place.bottom - place.top, nullptr, nullptr, instance_, this);
+  return hwnd_ != nullptr;
+}
+
+void CoordinateBoxWindow::Show(const CoordinateBoxStart& start) {
+  if (hwnd_) {
+    SetForegroundWindow(hwnd_);
+    SetFocus(GetDlgItem(hwnd_, kCbText));
+    return;
+  }
+  target_ = start.target;
+  if (!Create()) return;
+  HWND cards = GetDlgItem(hwnd_, kCbCard);
+  for (const std::string& name : start.cards)
+    SendMessageW(cards, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+  SendMessageW(cards, CB_SETCURSEL, static_cast<WPARAM>(start.card), 0);
+  CheckDlgButton(hwnd_, kCbTab, start.tab ? BST_CHECKED : BST_UNCHECKED);
+  const std::wstring cue = Wide(kCoordinateBoxCue);
+  SendMessageW(GetDlgItem(hwnd_, kCbText), EM_SETCUEBANNER, TRUE,
+               reinterpret_cast<LPARAM>(cue.c_str()));
+  if (ctx_) OnCoordinateBoxChanged(*ctx_, *this);
+  TrackManagementWindow(hwnd_, true);
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  SetFocus(GetDlgItem(hwnd_, kCbText));
+}
+
+std::string CoordinateBoxWindow::CardName() const { return ControlText(hwnd_, kCbCard); }
+
+std::string CoordinateBoxWindow::Text() const { return ControlText(hwnd_, kCbText); }
+
+bool CoordinateBoxWindow::TabTicked() const {
+  return IsDlgButtonChecked(hwnd_, kCbTab) == BST_CHECKED;
+}
+
+void CoordinateBoxWindow::SetPreview(const std::string& line) {
+  SetDlgItemTextW(hwnd_, kCbPreview, Wide(line).c_str());
+}
+
+void CoordinateBoxWindow::SetOutputEnabled(bool enabled) {
+  EnableWindow(GetDlgItem(hwnd_, kCbOutput), enabled ? TRUE : FALSE);
+}
+
+void CoordinateBoxWindow::Close() {
+  if (!hwnd_) return;
+  HWND hwnd = hwnd_;
+  hwnd_ = nullptr;
+  TrackManagementWindow(hwnd, false);
+  DestroyWindow(hwnd);
+}
+
+void CoordinateBoxWindow::OnCommand(int id, int code) {
+  if (!ctx_) return;
+  switch (id) {
+    case kCbText:
+      if (code == EN_CHANGE) OnCoordinateBoxChanged(*ctx_, *this);
+      break;
+    case kCbCard:
+      if (code == CBN_SELCHANGE) OnCoordinateBoxChanged(*ctx_, *this);
+      break;
+    case kCbOutput:
+    case IDOK:
+      if (code == BN_CLICKED) SubmitCoordinateBox(*ctx_, *this);
+      break;
+    case kCbCancel:
+    case IDCANCEL:
+      if (code == BN_CLICKED) CancelCoordinateBox(*ctx_, *this);
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT CoordinateBoxWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      if (!CreateFormControls(hwnd_, kCoordinateBoxControls)) return -1;
+      FitLabelsToText(hwnd_);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_DPICHANGED:
+      ApplyDpiChange(hwnd_, lp);
+      return 0;
+    case WM_CLOSE:
+      if (ctx_) {
+        CancelCoordinateBox(*ctx_, *this);
+      } else {
+        Close();
+      }
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK CoordinateBoxWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<CoordinateBoxWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<CoordinateBoxWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || (msg != WM_NCCREATE && self->hwnd_ != hwnd)) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  try {
+    return self->Handle(msg, wp, lp);
+  } catch (...) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+}  // namespace tessaly::win32
