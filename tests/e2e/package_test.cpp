@@ -89,8 +89,8 @@ std::filesystem::path UnpackedFolder(const wchar_t* variable) {
   return *dir;
 }
 
-// status: what the main window says after the first login (a second copy finds F1 and F2 taken
-// by the first and says so instead of the welcome).
+// status: what the main window says after the first login (a second copy finds F1, F2
+// and F4 taken by the first and says so instead of the welcome).
 HWND StartFreshAndLogIn(App& app, const Sandbox& box, const std::wstring& status) {
   HWND login = app.WaitLoginWindow();
   if (!login) return nullptr;
@@ -158,7 +158,7 @@ TEST(FromPackage, RunsFromAFolderWithSpacesAndChineseInItsPathWithItsStoreBeside
 
   // The copy in the other folder is a program of its own, on a store of its own.
   App other = App::Start(second);
-  HWND other_main = StartFreshAndLogIn(other, second, L" 热键F2和热键F1注册失败！");
+  HWND other_main = StartFreshAndLogIn(other, second, L" 热键F2、热键F1和热键F4注册失败！");
   ASSERT_NE(other_main, nullptr);
   EXPECT_TRUE(app.Running());
   EXPECT_TRUE(other.Running());

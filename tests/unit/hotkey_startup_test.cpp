@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -39,6 +40,10 @@ const StartupCase kCases[] = {
      " 热键F1和热键F4注册失败！", true, 0},
     {"AllThreeRefused", true, true, 113, 112, {112, 113, 115}, 0, 0,
      " 热键F2、热键F1和热键F4注册失败！", true, 0},
+    // F4 already given to key output or direct output stays theirs.
+    {"KeyOutputKeepsF4", true, true, 113, 115, {}, 1, 2, " 热键F4注册失败！", true, 0},
+    {"DirectOutputKeepsF4", true, true, 115, 112, {}, 1, 2, " 热键F4注册失败！", true, 0},
+    {"F4OfAWaySwitchedOffIsFree", true, false, 113, 115, {}, 1, -1, nullptr, true, 2},
     {"CoordinateOffOthersRefused", true, true, 113, 112, {112, 113, 115}, 0, 0,
      " 热键F2和热键F1注册失败！", false, -1},
 };
@@ -72,6 +77,18 @@ TEST_P(StartupHotkeysTest, RegistersTheWaysThatAreOnAndReportsRefusals) {
   EXPECT_EQ(state.KeyHotkeyOn, c.key_on);
   EXPECT_EQ(view.IsChecked(kCmdDirectOutput), c.direct_on);
   EXPECT_EQ(view.IsChecked(kCmdKeyOutput), c.key_on);
+  // Every key that counts as registered is held by its own way.
+  const std::map<int, int> live = system.Live();
+  const auto holds = [&](int id, int code) { return live.count(id) && live.at(id) == code; };
+  if (c.direct_id > 0) {
+    EXPECT_TRUE(holds(c.direct_id, c.direct_code)) << c.direct_code;
+  }
+  if (c.key_id > 0) {
+    EXPECT_TRUE(holds(c.key_id, c.key_code)) << c.key_code;
+  }
+  if (c.coord_id > 0) {
+    EXPECT_TRUE(holds(c.coord_id, 115));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, StartupHotkeysTest, ::testing::ValuesIn(kCases),

@@ -110,14 +110,22 @@ void SubmitCoordinateBox(MainContext& ctx, CoordinateBoxView& view) {
   }
   if (RefuseElevatedTarget(ctx, target.window)) return;
 
+  // Each code planned on its own, then joined into a plan reserved whole: a plan that grew would
+  // leave the steps that spell the codes behind in the buffers it lets go.
+  std::vector<std::vector<TypingStep>> codes;
+  codes.reserve(reading.cells.size());
+  std::size_t steps = 0;
+  for (const auto& cell : reading.cells) {
+    codes.push_back(PlanTyping(cells->At(cell.row, cell.col), *ctx.output));
+    steps += codes.back().size() + 3;  // and the Tab after it
+  }
   std::vector<TypingStep> plan;
   WipeOnExit<std::vector<TypingStep>> wipe_plan(plan);
-  for (std::size_t i = 0; i < reading.cells.size(); ++i) {
+  plan.reserve(steps);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
     if (i > 0 && tab) AppendTab(plan);
-    std::vector<TypingStep> code =
-        PlanTyping(cells->At(reading.cells[i].row, reading.cells[i].col), *ctx.output);
-    WipeOnExit<std::vector<TypingStep>> wipe_code(code);
-    plan.insert(plan.end(), code.begin(), code.end());
+    plan.insert(plan.end(), codes[i].begin(), codes[i].end());
+    SecureWipe(codes[i]);
   }
   if (RunTypingPlan(plan, *ctx.output, std::move(turn)))
     SetStatus(ctx, " 已按坐标输出：" + CoordinateList(reading, labels));

@@ -15,7 +15,9 @@ namespace tessaly {
 inline constexpr const char kElevatedTargetStatus[] =
     " 目标窗口以管理员身份运行，无法输入！请以管理员身份运行本软件。";
 inline constexpr const char kCoordinateBoxCaption[] = "按坐标输出";
-inline constexpr const char kCoordinateTargetGone[] = "要输入的窗口已经关闭，没有输出任何内容。";
+// The remembered window is gone, or the system keeps it from the front.
+inline constexpr const char kCoordinateTargetGone[] =
+    "要输入的窗口已经关闭或无法回到前台，没有输出任何内容。";
 inline constexpr const char kCoordinateNoCard[] = " 没有密保卡，无法按坐标输出！";
 
 // Windows drops the keys and characters sent to a program that runs at a higher integrity level

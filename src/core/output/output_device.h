@@ -81,7 +81,7 @@ class OutputDevice : public KeyboardLayout {
   // The window in front and its focused control; 0s when no window is in front.
   virtual FocusTarget ForegroundTarget() const = 0;
   // Brings the window to the front and gives the control the focus again; false when the window
-  // no longer exists.
+  // no longer exists or did not come to the front (typed keys would go elsewhere).
   virtual bool RestoreFocus(const FocusTarget& target) = 0;
   // The integrity level (the RID of the mandatory label) of the process that owns the window;
   // nullopt when the process or its token could not be opened to read it.

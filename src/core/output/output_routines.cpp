@@ -65,6 +65,10 @@ void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
 std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& layout) {
   std::vector<TypingStep> plan;
   if (gbk.empty()) return plan;
+  // Room for the most a character can take (three modifiers down and up around a tap, or two
+  // Unicode units, and its wait) and Caps Lock twice: a growing plan would leave the steps that
+  // spell the text behind in the buffers it lets go.
+  plan.reserve(9 * gbk.size() + 4);
   // With Caps Lock on, Shift+B would give "b": the typing runs with it off.
   const bool caps = layout.CapsLockOn();
   if (caps) Tap(plan, vkey::kCapital);

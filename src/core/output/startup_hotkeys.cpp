@@ -22,7 +22,12 @@ void RegisterStartupHotkeys(MainContext& ctx) {
   AppState& s = ctx.state;
   s.DirectHotkeyId = RegisterIfOn(ctx, kDirectWay);
   s.KeyHotkeyId = RegisterIfOn(ctx, kKeyWay);
-  s.CoordHotkeyId = RegisterIfOn(ctx, kCoordWay);
+  // A store written before output by coordinate existed may give its key (F4) to key or direct
+  // output: they keep it, and the coordinate key counts as refused.
+  const bool coord_clashes =
+      (s.DirectHotkeyOn && s.CoordHotkeyCode == s.DirectHotkeyCode) ||
+      (s.KeyHotkeyOn && s.CoordHotkeyCode == s.KeyHotkeyCode);
+  s.CoordHotkeyId = s.CoordHotkeyOn && coord_clashes ? 0 : RegisterIfOn(ctx, kCoordWay);
   const std::string d = HotkeyNumber(s.DirectHotkeyCode);
   const std::string k = HotkeyNumber(s.KeyHotkeyCode);
   const bool direct_failed = s.DirectHotkeyId == 0;

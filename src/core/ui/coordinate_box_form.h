@@ -17,6 +17,9 @@ enum CoordinateBoxCtl : int {
 };
 
 inline constexpr const char kCoordinateBoxCue[] = "例如：B3 D7 F1";
+// Characters the coordinate box takes, typed or pasted: far more than any page asks for, and a
+// bound on the reader's work.
+inline constexpr int kCoordinateTextLimit = 120;
 
 inline constexpr ControlForm kCoordinateBoxControls[] = {
     {kCbCardLabel, 10, 12, 40, 16, "卡片：", ControlKind::kLabel},

@@ -81,6 +81,7 @@ void CoordinateBoxWindow::Show(const CoordinateBoxStart& start) {
     SendMessageW(cards, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
   SendMessageW(cards, CB_SETCURSEL, static_cast<WPARAM>(start.card), 0);
   CheckDlgButton(hwnd_, kCbTab, start.tab ? BST_CHECKED : BST_UNCHECKED);
+  SendMessageW(GetDlgItem(hwnd_, kCbText), EM_LIMITTEXT, kCoordinateTextLimit, 0);
   const std::wstring cue = Wide(kCoordinateBoxCue);
   SendMessageW(GetDlgItem(hwnd_, kCbText), EM_SETCUEBANNER, TRUE,
                reinterpret_cast<LPARAM>(cue.c_str()));
