@@ -100,5 +100,33 @@ TEST(DpiScale, ScaledCoordinateGivesBackThePlaceItSet) {
   EXPECT_EQ(never_set.FromPixels(75, 144), 50);
 }
 
+// A box of 300 x 150 beside the pointer, gap 16, on a work area of 1000 x 700 at (100, 50)
+// (a second screen's work area need not start at 0).
+TEST(PlaceBesidePointer, GoesBelowRightFlipsAtTheEdgesAndStaysInsideTheWorkArea) {
+  const Rect work{100, 50, 1000, 700};
+  struct Case {
+    const char* name;
+    int x, y, width, height;
+    int left, top;
+  } const cases[] = {
+      {"room below and to the right", 400, 300, 300, 150, 416, 316},
+      {"no room to the right: left of the pointer", 1000, 300, 300, 150, 684, 316},
+      {"no room below: above the pointer", 400, 700, 300, 150, 416, 534},
+      {"a corner: left of and above it", 1090, 740, 300, 150, 774, 574},
+      {"pointer near the left edge and flipped left would leave: the edge", 120, 300, 1000, 150,
+       100, 316},
+      {"larger than the work area: its top-left corner", 500, 400, 1200, 800, 100, 50},
+      {"exactly fitting to the right edge stays right", 784, 300, 300, 150, 800, 316},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect r = PlaceBesidePointer(c.x, c.y, c.width, c.height, 16, work);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.top, c.top);
+    EXPECT_EQ(r.width, c.width);
+    EXPECT_EQ(r.height, c.height);
+  }
+}
+
 }  // namespace
 }  // namespace tessaly

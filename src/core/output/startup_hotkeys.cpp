@@ -28,32 +28,21 @@ void RegisterStartupHotkeys(MainContext& ctx) {
       (s.DirectHotkeyOn && s.CoordHotkeyCode == s.DirectHotkeyCode) ||
       (s.KeyHotkeyOn && s.CoordHotkeyCode == s.KeyHotkeyCode);
   s.CoordHotkeyId = s.CoordHotkeyOn && coord_clashes ? 0 : RegisterIfOn(ctx, kCoordWay);
-  const std::string d = HotkeyNumber(s.DirectHotkeyCode);
-  const std::string k = HotkeyNumber(s.KeyHotkeyCode);
   const bool direct_failed = s.DirectHotkeyId == 0;
   const bool key_failed = s.KeyHotkeyId == 0;
   const bool coord_failed = s.CoordHotkeyId == 0;
   if (!direct_failed && !key_failed && !coord_failed) return;
   ctx.platform.Beep();
-  if (coord_failed) {
-    std::vector<std::string> keys;
-    if (direct_failed) keys.push_back("热键F" + d);
-    if (key_failed) keys.push_back("热键F" + k);
-    keys.push_back("热键F" + HotkeyNumber(s.CoordHotkeyCode));
-    std::string names = keys.front();
-    for (std::size_t i = 1; i < keys.size(); ++i)
-      names += (i + 1 == keys.size() ? "和" : "、") + keys[i];
-    SetStatus(ctx, " " + names + "注册失败！");
-    return;
-  }
-  if (direct_failed && key_failed) {
-    SetStatus(ctx, " 热键F" + d + "和热键F" + k + "注册失败！");
-  } else if (direct_failed) {
-    SetStatus(ctx, " 热键F" + d + "注册失败！");
-  } else {
-    // Without the leading space, as the program has always shown it.
-    SetStatus(ctx, "热键F" + k + "注册失败！");
-  }
+  std::vector<std::string> keys;
+  if (direct_failed) keys.push_back("热键F" + HotkeyNumber(s.DirectHotkeyCode));
+  if (key_failed) keys.push_back("热键F" + HotkeyNumber(s.KeyHotkeyCode));
+  if (coord_failed) keys.push_back("热键F" + HotkeyNumber(s.CoordHotkeyCode));
+  std::string names = keys.front();
+  for (std::size_t i = 1; i < keys.size(); ++i)
+    names += (i + 1 == keys.size() ? "和" : "、") + keys[i];
+  // Key output refused alone is told without the leading space, as the program has always shown it.
+  const bool key_alone = key_failed && !direct_failed && !coord_failed;
+  SetStatus(ctx, std::string(key_alone ? "" : " ") + names + "注册失败！");
 }
 
 }  // namespace tessaly

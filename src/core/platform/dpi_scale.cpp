@@ -80,4 +80,16 @@ int ScaleFromDpi(int value, int dpi) {
   return MulDivRounded(value, kBaseDpi, dpi);
 }
 
+Rect PlaceBesidePointer(int x, int y, int width, int height, int gap, const Rect& work) {
+  const std::int64_t right = std::int64_t{work.left} + work.width;
+  const std::int64_t bottom = std::int64_t{work.top} + work.height;
+  std::int64_t left = std::int64_t{x} + gap;
+  std::int64_t top = std::int64_t{y} + gap;
+  if (left + width > right) left = std::int64_t{x} - gap - width;
+  if (top + height > bottom) top = std::int64_t{y} - gap - height;
+  left = std::clamp<std::int64_t>(left, work.left, std::max<std::int64_t>(work.left, right - width));
+  top = std::clamp<std::int64_t>(top, work.top, std::max<std::int64_t>(work.top, bottom - height));
+  return {static_cast<int>(left), static_cast<int>(top), width, height};
+}
+
 }  // namespace tessaly

@@ -63,4 +63,9 @@ const Screen* ScreenShowing(const std::vector<Screen>& screens, const Rect& pixe
 // primary screen's.
 std::optional<int> HomeScale(const std::vector<Screen>& screens, const Rect& place);
 
+// Where a window of width x height pixels goes beside the pointer at (x, y): gap pixels to the
+// right of and below it, on the other side of it where it would leave the work area, and then
+// kept inside the work area (at its left or top edge when the window is larger).
+Rect PlaceBesidePointer(int x, int y, int width, int height, int gap, const Rect& work);
+
 }  // namespace tessaly

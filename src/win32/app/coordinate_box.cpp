@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-
+#include "core/platform/dpi_scale.h"
 #include "core/ui/coordinate_box_form.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
@@ -33,7 +32,7 @@ bool RegisterBoxClass(HINSTANCE instance, WNDPROC proc) {
   return registered;
 }
 
-// The outer rectangle near the pointer, kept inside the work area of the pointer's screen.
+// The outer rectangle beside the pointer, inside the work area of the pointer's screen.
 RECT PlaceNearPointer() {
   POINT pt{};
   GetCursorPos(&pt);
@@ -41,20 +40,14 @@ RECT PlaceNearPointer() {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
-  const RECT work = info.rcWork;
+  const RECT& work = info.rcWork;
   const int dpi = MonitorDpi(monitor);
   RECT size{0, 0, Px(kCoordinateBoxClientWidth, dpi), Px(kCoordinateBoxClientHeight, dpi)};
   AdjustWindowRectEx(&size, kStyle, FALSE, kExStyle);
-  const int w = size.right - size.left;
-  const int h = size.bottom - size.top;
-  const int gap = Px(kPointerGap, dpi);
-  int x = pt.x + gap;
-  int y = pt.y + gap;
-  if (x + w > work.right) x = pt.x - gap - w;
-  if (y + h > work.bottom) y = pt.y - gap - h;
-  x = std::clamp(x, static_cast<int>(work.left), std::max<int>(work.left, work.right - w));
-  y = std::clamp(y, static_cast<int>(work.top), std::max<int>(work.top, work.bottom - h));
-  return {x, y, x + w, y + h};
+  const Rect place = PlaceBesidePointer(
+      pt.x, pt.y, size.right - size.left, size.bottom - size.top, Px(kPointerGap, dpi),
+      {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  return {place.left, place.top, place.left + place.width, place.top + place.height};
 }
 
 }  // namespace
