@@ -25,8 +25,10 @@ FILE_ATTRIBUTES = 0x20  # FILE_ATTRIBUTE_ARCHIVE, what Windows gives a file it w
 
 def dos_date(epoch):
     # A zip stores local date and time without a zone; UTC keeps it the same for every builder.
-    # The format cannot express dates before 1980.
-    return time.gmtime(max(int(epoch), 315532800))[:6]
+    # The format cannot express dates before 1980, and counts seconds in twos: an odd second is
+    # stored as the even one before it, so that is the date written and the date checked.
+    t = time.gmtime(max(int(epoch), 315532800))
+    return (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec - t.tm_sec % 2)
 
 
 def members(pairs):
