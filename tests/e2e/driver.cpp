@@ -188,15 +188,6 @@ std::filesystem::path FindTessalyExe() {
   return DriverDir() / L"Tessaly.exe";
 }
 
-std::filesystem::path TestDataDir() {
-  if (auto env = EnvPath(L"TESSALY_TEST_DATA")) return *env;
-#ifdef TESSALY_TEST_DATA
-  return FromHostPath(TESSALY_TEST_DATA);
-#else
-  return DriverDir() / L"data";
-#endif
-}
-
 struct TopWindowQuery {
   DWORD pid;
   const wchar_t* title;

@@ -56,6 +56,8 @@ std::filesystem::path FromHostPath(const std::string& path);
 std::optional<std::filesystem::path> EnvPath(const wchar_t* name);
 // The folder of the driver executable.
 std::filesystem::path DriverDir();
+// tests/data: the environment's TESSALY_TEST_DATA, else the folder the build named.
+std::filesystem::path TestDataDir();
 
 // A fresh folder <driver dir>/e2e-run/<Suite.Test>[-tag] holding a copy of Tessaly.exe, and
 // optionally a KWB.ini. The folder stays for a look after a failure; the next run clears it.

@@ -27,6 +27,7 @@
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
 #include "fake/typed_passwords.h"
+#include "unit/test_data.h"
 
 namespace tessaly::testing {
 namespace {
@@ -188,8 +189,7 @@ TEST_F(CardSetSeal, SettingsAreWrittenWithoutTheKeyCardsAreNot) {
 class FirstFormStore : public CardSetSeal {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(std::filesystem::path(TESSALY_TEST_DATA) / "KWB-protected-v1.ini",
-                               store.StoreFilePath());
+    CopyTestData("KWB-protected-v1.ini", store.StoreFilePath());
     old_ = Bytes();
   }
   void LogInToSession() {

@@ -1,5 +1,6 @@
 #include "core/store/cipher.h"
 
+#include "unit/test_data.h"
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -26,7 +27,7 @@ std::string FromHex(const std::string& hex) {
 
 // cipher-vectors.tsv: key and plain text as hex bytes, then the cipher text, tab-separated.
 std::vector<Vector> LoadVectors() {
-  std::ifstream in(TESSALY_TEST_DATA "/cipher-vectors.tsv", std::ios::binary);
+  std::istringstream in(testing::ReadTestData("cipher-vectors.tsv"));
   std::vector<Vector> vectors;
   std::string row;
   for (int line = 1; std::getline(in, row); ++line) {
@@ -43,7 +44,7 @@ std::vector<Vector> LoadVectors() {
 
 TEST(CipherCodec, AgreesWithEveryIndependentVector) {
   const std::vector<Vector> vectors = LoadVectors();
-  ASSERT_GE(vectors.size(), 7u) << "cipher-vectors.tsv not found or cut short";
+  ASSERT_GE(vectors.size(), 7u) << "cipher-vectors.tsv cut short";
   for (const Vector& v : vectors) {
     EXPECT_EQ(EncipherText(v.plain, v.key), v.cipher) << "line " << v.line;
     EXPECT_EQ(DecipherText(v.cipher, v.key), v.plain) << "line " << v.line;

@@ -27,6 +27,7 @@
 #include "core/store/profile.h"
 #include "core/store/sealed.h"
 #include "unit/foreign_store.h"
+#include "unit/test_data.h"
 #include "unit/test_folder.h"
 
 namespace tessaly {
@@ -84,7 +85,7 @@ std::string Drain(HANDLE h) {
 }
 
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
-  std::wstring command = Quote(fs::path(TESSALY_CLI_PATH).make_preferred().wstring());
+  std::wstring command = Quote(testing::CliPath().make_preferred().wstring());
   for (const std::string& arg : args) command += L" " + Quote(Widen(arg));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
@@ -138,6 +139,7 @@ std::string Drain(int fd) {
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  std::string cli = testing::CliPath().string();
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: the password can only come from standard input
@@ -145,10 +147,10 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    std::vector<char*> argv{const_cast<char*>(TESSALY_CLI_PATH)};
+    std::vector<char*> argv{cli.data()};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(TESSALY_CLI_PATH, argv.data());
+    execv(cli.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -186,7 +188,7 @@ void EditByHand(const fs::path& path, const char* section, const std::string& ke
 
 fs::path CopyDemoStore(const fs::path& dir) {
   const fs::path path = dir / "KWB.ini";
-  fs::copy_file(TESSALY_TEST_DATA "/KWB-demo.ini", path);
+  testing::CopyTestData("KWB-demo.ini", path);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   return path;
 }

@@ -18,6 +18,7 @@
 #include "fake/fake_main_view.h"
 #include "fake/gbk_print.h"
 #include "unit/management_support.h"
+#include "unit/test_data.h"
 
 namespace tessaly {
 namespace {
@@ -193,7 +194,7 @@ class StoreLineEnds : public testing::MainContextTest,
 };
 
 TEST_P(StoreLineEnds, TheRightPasswordLogsInTheCardsReadAndAWriteKeepsTheLineEnds) {
-  const std::string demo = *fileio::ReadAll(TESSALY_TEST_DATA "/KWB-demo.ini");
+  const std::string demo = testing::ReadTestData("KWB-demo.ini");
   ASSERT_NE(demo.find("\r\n"), std::string::npos);
   const std::string bytes = Converted(demo, GetParam().line_end);
   std::ofstream(dir / "KWB.ini", std::ios::binary) << bytes;

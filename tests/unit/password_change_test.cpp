@@ -17,6 +17,7 @@
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
+#include "unit/test_data.h"
 
 namespace tessaly {
 namespace {
@@ -205,8 +206,7 @@ TEST_F(PasswordChange, AnEntryListedTwiceKeepsItsOwnCells) {
 }
 
 TEST_F(PasswordChange, ACardOfTheIndependentFixtureStillShowsItsCells) {
-  std::filesystem::copy_file(std::filesystem::path(TESSALY_TEST_DATA) / "KWB-demo.ini",
-                             store.StoreFilePath());
+  testing::CopyTestData("KWB-demo.ini", store.StoreFilePath());
   state.ActivePassword = "demo";
   EXPECT_EQ(Confirm("demo", "新", "新"), PasswordChangeOutcome::kChanged);
   std::vector<std::string> expected{"序号", "帐号", "密码"};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "unit/test_data.h"
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -23,7 +24,7 @@ class EndedProcess {
  public:
   EndedProcess() {
     std::wstring command =
-        L"\"" + std::filesystem::path(TESSALY_CLI_PATH).make_preferred().wstring() + L"\" --help";
+        L"\"" + CliPath().make_preferred().wstring() + L"\" --help";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

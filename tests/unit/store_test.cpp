@@ -28,6 +28,7 @@
 #include "core/store/file_io.h"
 #include "unit/foreign_store.h"
 #include "unit/process_support.h"
+#include "unit/test_data.h"
 #include "unit/test_folder.h"
 #include "core/text/gbk.h"
 
@@ -297,7 +298,7 @@ TEST(StoreEncoding, TextInAnotherEncodingThanGbkIsRecognised) {
   for (const testing::ForeignStore& foreign : testing::ForeignStores())
     EXPECT_TRUE(IsNotGbkText(foreign.bytes)) << foreign.name;
 
-  const std::string demo = ReadBytes(TESSALY_TEST_DATA "/KWB-demo.ini").value_or("");
+  const std::string demo = testing::ReadTestData("KWB-demo.ini");
   ASSERT_FALSE(demo.empty());
   const struct {
     const char* name;
@@ -563,7 +564,7 @@ TEST(CardStoreFile, ValuesAreReadWhole) {
 
 fs::path CopyDemoStore(const fs::path& dir) {
   const fs::path path = dir / "KWB.ini";
-  fs::copy_file(TESSALY_TEST_DATA "/KWB-demo.ini", path);
+  testing::CopyTestData("KWB-demo.ini", path);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   return path;
 }
