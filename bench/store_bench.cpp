@@ -51,6 +51,8 @@ std::string CardCellText(int seed) {
 std::string CardName(int i) { return "卡片" + std::to_string(i); }
 
 // One store file per size, made once: a run would spend most of its time generating otherwise.
+// It is never written after that: a benchmark that changes a store works on a copy of its own
+// (CopyOfStore), so every benchmark meets the same store whatever ran before it.
 fs::path StoreOf(int cards) {
   static std::map<int, fs::path> made;
   if (auto it = made.find(cards); it != made.end()) return it->second;
@@ -76,10 +78,21 @@ fs::path StoreOf(int cards) {
   return path;
 }
 
+// A fresh copy of the store of `cards` cards, in a folder named for the benchmark that uses it.
+fs::path CopyOfStore(const std::string& purpose, int cards) {
+  const fs::path dir =
+      fs::temp_directory_path() / "tessaly-bench" / (purpose + "-" + std::to_string(cards));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(StoreOf(cards), dir / "KWB.ini");
+  return dir / "KWB.ini";
+}
+
 // A store as the program meets it: written a while ago, so its stamp is past the window in
-// which the cache still checks the bytes.
-std::unique_ptr<CardStore> RestedStore(benchmark::State& state) {
-  const fs::path path = StoreOf(static_cast<int>(state.range(0)));
+// which the cache still checks the bytes. A benchmark that writes gets a copy of its own.
+std::unique_ptr<CardStore> RestedStore(benchmark::State& state, const char* writer = nullptr) {
+  const int cards = static_cast<int>(state.range(0));
+  const fs::path path = writer ? CopyOfStore(writer, cards) : StoreOf(cards);
   auto store = std::make_unique<CardStore>(path);
   store->ListCardNames();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -104,7 +117,7 @@ void BM_ReadOneCard(benchmark::State& state) {
 }
 
 void BM_WriteOneValue(benchmark::State& state) {
-  auto store = RestedStore(state);
+  auto store = RestedStore(state, "write");
   const std::string name = CardName(static_cast<int>(state.range(0)) / 2);
   const std::string values[] = {"6222 0200 AAAA", "6222 0200 BBBB"};
   int turn = 0;
@@ -117,9 +130,9 @@ void BM_WriteOneValue(benchmark::State& state) {
 }
 
 void BM_ReEncipherEveryCard(benchmark::State& state) {
-  auto store = RestedStore(state);
+  auto store = RestedStore(state, "re-encipher");
   for (auto _ : state) {
-    // The store keeps whichever password the previous run left, as the program would.
+    // The copy keeps whichever password the previous iteration left, as the program would.
     const std::string from =
         DecipherText(store->ReadStoreValue(sec::kConfig, "密码", ""), config::kFixedKey);
     const std::string to = from == kPassword ? kOtherPassword : kPassword;
@@ -145,13 +158,8 @@ sealed::StoreKey RandomKey() {
 // A copy of the store of this size with every card sealed under key (its settings, which cost
 // nothing here, left out).
 std::unique_ptr<CardStore> ProtectedStore(benchmark::State& state, const sealed::StoreKey& key) {
-  const int cards = static_cast<int>(state.range(0));
-  const fs::path dir =
-      fs::temp_directory_path() / "tessaly-bench" / ("sealed-" + std::to_string(cards));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(StoreOf(cards), dir / "KWB.ini");
-  auto store = std::make_unique<CardStore>(dir / "KWB.ini");
+  const fs::path path = CopyOfStore("sealed", static_cast<int>(state.range(0)));
+  auto store = std::make_unique<CardStore>(path);
   StoreBatch batch;
   for (const auto& [name, data] : store->SectionEntries(sec::kData)) {
     batch.Write(sec::kData, name,
@@ -159,7 +167,7 @@ std::unique_ptr<CardStore> ProtectedStore(benchmark::State& state, const sealed:
                                    DecipherText(data, kPassword)));
   }
   if (!store->Apply(batch)) state.SkipWithError("sealing failed");
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / "KWB.ini")) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
   return store;
 }
 
@@ -191,14 +199,9 @@ void BM_ResealEveryCard(benchmark::State& state) {
 
 void BM_UpgradeStore(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
-  const fs::path dir =
-      fs::temp_directory_path() / "tessaly-bench" / ("upgrade-" + std::to_string(cards));
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(StoreOf(cards), dir / "KWB.ini");
-    auto store = std::make_unique<CardStore>(dir / "KWB.ini");
+    auto store = std::make_unique<CardStore>(CopyOfStore("upgrade", cards));
     AppState app;
     app.ActivePassword = kPassword;
     state.ResumeTiming();
