@@ -50,38 +50,70 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 
 # A file found clean is not checked again until it, a header it includes (as the build's
-# dependencies list them), the checks, the arguments or clang-tidy change: a full run takes
-# minutes.
-mkdir -p "$tidy/clean"
+# dependencies list them), its compile command, the checks, the arguments or clang-tidy change: a
+# full run takes minutes. The marks are kept per user, not per checkout, and their keys hold no
+# path of the checkout (only the bytes read and the command with the checkout's folder left out),
+# so that a second clone of the same sources finds them too.
+marks="${XDG_CACHE_HOME:-$HOME/.cache}/tessaly/clang-tidy-clean"
+mkdir -p "$marks"
 config="$( (cat .clang-tidy; clang-tidy --version; printf '%s\n' "${extra[@]}") | sha1sum | cut -c1-40)"
-ninja -C "$build" -t deps 2>/dev/null | awk -v root="$PWD/" -v build="$PWD/$build/" '
-  /^[^ ].*\.cpp\.obj?: / { if (src != "") print src "\t" deps; src = ""; deps = ""; first = 1; next }
-  /^    / { f = $1; sub(/^(\.\.\/)+/, root, f); if (f !~ /^\//) f = build f;
-            if (first) { src = f; first = 0 } else deps = deps " " f }
-  END { if (src != "") print src "\t" deps }' >"$tidy/deps.txt"
-stamp() {  # file -> key of its text, its headers' texts and the configuration
-  local deps
-  deps="$(awk -F'\t' -v f="$1" '$1 == f { print $2 }' "$tidy/deps.txt")"
-  # shellcheck disable=SC2086
-  { echo "$config"; cat "$1" $deps 2>/dev/null || echo "unreadable"; } | sha1sum | cut -c1-40
-}
+ninja -C "$build" -t deps >"$tidy/deps.txt" 2>/dev/null || true
+# One line per file: its key, a tab, the file.
+mapfile -t keyed < <(printf '%s\0' "${files[@]}" | python3 -c '
+import hashlib, json, os, sys
+root, build, deps_file, commands_file, config = sys.argv[1:6]
+files = [f for f in sys.stdin.buffer.read().decode().split("\0") if f]
+deps, src = {}, None
+for line in open(deps_file, encoding="utf-8", errors="surrogateescape"):
+    line = line.rstrip("\n")
+    if line and not line.startswith(" "):
+        src = None
+    elif line.startswith("    "):
+        f = os.path.normpath(os.path.join(build, line[4:]))
+        if src is None:
+            src = f
+            deps[src] = []
+        else:
+            deps[src].append(f)
+commands = {}
+for entry in json.load(open(commands_file, encoding="utf-8")):
+    text = entry.get("command") or " ".join(entry.get("arguments", []))
+    commands[os.path.normpath(entry["file"])] = text.replace(root, "<checkout>")
+seen = {}
+def content(path):
+    if path not in seen:
+        try:
+            seen[path] = hashlib.sha1(open(path, "rb").read()).digest()
+        except OSError:
+            seen[path] = b"unreadable"
+    return seen[path]
+for f in files:
+    f = os.path.normpath(f)
+    h = hashlib.sha1(config.encode())
+    h.update(commands.get(f, "").encode())
+    h.update(content(f))
+    for d in deps.get(f, ["<no dependencies known>"]):
+        h.update(content(d))
+    print(h.hexdigest() + "\t" + f)
+' "$PWD" "$PWD/$build" "$tidy/deps.txt" "$tidy/compile_commands.json" "$config")
 todo=()
 declare -A key_of
-for f in "${files[@]}"; do
-  key_of[$f]="$(stamp "$f")"
-  [ -e "$tidy/clean/${key_of[$f]}" ] || todo+=("$f")
+for line in "${keyed[@]}"; do
+  f="${line#*$'\t'}"
+  key_of[$f]="${line%%$'\t'*}"
+  [ -e "$marks/${key_of[$f]}" ] || todo+=("$f")
 done
-echo "clang-tidy: ${#files[@]} files, $(( ${#files[@]} - ${#todo[@]} )) unchanged since found clean"
+echo "clang-tidy: ${#keyed[@]} files, $(( ${#keyed[@]} - ${#todo[@]} )) unchanged since found clean"
 files=("${todo[@]}")
 [ ${#files[@]} -gt 0 ] || exit 0
 # clang-tidy counts the warnings it suppressed in system headers on stderr; only findings show.
 rc=0
-printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$tidy" --quiet "${extra[@]}" \
+printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$tidy" --quiet "${extra[@]}" \
   >"$tidy/findings.txt" 2>&1 || rc=$?
 grep -v '^[0-9]* warnings\? generated\.$' "$tidy/findings.txt" || true
 # A finding in a header is reported under the header's name, so only a clean run marks its files.
 if [ $rc -eq 0 ]; then
-  for f in "${files[@]}"; do touch "$tidy/clean/${key_of[$f]}"; done
+  for f in "${files[@]}"; do touch "$marks/${key_of[$f]}"; done
   echo "clang-tidy: no findings in the ${#files[@]} files checked"
 fi
 exit $rc
