@@ -244,7 +244,8 @@ void RunOne(Program& p, std::mt19937_64& rng, int index, Op op) {
       break;
     default: {
       fake::TypedPasswords boxes(p.state.ActivePassword, "pw" + Digits(rng, 5));
-      if (ConfirmPasswordChange(p.ctx, boxes) != PasswordChangeOutcome::kChanged) {
+      if (ConfirmPasswordChange(p.ctx, boxes, [] { return sealed::kMinIterations; }) !=
+          PasswordChangeOutcome::kChanged) {
         Die("password change refused");
       }
       break;

@@ -271,7 +271,8 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   const std::filesystem::path backup = dir / "before.bak";
   ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
   fake::TypedPasswords change("first", "second");
-  ASSERT_EQ(ConfirmPasswordChange(ctx, change), PasswordChangeOutcome::kChanged);
+  ASSERT_EQ(ConfirmPasswordChange(ctx, change, [] { return sealed::kMinIterations; }),
+            PasswordChangeOutcome::kChanged);
   ASSERT_EQ(state.ActivePassword, "second");
   platform.files = {backup};
   platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};  // restore, restart later

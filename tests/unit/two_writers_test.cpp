@@ -57,20 +57,32 @@ class TwoPrograms : public MainContextTest {
  protected:
   const StoredCard bank{"工行", 2, 3, LettersAcross(2, 3), "6222 0200"};
   const StoredCard mail{"mail", 1, 2, LabelledCells({"帐号", "密码"}, {"1"}), "x", ";"};
+  sealed::Header header;
+  sealed::StoreKey header_key;
 
   std::vector<std::string> Changed(std::vector<std::string> cells) const {
     cells[5] = "新码";
     return cells;
   }
 
-  // The store of the first moment: two cards under "pw", protected or not.
+  // The store of the first moment: two cards under "pw", protected or not. A protected store
+  // gets the same header at every moment, derived once: the derivation is the slow part of a
+  // moment and none of what the moments try.
   void SetUpStore(bool protect) {
     fs::remove(store.StoreFilePath());
     state.StoreKey = sealed::StoreKey();
     state.ActivePassword = "pw";
     ASSERT_TRUE(
         store.WriteStoreValue(sec::kConfig, key::kPassword, EncipherText("pw", config::kFixedKey)));
-    if (protect) ProtectStore("pw");
+    if (protect) {
+      if (header_key.empty()) {
+        ASSERT_TRUE(sealed::NewHeader("pw", sealed::kMinIterations, header, header_key));
+      }
+      state.StoreKey = sealed::StoreKey(std::string(header_key.bytes()));
+      StoreBatch batch;
+      sealed::WriteHeader(batch, header, state.StoreKey);
+      ASSERT_TRUE(store.Apply(batch));
+    }
     Store(bank);
     Store(mail);
   }
@@ -108,7 +120,10 @@ class TwoPrograms : public MainContextTest {
         case Change::kClassicPassword:
         case Change::kProtectedPassword: {
           fake::TypedPasswords typed("pw", "新口令");
-          ASSERT_EQ(ConfirmPasswordChange(first_ctx, typed), PasswordChangeOutcome::kChanged)
+          // The smallest count: the derivation is not what this test is about, and it runs once
+          // per moment.
+          ASSERT_EQ(ConfirmPasswordChange(first_ctx, typed, [] { return sealed::kMinIterations; }),
+                    PasswordChangeOutcome::kChanged)
               << fake::GbkToUtf8(first_platform.LastMessage());
           break;
         }

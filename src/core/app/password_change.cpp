@@ -103,7 +103,8 @@ bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_ke
 
 }  // namespace
 
-PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view) {
+PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view,
+                                            std::uint32_t (*iterations)()) {
   std::string old_password = view.OldPassword();
   std::string new_password = view.NewPassword();
   std::string repeat = view.RepeatPassword();
@@ -131,7 +132,7 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
   // are read under it, so a card another program saves meanwhile is taken as saved.
   bool sealing_failed =
       is_protected &&
-      !sealed::NewHeader(new_password, sealed::CalibrateIterations(), header, new_key);
+      !sealed::NewHeader(new_password, iterations(), header, new_key);
   bool format_changed = false;
   std::vector<std::string> kept;
   const auto build = [&](const CardStore& fresh, StoreBatch& batch) {

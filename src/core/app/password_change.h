@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/app/store_upgrade.h"
 #include "core/session/main_context.h"
 #include "core/store/card_store.h"
 
@@ -56,7 +57,9 @@ std::string KeptCardsText(const std::vector<std::string>& kept);
 
 enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
 
-// The "确定" button.
-PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view);
+// The "确定" button. A protected store's new key is derived with the count iterations() gives,
+// as the upgrade's is.
+PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view,
+                                            std::uint32_t (*iterations)() = MachineIterations);
 
 }  // namespace tessaly
