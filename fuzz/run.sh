@@ -22,8 +22,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(profile cipher text card sealed)
 out="$root/build/fuzz"
 
+# ccache with paths relative to the checkout: another clone's build serves this one.
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 fi
 cmake -S fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1" >/dev/null
