@@ -22,9 +22,9 @@ using tessaly::kCmdHighlight;
 using tessaly::kCmdSave;
 using tessaly::kCmdSelectedCellVisible;
 
-constexpr COLORREF kHighlight = RGB(236, 236, 236);
-constexpr COLORREF kHeaderBack = RGB(236, 233, 216);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kHighlightColour = RGB(236, 236, 236);
+constexpr COLORREF kHeaderBackColour = RGB(236, 233, 216);
+constexpr COLORREF kWhiteColour = RGB(255, 255, 255);
 
 // The demo store: password "demo"; 工行 10 x 8 with rows A-J and columns 1-8, serial
 // "6222 0200 1234"; 邮箱帐号 8 x 2 with rows 1-8, columns 帐号 and 密码, cells user0.. and Pw!0..
@@ -156,7 +156,7 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   ClickCell(3, 2, "密码3");
   EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"Pw!2");
   ExpectDataCells(true, {3, 2});
-  EXPECT_EQ(grid::BackColour(grid_, 3, 1), kWhite) << "two data columns are too few to highlight";
+  EXPECT_EQ(grid::BackColour(grid_, 3, 1), kWhiteColour) << "two data columns are too few to highlight";
 
   // The arrow keys move within the data cells; clicking a header does not move at all.
   grid::PressKey(grid_, VK_DOWN);
@@ -174,11 +174,11 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   ExpectDataCells(true);
   ClickCell(3, 2, "C2");
   ExpectDataCells(true, {3, 2});
-  EXPECT_EQ(grid::BackColour(grid_, 3, 8), kHighlight);
-  EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHighlight);
-  EXPECT_EQ(grid::BackColour(grid_, 3, 0), kHighlight);
-  EXPECT_EQ(grid::BackColour(grid_, 5, 5), kWhite);
-  EXPECT_EQ(grid::BackColour(grid_, 0, 5), kHeaderBack);
+  EXPECT_EQ(grid::BackColour(grid_, 3, 8), kHighlightColour);
+  EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHighlightColour);
+  EXPECT_EQ(grid::BackColour(grid_, 3, 0), kHighlightColour);
+  EXPECT_EQ(grid::BackColour(grid_, 5, 5), kWhiteColour);
+  EXPECT_EQ(grid::BackColour(grid_, 0, 5), kHeaderBackColour);
   const std::wstring c2 = grid::CellText(grid_, 3, 2);
   const std::filesystem::path shot = Screenshot("card_view");
   EXPECT_FALSE(shot.empty());
@@ -199,14 +199,14 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
 
   app_->PostCommand(main_, kCmdHighlight);
   ASSERT_TRUE(WaitConfig("高亮选中单元格", "假"));
-  EXPECT_EQ(grid::BackColour(grid_, 3, 8), kWhite);
-  EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHeaderBack);
+  EXPECT_EQ(grid::BackColour(grid_, 3, 8), kWhiteColour);
+  EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHeaderBackColour);
   ClickCell(4, 4, "D4");
-  EXPECT_EQ(grid::BackColour(grid_, 4, 1), kWhite);
+  EXPECT_EQ(grid::BackColour(grid_, 4, 1), kWhiteColour);
   app_->PostCommand(main_, kCmdHighlight);
   ASSERT_TRUE(WaitConfig("高亮选中单元格", "真"));
-  EXPECT_EQ(grid::BackColour(grid_, 4, 1), kHighlight);
-  EXPECT_EQ(grid::BackColour(grid_, 9, 4), kHighlight);
+  EXPECT_EQ(grid::BackColour(grid_, 4, 1), kHighlightColour);
+  EXPECT_EQ(grid::BackColour(grid_, 9, 4), kHighlightColour);
 
   // The serial, by the menu's command and by the button, without its spaces.
   ClearClipboard();

@@ -15,6 +15,10 @@
 
 namespace e2e::shell {
 
+// Where the main window sits when the program centres it on the 1024 x 768 test desktop.
+inline constexpr int kCentredLeft = (1024 - tessaly::kMainWidth) / 2;  // 322
+inline constexpr int kCentredTop = 228;  // 384 - 155.5, cut toward zero
+
 // Whether some program holds the key as a hotkey: this process may register it only if not.
 inline bool HotkeyTaken(UINT vk) {
   constexpr int kProbeId = 0xBF00;

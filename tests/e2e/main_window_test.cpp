@@ -16,8 +16,8 @@ using namespace tessaly;
 using shell::IsTopmost;
 using shell::MenuChecked;
 
-constexpr int kCentredLeft = (1024 - kMainWidth) / 2;
-constexpr int kCentredTop = 228;
+using shell::kCentredLeft;
+using shell::kCentredTop;
 
 std::string Config(const std::string& lines) { return "[配置]\r\n" + lines; }
 

@@ -25,8 +25,8 @@ Sandbox WithQuietReminder(Sandbox box) {
   return box;
 }
 
-constexpr int kCentredLeft = (1024 - kMainWidth) / 2;  // 322
-constexpr int kCentredTop = 228;                        // 384 - 155.5, cut toward zero
+using shell::kCentredLeft;
+using shell::kCentredTop;
 
 TEST(Startup, FirstStartLogsInWithTheEmptyPasswordToACentredWelcome) {
   CleanKowab clean;

@@ -32,7 +32,7 @@
 namespace tessaly::testing {
 namespace {
 
-constexpr const char kPassword[] = "口令pw";
+constexpr const char kSealPassword[] = "口令pw";
 using Edit = std::function<void(ProfileDocument&)>;
 
 class CardSetSeal : public MainContextTest {
@@ -119,7 +119,7 @@ TEST_F(CardSetSeal, EachChangeByHandIsCaughtAndToldOnceAtLogin) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(store.StoreFilePath());
     state.StoreKey = sealed::StoreKey();
-    ProtectStore(kPassword);
+    ProtectStore(kSealPassword);
     StoredCard first = bank;
     first.cells[5] = "old";
     Store(first);
@@ -135,9 +135,9 @@ TEST_F(CardSetSeal, EachChangeByHandIsCaughtAndToldOnceAtLogin) {
       EXPECT_EQ(ShowsDataError(card->name), c.damaged != nullptr && card->name == c.damaged)
           << card->name;
     }
-    EXPECT_EQ(LogIn(kPassword), c.told ? kTold : std::vector<std::string>{});
+    EXPECT_EQ(LogIn(kSealPassword), c.told ? kTold : std::vector<std::string>{});
     // Told once: the login took the file as it now is.
-    EXPECT_EQ(LogIn(kPassword), std::vector<std::string>{});
+    EXPECT_EQ(LogIn(kSealPassword), std::vector<std::string>{});
   }
   // The header renamed: every card is gone from the list.
   std::string bytes = Bytes();
@@ -146,13 +146,13 @@ TEST_F(CardSetSeal, EachChangeByHandIsCaughtAndToldOnceAtLogin) {
   bytes.replace(at, std::string("[数据]").size(), "[数]");
   ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
   EXPECT_TRUE(store.ListCardNames().empty());
-  EXPECT_EQ(LogIn(kPassword), kTold);
+  EXPECT_EQ(LogIn(kSealPassword), kTold);
 }
 
 // A change made while the program runs is not sealed as the program's by its next write: the
 // next login still tells.
 TEST_F(CardSetSeal, AChangeWhileTheProgramRunsIsToldAtTheNextLoginDespiteLaterWrites) {
-  ProtectStore(kPassword);
+  ProtectStore(kSealPassword);
   StoredCard first = bank;
   first.cells[5] = "old";
   Store(first);
@@ -167,13 +167,13 @@ TEST_F(CardSetSeal, AChangeWhileTheProgramRunsIsToldAtTheNextLoginDespiteLaterWr
   DirectEditCommand(ctx);
   grid.SetCellText(1, 1, "新");
   ASSERT_TRUE(StoreCurrentCard(ctx)) << fake::GbkToUtf8(platform.LastMessage());
-  EXPECT_EQ(LogIn(kPassword), kTold);
-  EXPECT_EQ(LogIn(kPassword), std::vector<std::string>{});
+  EXPECT_EQ(LogIn(kSealPassword), kTold);
+  EXPECT_EQ(LogIn(kSealPassword), std::vector<std::string>{});
 }
 
 // The lock wipes the key; settings are still written then, cards never without the key.
 TEST_F(CardSetSeal, SettingsAreWrittenWithoutTheKeyCardsAreNot) {
-  ProtectStore(kPassword);
+  ProtectStore(kSealPassword);
   Store(bank);
   state.StoreKey.Wipe();
   EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, kTrue));
@@ -182,7 +182,7 @@ TEST_F(CardSetSeal, SettingsAreWrittenWithoutTheKeyCardsAreNot) {
   EXPECT_FALSE(store.WriteStoreValue(sec::kSerial, "工行", ""));
   EXPECT_FALSE(store.DeleteStoreKey(sec::kConfig, key::kSealCardSet));
   EXPECT_EQ(Bytes(), before);
-  EXPECT_EQ(LogIn(kPassword), std::vector<std::string>{});
+  EXPECT_EQ(LogIn(kSealPassword), std::vector<std::string>{});
 }
 
 // Made by the upgrade of the version before the card set was sealed (password 旧格式pw).

@@ -277,21 +277,21 @@ TEST_F(CoordinateOutputTest, NoCodeIsLeftInMemoryAfterThePreviewAndTheOutput) {
 #endif
   // Masked before the test runs; a literal of the program's image is in read-only memory, which
   // the search leaves out.
-  static const testing::Masked kCodes[] = {testing::Masked("Qx7#mZ2p"),
+  static const testing::Masked kTypedCodes[] = {testing::Masked("Qx7#mZ2p"),
                                            testing::Masked("Kv9!tR4w"),
                                            testing::Masked("Hy6%nB8c")};
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::vector<std::string> cells{"", "A", "B", "C", "1"};
-    for (const testing::Masked& code : kCodes) cells.push_back(code.Reveal());
+    for (const testing::Masked& code : kTypedCodes) cells.push_back(code.Reveal());
     Store(StoredCard("卡", 1, 3, cells));
     ::_exit(HasFatalFailure() ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (const testing::Masked& code : kCodes) ASSERT_EQ(testing::CopiesInMemory(code), 0);
+  for (const testing::Masked& code : kTypedCodes) ASSERT_EQ(testing::CopiesInMemory(code), 0);
 
   view.AppendCard("卡");
   view.SelectCard(0);
@@ -302,7 +302,7 @@ TEST_F(CoordinateOutputTest, NoCodeIsLeftInMemoryAfterThePreviewAndTheOutput) {
   // What the receiving window got is its own; the fake keeps it inside this process.
   SecureWipe(device.sent);
   for (std::vector<TypingStep>& batch : device.batches) SecureWipe(batch);
-  for (const testing::Masked& code : kCodes) EXPECT_EQ(testing::CopiesInMemory(code), 0);
+  for (const testing::Masked& code : kTypedCodes) EXPECT_EQ(testing::CopiesInMemory(code), 0);
 }
 #endif
 

@@ -24,7 +24,7 @@ struct StartupCase {
   int coord_id = -1;
 };
 
-const StartupCase kCases[] = {
+const StartupCase kHotkeyStartupCases[] = {
     {"BothRegistered", true, true, 113, 112, {}, 1, 2, nullptr},
     {"BothRefused", true, true, 113, 112, {112, 113}, 0, 0, " 热键F2和热键F1注册失败！"},
     {"DirectRefused", true, true, 113, 112, {113}, 0, 1, " 热键F2注册失败！"},
@@ -91,7 +91,7 @@ TEST_P(StartupHotkeysTest, RegistersTheWaysThatAreOnAndReportsRefusals) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, StartupHotkeysTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Output, StartupHotkeysTest, ::testing::ValuesIn(kHotkeyStartupCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(StartupHotkeysTest, TheRegisteredKeysStartTheirRoutines) {

@@ -20,8 +20,8 @@ struct Routine {
   void (*run)(MainContext&);
   const char* no_cell_status;
 };
-const Routine kKey{"KeyOutput", KeyOutput, " 没有选中数据。"};
-const Routine kDirect{"DirectOutput", DirectOutput, " 没有选中数据"};
+const Routine kKeyRoutine{"KeyOutput", KeyOutput, " 没有选中数据。"};
+const Routine kDirectRoutine{"DirectOutput", DirectOutput, " 没有选中数据"};
 
 class HotkeyRoutineTest : public OutputContextTest,
                           public ::testing::WithParamInterface<Routine> {
@@ -75,7 +75,7 @@ TEST_P(HotkeyRoutineTest, AnEmptyCellSendsNothingAndSaysNothing) {
   EXPECT_TRUE(device.delays.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, HotkeyRoutineTest, ::testing::Values(kKey, kDirect),
+INSTANTIATE_TEST_SUITE_P(Output, HotkeyRoutineTest, ::testing::Values(kKeyRoutine, kDirectRoutine),
                          [](const auto& p) { return std::string(p.param.name); });
 
 class KeyOutputTest : public OutputContextTest {};

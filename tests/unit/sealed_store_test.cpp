@@ -26,11 +26,11 @@
 namespace tessaly::testing {
 namespace {
 
-constexpr const char kPassword[] = "口令pw";
+constexpr const char kStorePassword[] = "口令pw";
 
 class ProtectedStoreTest : public MainContextTest {
  protected:
-  void SetUp() override { ProtectStore(kPassword); }
+  void SetUp() override { ProtectStore(kStorePassword); }
 
   std::vector<std::string> GridTexts() const {
     return testing::GridCells(grid);
@@ -45,7 +45,7 @@ TEST_F(ProtectedStoreTest, ShowsASealedCardAndKeepsNoCodeInClear) {
   EXPECT_GBK_EQ(view.SerialText(), "SN-0042");
 
   const std::string bytes = *fileio::ReadAll(dir / "KWB.ini");
-  for (const char* secret : {"r1c1", "r2c2", "SN-0042", kPassword}) {
+  for (const char* secret : {"r1c1", "r2c2", "SN-0042", kStorePassword}) {
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
   }
   EXPECT_TRUE(store.ReadStoreValue(sec::kData, "工行").starts_with(sealed::kSealedPrefix));
@@ -74,7 +74,7 @@ TEST_F(ProtectedStoreTest, DamagedMovedOrCutValuesGiveDataErrorAndShowNothingOfT
       {"the cells of the other card", sec::kData, store.ReadStoreValue(sec::kData, "乙卡")},
       {"the cells cut short", sec::kData, data.substr(0, data.size() - 8)},
       {"the serial in the cells' place", sec::kData, serial},
-      {"a classic cipher text", sec::kData, EncipherText(JoinCells(cells, ","), kPassword)},
+      {"a classic cipher text", sec::kData, EncipherText(JoinCells(cells, ","), kStorePassword)},
       {"the serial of the other card", sec::kSerial, store.ReadStoreValue(sec::kSerial, "乙卡")},
       {"the cells in the serial's place", sec::kSerial, data},
   };
@@ -148,20 +148,20 @@ TEST_F(ProtectedStoreTest, LoginDerivesTheKeyOnlyForTheRightPassword) {
   EXPECT_TRUE(fresh.StoreKey.empty());
   EXPECT_FALSE(login_view.main_opened);
 
-  login_view.password = kPassword;
+  login_view.password = kStorePassword;
   EXPECT_TRUE(LoginCheck(login));
   EXPECT_TRUE(login_view.main_opened);
   EXPECT_EQ(fresh.StoreKey.bytes(), state.StoreKey.bytes());
-  EXPECT_EQ(fresh.ActivePassword, kPassword);
+  EXPECT_EQ(fresh.ActivePassword, kStorePassword);
 }
 
 TEST_F(ProtectedStoreTest, AutomaticLoginOpensWithTheStoredPasswordAndRefusesAnother) {
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue));
-  auto_login.Write(EncipherText(kPassword, config::kFixedKey));
+  auto_login.Write(EncipherText(kStorePassword, config::kFixedKey));
   StartupDecision d = DecideStartup(store, auto_login);
   EXPECT_EQ(d.window, FirstWindow::kMain);
   EXPECT_EQ(d.key.bytes(), state.StoreKey.bytes());
-  EXPECT_EQ(d.active_password, kPassword);
+  EXPECT_EQ(d.active_password, kStorePassword);
 
   auto_login.Write(EncipherText("", config::kFixedKey));
   d = DecideStartup(store, auto_login);
@@ -247,15 +247,15 @@ TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
   const FormatSwapCase& c = GetParam();
   const StoredCard card{"工行", 1, 2, {"", "1", "2", "A", "11", "12"}, "6222"};
   // The backup, in the format the session does not have.
-  state.ActivePassword = kPassword;
-  if (!c.session_protected) ProtectStore(kPassword);
+  state.ActivePassword = kStorePassword;
+  if (!c.session_protected) ProtectStore(kStorePassword);
   Store(card);
   const std::filesystem::path backup = dir / "other.bak";
   ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
   // The running session, on a store of its own format.
   ASSERT_TRUE(std::filesystem::remove(store.StoreFilePath()));
   state.StoreKey = sealed::StoreKey();
-  if (c.session_protected) ProtectStore(kPassword);
+  if (c.session_protected) ProtectStore(kStorePassword);
   Store(card);
   Show(card);
 
@@ -275,7 +275,7 @@ TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
       RenameCard(ctx);
       break;
     case CardWrite::kPasswordChange: {
-      fake::TypedPasswords pw(kPassword, "新码");
+      fake::TypedPasswords pw(kStorePassword, "新码");
       EXPECT_EQ(ConfirmPasswordChange(ctx, pw), PasswordChangeOutcome::kNotWritten);
       break;
     }

@@ -37,7 +37,7 @@ struct StartupCase {
 
 std::string Config(const std::string& lines) { return "[配置]\r\n" + lines; }
 
-const StartupCase kCases[] = {
+const StartupCase kStartupCases[] = {
     {"NoStore", std::nullopt, std::nullopt, FirstWindow::kLogin, "", true, false, false, false},
     {"NoStoreIgnoresRegistry", std::nullopt, "", FirstWindow::kLogin, "", true, false, false,
      false},
@@ -107,7 +107,7 @@ TEST_P(StartupTest, DecidesWindowPasswordAndFlags) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StartupRefusal, KeepsTheOtherEntriesOfTheStore) {
