@@ -27,7 +27,7 @@ record() {  # name, exit code[, seconds]
   results+=("$(printf '%-34s %-7s %4ss' "$1" "$verdict" "${3:-$((SECONDS - stage_start))}")")
 }
 summary() {
-  printf '\n\033[1m== Summary\033[0m (stages marked & ran beside the ones after them)\n'
+  printf '\n\033[1m== Summary\033[0m (a stage marked & ran in the background, beside the ones listed before it)\n'
   printf '  %s\n' "${results[@]}"
   printf '  %-34s %-7s %4ss\n' "total" "$([ $failed -eq 0 ] && echo ok || echo FAILED)" $((SECONDS - t0))
 }
@@ -55,11 +55,15 @@ stage "Dependencies"
 must "dependencies" bash scripts/install-deps.sh
 mkdir -p "$logs"
 
-# Needs no build: every include in src/core points to a lower folder, and the check itself still
-# catches a planted wrong include.
+# Need no build: every include in src/core points to a lower folder, and no constant of a test
+# file can hide another in the batches the tests compile in; each check still catches what is
+# planted in a copy.
 stage "Core layers (scripts/check-layers.sh)"
 bash scripts/check-layers.sh --self-test && bash scripts/check-layers.sh
 record "core layers" $?
+stage "Test names (scripts/check-test-names.py)"
+python3 scripts/check-test-names.py --self-test && python3 scripts/check-test-names.py
+record "test names" $?
 
 stage "Native build (Release)"
 must "native configure" cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -110,9 +114,15 @@ mkdir -p "$shots"
 export TESSALY_SCREENSHOT_DIR="$shots"
 printf '\n\033[1m== %s\033[0m: in the background, display %s (log: %s)\n' \
   "Windows tests under Wine ($tested_name)" "$DISPLAY" "$logs/wine-tests.log"
-wine_start=$SECONDS
+rm -f "$logs/wine-tests.seconds"
 set -m
-(cd "$tested" && ctest --output-on-failure --no-tests=error -j 2) >"$logs/wine-tests.log" 2>&1 &
+(
+  start=$SECONDS
+  cd "$tested" && ctest --output-on-failure --no-tests=error -j 2
+  rc=$?
+  echo $((SECONDS - start)) >"$logs/wine-tests.seconds"
+  exit $rc
+) >"$logs/wine-tests.log" 2>&1 &
 wine_job=$!
 set +m
 
@@ -155,7 +165,7 @@ wait "$wine_job"
 rc=$?
 wine_job=""
 cat "$logs/wine-tests.log"
-record "& $wine_name" $rc $((SECONDS - wine_start))
+record "& $wine_name" $rc "$(cat "$logs/wine-tests.seconds" 2>/dev/null || echo '?')"
 
 # The release zips made from the builds above (no second build: scripts/package.sh --verify
 # proves that two builds agree), listed and checked; then the zip of the tested target, unpacked
