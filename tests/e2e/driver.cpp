@@ -826,7 +826,9 @@ bool MovePointer(int x, int y, std::source_location where) {
         }
         return GetTickCount64() - stable_since >= 150;
       },
-      3000);
+      // The whole default wait: while other checks load the machine, Wine's pointer can take
+      // seconds to hold still for 150 ms, and a settled pointer ends the wait at once.
+      kDefaultTimeoutMs);
   if (!settled) {
     POINT p{};
     GetCursorPos(&p);
