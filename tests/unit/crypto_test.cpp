@@ -26,7 +26,15 @@ std::string ToHex(const std::string& bytes) {
 }
 
 // Published vectors: RFC 7914 section 11, and the PBKDF2-HMAC-SHA256 counterparts of RFC 6070's
-// cases (embedded zero bytes included).
+// cases (embedded zero bytes included). The last four come from Python's hashlib.pbkdf2_hmac: a
+// password of exactly one block, one just over it (HMAC then hashes the key first), output that
+// ends inside a block, and nothing at all but the iterations.
+std::string AllBytesBelow(int end) {
+  std::string bytes;
+  for (int b = 0; b < end; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
 struct Pbkdf2Case {
   std::string password, salt;
   std::uint32_t iterations;
@@ -52,12 +60,20 @@ TEST(Crypto, Pbkdf2HmacSha256GivesThePublishedKeys) {
        "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
       {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, 16,
        "89b69d0516f829893c696226650a8687"},
+      {std::string(64, 'K'), "salt", 3, 32,
+       "46ac3e13f62af1b3a7c12dfdedf924dc4d065249dd1d69a766ab68307b52a2a3"},
+      {std::string(65, 'K'), "salt", 3, 32,
+       "b5bc720a7a04042ef592f0881d7cb4048bb9f416044ec66562d78ebc04ecd907"},
+      {AllBytesBelow(200), "NaCl", 7, 65,
+       "df87f1dc7a6ef4194b693c39b26bd706c60c3044a2b0087a66246a51f77a444c"
+       "ad33a38e522bfb2777f8fff1583d20f94b349f2a1749891cacbaa513c9caf1a594"},
+      {"", "", 5, 33, "175e955e8313459d689f8d811366083e3bc0563d38799aa49f4cac7e4a6eb26225"},
   };
   for (const Pbkdf2Case& c : cases) {
     std::string key;
     ASSERT_TRUE(DerivePbkdf2Sha256(c.password, c.salt, c.iterations, c.bytes, key))
-        << c.password << " / " << c.iterations;
-    EXPECT_EQ(ToHex(key), c.expected) << c.password << " / " << c.iterations;
+        << ToHex(c.password) << " / " << c.iterations;
+    EXPECT_EQ(ToHex(key), c.expected) << ToHex(c.password) << " / " << c.iterations;
   }
 }
 
