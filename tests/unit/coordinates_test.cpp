@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"row the card lacks", ColumnLetters, "b11", {}, "B11"},
         ReadCase{"digits past a label", ColumnLetters, "B33", {}, "B33"},
         ReadCase{"missing one run together", ColumnLetters, "B3K9D7", {}, "K9"},
+        ReadCase{"two missing: the first", ColumnLetters, "K9 Z1", {}, "K9"},
+        ReadCase{"two missing run together: the first", ColumnLetters, "B3K9Z1", {}, "K9"},
         ReadCase{"lacking on a row-letter card", RowLetters, "K1", {}, "K1"},
         ReadCase{"a label alone", ColumnLetters, "B3 D", {}, "D"},
         ReadCase{"other characters", ColumnLetters, "B3 密保", {}, "密保"},
@@ -84,6 +86,7 @@ TEST(CoordinatePreview, MasksEveryCodeAlikeAndNamesCellsAsTheCardDoes) {
       {ColumnLetters, "b3 d7 f1", "B3 ●●●  D7 ●●●  F1 ●●●", "B3 D7 F1"},
       {RowLetters, "3B", "B3 ●●●", "B3"},
       {ColumnLetters, "B3 k9", "没有坐标 K9", nullptr},
+      {ColumnLetters, "k9 z1 b3", "没有坐标 K9", nullptr},
       {ColumnLetters, "", "", ""},
   };
   for (const auto& c : cases) {

@@ -211,6 +211,8 @@ TEST_F(SealedStore, ReadHeaderRefusesEachBadSettingWithItsMessage) {
       {key::kSealSalt, "00112233445566778899AABBCCDDEEGG", HeaderStatus::kBadSalt},
       {key::kSealIterations, "0", HeaderStatus::kBadIterations},
       {key::kSealIterations, "599999", HeaderStatus::kBadIterations},
+      {key::kSealIterations, "600000", HeaderStatus::kOk},     // both ends of the range are
+      {key::kSealIterations, "100000000", HeaderStatus::kOk},  // counts the program writes
       {key::kSealIterations, "100000001", HeaderStatus::kBadIterations},
       {key::kSealIterations, "4294967296000", HeaderStatus::kBadIterations},
       {key::kSealIterations, "-600000", HeaderStatus::kBadIterations},
@@ -224,7 +226,11 @@ TEST_F(SealedStore, ReadHeaderRefusesEachBadSettingWithItsMessage) {
     EditStore(good, c.key, c.value);
     Header header;
     EXPECT_EQ(ReadHeader(store, header), c.status) << c.key << "=" << c.value;
-    EXPECT_FALSE(HeaderMessage(c.status).empty());
+    if (c.status == HeaderStatus::kOk) {
+      EXPECT_EQ(std::to_string(header.iterations), c.value);
+    } else {
+      EXPECT_FALSE(HeaderMessage(c.status).empty());
+    }
   }
   // The check value cut short is damage, not a wrong password.
   const std::string check = store.ReadStoreValue(sec::kConfig, key::kSealCheck);
