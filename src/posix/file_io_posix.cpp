@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/store/file_io.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly::fileio {
 
@@ -89,13 +90,21 @@ std::optional<std::string> ReadAll(const fs::path& path) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more: the end is seen
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
+    if (filled == bytes.size()) {
+      // The file grew. A resize would leave the bytes read so far in the block it frees: they
+      // go into a larger text of their own and the old block is wiped.
+      std::string larger(bytes.size() * 2 + 4096, '\0');
+      larger.replace(0, filled, bytes, 0, filled);
+      SecureWipe(bytes);
+      bytes.swap(larger);
+    }
     const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
+      SecureWipe(bytes);
       return std::nullopt;
     }
     if (n == 0) break;

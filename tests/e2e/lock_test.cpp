@@ -9,6 +9,7 @@
 #include "build_config.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
+#include "core/store/sealed.h"
 #include "core/ui/editor_form.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
@@ -39,6 +40,7 @@ std::string LockStore() {
 // a password of the same kind; every cell shown in clear.
 constexpr int kScanRows = 8, kScanCols = 10;
 constexpr char kScanPassword[] = "Qv5pW8zR";
+constexpr char kScanSerial[] = "Sj4Rq7Vm";
 
 std::string ScanCode(int row, int col) {
   char code[16];
@@ -46,17 +48,21 @@ std::string ScanCode(int row, int col) {
   return code;
 }
 
-std::string ScanStore() {
+std::string ScanCells() {
   std::string cells = ",";
   for (int c = 1; c <= kScanCols; ++c) cells += std::to_string(c) + ",";
   for (int r = 1; r <= kScanRows; ++r) {
     cells += std::string(1, static_cast<char>('A' + r - 1)) + ",";
     for (int c = 1; c <= kScanCols; ++c) cells += ScanCode(r, c) + ",";
   }
+  return cells;
+}
+
+std::string ScanStore() {
   return "[配置]\r\n密码=" + EncipherText(kScanPassword, config::kFixedKey) +
          "\r\n是否总在最前=假\r\n备份提示=假\r\n全部单元格可视=真\r\n窗口顶边=10\r\n"
-         "窗口左边=10\r\n[序列号]\r\n扫描=S1\r\n[数据]\r\n扫描=" +
-         EncipherText(cells, kScanPassword) +
+         "窗口左边=10\r\n[序列号]\r\n扫描=" + kScanSerial + "\r\n[数据]\r\n扫描=" +
+         EncipherText(ScanCells(), kScanPassword) +
          "\r\n[分隔符]\r\n扫描=,\r\n[行数]\r\n扫描=" + std::to_string(kScanRows) +
          "\r\n[列数]\r\n扫描=" + std::to_string(kScanCols) +
          "\r\n[行高]\r\n扫描=18\r\n[列宽]\r\n扫描=64\r\n";
@@ -247,6 +253,64 @@ TEST_F(LockTest, NoCodeAndNoPasswordStayInMemoryAfterTheLock) {
   EXPECT_EQ(codes, 0u) << "codes left after the lock (" << shown << " while shown): " << found;
   EXPECT_EQ(password, 0u) << "the password left after the lock (" << password_shown
                           << " while logged in): " << found;
+  app_->Kill();
+}
+
+// The classic file's copies after an upgrade: its 密码 (the password under the fixed key, so the
+// password itself), the serial in clear and the card's classic cipher text (a fast test of a
+// guess) are all in the program's memory while the classic store is in use. After the upgrade
+// and the lock, as after the lock of a store that was protected all along, none of them is left.
+TEST_F(LockTest, NothingOfTheClassicFileStaysInMemoryAfterAnUpgradeAndTheLock) {
+  ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
+  box_.emplace(Sandbox::WithStore(ScanStore()));
+  app_.emplace(App::Start(*box_));
+  HWND login = app_->WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  shell::SubmitLogin(login, Wide(kScanPassword).c_str());
+  main_ = app_->WaitMainWindow();
+  ASSERT_NE(main_, nullptr);
+  grid_ = grid::Find(main_);
+  ASSERT_NE(grid_, nullptr);
+
+  MemoryScan classic;
+  classic.names.clear();
+  classic.needles.clear();
+  const std::string fixed_key_password = EncipherText(kScanPassword, config::kFixedKey);
+  // The card's cipher text, a stretch from its middle: its start is the header row's, which says
+  // little, and a needle of 48 bytes occurs nowhere by chance.
+  const std::string cipher = EncipherText(ScanCells(), kScanPassword);
+  classic.Add(fixed_key_password);
+  classic.Add(kScanSerial);
+  classic.Add(cipher.substr(cipher.size() / 2, 48));
+  classic.Add(kScanPassword);  // the last two needles count as "the password"
+  std::string found;
+  const auto [before, password_before] = classic.Count(app_->pid(), &found);
+  EXPECT_GT(before + password_before, 0u) << "the scan does not see the classic file: " << found;
+
+  app_->PostCommand(main_, kCmdUpgradeStore);
+  std::optional<MsgBox> question = app_->WaitMessageBox();
+  ASSERT_TRUE(question.has_value());
+  app_->Press(*question, IDYES);
+  HWND input = app_->WaitTopWindow(L"升级为强加密", L"TessalyInput");
+  ASSERT_NE(input, nullptr);
+  HWND edit = FindWindowExW(input, nullptr, L"Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  App::SetEditText(edit, Wide(kScanPassword));
+  App::Click(App::Child(input, IDOK));
+  std::optional<MsgBox> done = app_->WaitMessageBox(20000);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_NE(done->text.find(L"升级成功"), std::wstring::npos) << Utf8(done->text);
+  app_->Press(*done, IDOK);
+  ASSERT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
+
+  app_->PostCommand(main_, kCmdLock);
+  ASSERT_NE(WaitLocked(), nullptr);
+  Pause(300);
+  found.clear();
+  const auto [after, password_after] = classic.Count(app_->pid(), &found);
+  EXPECT_EQ(after + password_after, 0u) << "left after the upgrade and the lock: " << found;
+  const auto [codes, password] = MemoryScan().Count(app_->pid(), &found);
+  EXPECT_EQ(codes + password, 0u) << found;
   app_->Kill();
 }
 

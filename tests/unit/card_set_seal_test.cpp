@@ -13,6 +13,7 @@
 #include "core/app/login.h"
 #include "core/app/password_change.h"
 #include "core/app/startup.h"
+#include "core/crypto/crypto.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
@@ -24,6 +25,8 @@
 #include "core/ui/card_view.h"
 #include "core/ui/lifecycle.h"
 #include "core/ui/rename.h"
+#include "core/output/coordinate_output.h"
+#include "fake/fake_coordinate_box.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
 #include "fake/typed_passwords.h"
@@ -220,17 +223,25 @@ class FirstFormStore : public CardSetSeal {
   std::string old_;
 };
 
-TEST_F(FirstFormStore, OpensAsItIsAndIsBroughtToTheCurrentFormAtItsNextWrite) {
-  EXPECT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
-  EXPECT_EQ(Bytes(), old_);
+// Opened as it is, a store of the first form takes no card write under its old salt; the login
+// brings it to the current form under a new salt, every value sealed again and the card set
+// sealed.
+TEST_F(FirstFormStore, OpensAsItIsAndTheLoginBringsItToTheCurrentFormUnderANewSalt) {
   LogInToSession();
   EXPECT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kFirstForm);
   ExpectEveryCardAsMade();
+  EXPECT_FALSE(RewriteCardOrder(ctx, {"无序列号", "工行", "邮箱"}));
+  EXPECT_EQ(Bytes(), old_);
 
-  ASSERT_TRUE(RewriteCardOrder(ctx, {"无序列号", "工行", "邮箱"}));
+  EXPECT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
+  const ProfileDocument before(old_);
+  EXPECT_NE(store.ReadStoreValue(sec::kConfig, key::kSealSalt),
+            *before.Find(sec::kConfig, key::kSealSalt));
+  EXPECT_EQ(store.ReadStoreValue(sec::kConfig, key::kSealIterations),
+            *before.Find(sec::kConfig, key::kSealIterations));
+  LogInToSession();
   EXPECT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kCurrentForm);
   EXPECT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
-  const ProfileDocument before(old_);
   for (const char* section : {sec::kData, sec::kSerial}) {
     for (const char* name : {"工行", "邮箱", "无序列号"}) {
       const std::optional<std::string> now = store.FindStoreValue(section, name);
@@ -241,15 +252,83 @@ TEST_F(FirstFormStore, OpensAsItIsAndIsBroughtToTheCurrentFormAtItsNextWrite) {
   }
   ExpectEveryCardAsMade();
   EXPECT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
+  ASSERT_TRUE(RewriteCardOrder(ctx, {"无序列号", "工行", "邮箱"}));
+  EXPECT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
 
-  // What the file held before cannot come back unseen: the card does not open and the login
-  // tells, whether one value or the form's mark (the card-set seal) goes back.
+  // What the file held before cannot come back unseen: one value put back does not open, and
+  // the login tells.
   EditByHand([&](ProfileDocument& d) { d.Write(sec::kData, "工行", *before.Find(sec::kData, "工行")); });
   EXPECT_TRUE(ShowsDataError("工行"));
   EXPECT_FALSE(ShowsDataError("邮箱"));
   EXPECT_EQ(LogIn(kOldPassword), kTold);
-  EditByHand([](ProfileDocument& d) { d.Delete(sec::kConfig, key::kSealCardSet); });
-  EXPECT_EQ(LogIn(kOldPassword), kTold);
+}
+
+// The older copy spliced into the current file, as an attacker with the default backup would:
+// its check value and values put back, a card removed, a serial emptied, the card-set seal
+// removed. Under the salt the form change chose, none of it opens, so the login takes none of it
+// for a store of the first form (nor the next write for the program's own).
+TEST_F(FirstFormStore, AnOlderCopySplicedInAfterTheFormChangeIsNotTakenForTheFirstForm) {
+  LogInToSession();
+  ASSERT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
+  const ProfileDocument before(old_);
+  EditByHand([&](ProfileDocument& d) {
+    d.Write(sec::kConfig, key::kSealCheck, *before.Find(sec::kConfig, key::kSealCheck));
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      for (const char* name : {"工行", "邮箱", "无序列号"}) {
+        if (const auto value = before.Find(section, name)) d.Write(section, name, *value);
+      }
+    }
+    d.Write(sec::kSerial, "工行", "");
+    for (const char* section : kCardSections) d.Delete(section, "邮箱");
+    d.Delete(sec::kConfig, key::kSealCardSet);
+  });
+  const std::string spliced = Bytes();
+
+  platform.messages.clear();
+  AppState fresh;
+  fake::FakeLoginView login_view;
+  login_view.password = kOldPassword;
+  LoginContext login{fresh, store, auto_login, platform, login_view};
+  EXPECT_FALSE(LoginCheck(login));
+  EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
+  EXPECT_TRUE(fresh.StoreKey.empty());
+  EXPECT_EQ(Bytes(), spliced);
+}
+
+// A value of the first form, made as the version before sealed it: AES-256-GCM under the key, a
+// fresh nonce, the associated data "Tessaly sealed value", section and name, each followed by a
+// zero byte; "$gcm$" and base64 of nonce, cipher text and tag.
+std::string FirstFormValue(const sealed::StoreKey& key, const std::string& section,
+                           const std::string& name, const std::string& plain) {
+  const std::string aad = std::string("Tessaly sealed value") + '\0' + section + '\0' + name + '\0';
+  std::string nonce, sealed_bytes;
+  EXPECT_TRUE(crypto::RandomBytes(crypto::kNonceBytes, nonce));
+  EXPECT_TRUE(crypto::SealAes256Gcm(key.bytes(), nonce, aad, plain, sealed_bytes));
+  return sealed::kSealedPrefix + sealed::Base64Encode(nonce + sealed_bytes);
+}
+
+// A card's serial section may spell its name in other letter case than its [数据] entry (a hand
+// edit of a first-form store); the card view opens both under the card list's spelling, and the
+// change to the current form at login seals both under it, so the serial still opens afterwards.
+TEST_F(FirstFormStore, ASerialSpeltInOtherCaseStillOpensAfterTheChangeToTheCurrentForm) {
+  LogInToSession();
+  EditByHand([&](ProfileDocument& d) {
+    d.Write(sec::kData, "Bank", FirstFormValue(state.StoreKey, sec::kData, "Bank", ",A,1,k7"));
+    d.Write(sec::kSerial, "BANK", FirstFormValue(state.StoreKey, sec::kSerial, "Bank", "SN-77"));
+    d.Write(sec::kRows, "Bank", "1");
+    d.Write(sec::kCols, "Bank", "1");
+  });
+  ASSERT_FALSE(ShowsDataError("Bank"));
+  ASSERT_GBK_EQ(view.SerialText(), "SN-77");
+
+  ASSERT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
+  LogInToSession();
+  ASSERT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kCurrentForm);
+
+  EXPECT_FALSE(ShowsDataError("Bank")) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_GBK_EQ(view.SerialText(), "SN-77");
+  EXPECT_GBK_LIST_EQ(testing::GridCells(grid), (std::vector<std::string>{"", "A", "1", "k7"}));
+  ExpectEveryCardAsMade();
 }
 
 // A restore puts a backup made before a password change in place; the user puts the restart
@@ -330,6 +409,66 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
               card->serial);
   }
 }
+
+// Another window of the program changes the password while this one runs: this session's
+// password opens no card any more. That is no damage: the card view says what happened and
+// offers the restart that logs in again, instead of "数据错误！" on every card; F4's preview says
+// so too.
+class PasswordChangedElsewhere : public CardSetSeal, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PasswordChangedElsewhere, TheCardViewSaysSoAndOffersTheRestart) {
+  if (GetParam()) {
+    ProtectStore("first");
+  } else {
+    state.ActivePassword = "first";
+  }
+  Store(bank);
+  Store(mail);
+  {
+    // The other window: its own session on the same file.
+    AppState other_state;
+    other_state.ActivePassword = "first";
+    CardStore other_store(store.StoreFilePath());
+    other_store.SetSessionKey(&other_state.StoreKey);
+    if (GetParam()) {
+      sealed::Header header;
+      ASSERT_EQ(sealed::ReadHeader(other_store, header), sealed::HeaderStatus::kOk);
+      ASSERT_EQ(sealed::Unlock("first", header, other_state.StoreKey), sealed::UnlockResult::kOk);
+    }
+    fake::FakeMainView other_view;
+    fake::FakePlatform other_platform;
+    fake::FakeAutoLogin other_auto_login;
+    CardGrid other_grid;
+    MainContext other{other_state, other_store, other_view, other_platform, other_auto_login,
+                      other_grid};
+    fake::TypedPasswords change("first", "second");
+    ASSERT_EQ(ConfirmPasswordChange(other, change, [] { return sealed::kMinIterations; }),
+              PasswordChangeOutcome::kChanged);
+  }
+  const std::string changed = Bytes();
+
+  for (const bool restart : {false, true}) {
+    platform.messages.clear();
+    platform.answers = {restart ? MsgAnswer::kYes : MsgAnswer::kNo};
+    ShowCard(ctx, "工行");
+    ASSERT_EQ(platform.messages.size(), 1u) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_GBK_EQ(platform.LastMessage(), kSecretChangedMessage);
+    EXPECT_EQ(platform.restarts, restart ? 1 : 0);
+    for (int r = 1; r < grid.RowCount(); ++r)
+      for (int c = 1; c < grid.ColCount(); ++c) EXPECT_EQ(grid.GetCellText(r, c), "");
+    EXPECT_EQ(view.SerialText(), "");
+  }
+  EXPECT_EQ(Bytes(), changed) << "nothing is written";
+
+  fake::FakeCoordinateBox box;
+  box.card = "邮箱";
+  box.text = "A1";
+  OnCoordinateBoxChanged(ctx, box);
+  EXPECT_GBK_EQ(box.preview, "密码已在别处修改，请重新登录");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PasswordChangedElsewhere, ::testing::Values(true, false),
+                         [](const auto& param_info) { return param_info.param ? "Protected" : "Classic"; });
 
 INSTANTIATE_TEST_SUITE_P(Formats, RestoredUnderAnotherPassword, ::testing::Values(true, false),
                          [](const auto& param_info) { return param_info.param ? "Protected" : "Classic"; });

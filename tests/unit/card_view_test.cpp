@@ -219,12 +219,24 @@ TEST_F(MainContextTest, ACardAfterAVeryWideOneGetsAllItsRows) {
   EXPECT_EQ(grid.GetCellText(10, 8), LettersAcross(10, 8).back());
 }
 
-TEST_F(MainContextTest, AWrongPasswordEndsInDataError) {
-  Store({"工行", 2, 2, LettersAcross(2, 2)});
+// A card enciphered under another password than the store's (from a backup made before a
+// password change) is damage; a session whose password is not the store's any more (changed in
+// another window) is not, and is told so instead.
+TEST_F(MainContextTest, ACardOfAnotherPasswordEndsInDataErrorAStoreOfAnotherPasswordIsTold) {
+  Store({"邮箱", 1, 1, LettersAcross(1, 1)});  // the store's password: "pw"
   state.ActivePassword = "other";
+  Store({"工行", 2, 2, LettersAcross(2, 2)});
+  state.ActivePassword = "pw";
   ShowCard(ctx, "工行");
   EXPECT_GBK_EQ(platform.LastMessage(), "数据错误！");
   EXPECT_GBK_EQ(grid.GetCellText(1, 1), "");
+
+  state.ActivePassword = "other";
+  platform.answers = {MsgAnswer::kNo};
+  ShowCard(ctx, "邮箱");
+  EXPECT_GBK_EQ(platform.LastMessage(), kSecretChangedMessage);
+  EXPECT_GBK_EQ(grid.GetCellText(1, 1), "");
+  EXPECT_EQ(platform.restarts, 0);
 }
 
 TEST_F(MainContextTest, CardListSelectionShowsThePickedCardAndNamesIt) {

@@ -323,28 +323,47 @@ TEST_F(LockTest, AProtectedStoresLockKeepsNoFastTestOfThePassword) {
   EXPECT_EQ(grid.GetCellText(2, 3), "r2c3");
 }
 
+// Puts a protected store of password over store's file, as a restore or another program would.
+void PutStoreOfAnotherPasswordInPlace(const CardStore& store, const std::string& password) {
+  const std::filesystem::path other_path = store.StoreFilePath().parent_path() / "other.ini";
+  {
+    CardStore other_store(other_path);
+    AppState other_state;
+    other_state.ActivePassword = password;
+    ASSERT_TRUE(other_store.WriteStoreValue(sec::kConfig, key::kPassword,
+                                            EncipherText(password, config::kFixedKey)));
+    ASSERT_EQ(UpgradeStore(other_store, other_state, password, sealed::kMinIterations).outcome,
+              UpgradeOutcome::kUpgraded);
+  }
+  ASSERT_TRUE(fileio::CopyVerified(other_path, store.StoreFilePath()));
+}
+
 // The lock opens only to the password of the session: a store of another password put in place
-// meanwhile does not lend its password to the unlock.
+// while locked, or before the lock while the program runs, does not lend its password to the
+// unlock, which would show the hidden card and its unsaved edits.
 TEST_F(LockTest, AProtectedStoreUnlocksOnlyUnderTheSessionsPassword) {
   ShowAndPick();
   ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
             UpgradeOutcome::kUpgraded);
   DispatchMainCommand(ctx, kCmdLock);
-  // The other store, upgraded under its own password, copied over this one (a restore, say).
-  const std::filesystem::path other_path = store.StoreFilePath().parent_path() / "other.ini";
-  {
-    CardStore other_store(other_path);
-    AppState other_state;
-    other_state.ActivePassword = "other";
-    ASSERT_TRUE(other_store.WriteStoreValue(sec::kConfig, key::kPassword,
-                                            EncipherText("other", config::kFixedKey)));
-    ASSERT_EQ(UpgradeStore(other_store, other_state, "other", sealed::kMinIterations).outcome,
-              UpgradeOutcome::kUpgraded);
-  }
-  ASSERT_TRUE(fileio::CopyVerified(other_path, store.StoreFilePath()));
+  PutStoreOfAnotherPasswordInPlace(store, "other");
 
   EXPECT_FALSE(LoginWith("other"));
   EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_FALSE(state.Locked);
+}
+
+TEST_F(LockTest, AStoreOfAnotherPasswordPutInPlaceBeforeTheLockDoesNotUnlockIt) {
+  ShowAndPick();
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+  PutStoreOfAnotherPasswordInPlace(store, "other");
+  DispatchMainCommand(ctx, kCmdLock);
+
+  EXPECT_FALSE(LoginWith("other"));
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(state.LockWipedCells) << "the card stays hidden";
   EXPECT_TRUE(LoginWith("pw"));
   EXPECT_FALSE(state.Locked);
 }

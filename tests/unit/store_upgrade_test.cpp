@@ -242,19 +242,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // The new file is read back under the key before the classic copy goes; a file that does not read
-// back as written (here a value changed right after the replacement, as a failing disk or a
-// meddling program would) keeps the copy, and the user learns what it is.
-TEST_F(StoreUpgrade, ACopyOfAStoreThatDoesNotReadBackStaysAndTheUserIsToldWhatItGivesAway) {
+// back as written (here changed right after the replacement, as a failing disk or a meddling
+// program would) keeps the copy, and the user learns what it is. A file whose settings would not
+// open at the next login as they open now is a difference too: its card values all open under the
+// key already derived, yet a changed salt or count derives another key from the same password.
+struct ReadBackDamage {
+  const char* label;
+  const char* entry;        // "name=" of the line changed
+  const char* replacement;  // its new value; nullptr flips one character of the value
+  const char* told;         // what the message says did not read back
+};
+
+class UpgradeReadBack : public StoreUpgrade,
+                        public ::testing::WithParamInterface<ReadBackDamage> {};
+
+TEST_P(UpgradeReadBack, KeepsTheClassicCopyAndSaysWhatItGivesAway) {
+  const ReadBackDamage& damage = GetParam();
   StoreTwoCards();
   const std::string classic = FileBytes(store.StoreFilePath());
   bool changed = false;
   StoreClock clock;
   clock.stamp = [&](const std::filesystem::path& path) {
     std::string bytes = FileBytes(path);
-    const std::size_t at = bytes.find("工行=$gcm$");
-    if (!changed && at != std::string::npos) {
-      char& c = bytes[at + std::string("工行=$gcm$").size() + 20];
-      c = c == 'A' ? 'B' : 'A';
+    const std::size_t at = bytes.find(damage.entry);
+    if (!changed && sealed::IsProtected(CardStore(path)) && at != std::string::npos) {
+      const std::size_t from = at + std::string(damage.entry).size();
+      if (damage.replacement == nullptr) {
+        char& c = bytes[from + std::string(sealed::kSealedPrefix).size() + 20];
+        c = c == 'A' ? 'B' : 'A';
+      } else {
+        bytes.replace(from, bytes.find("\r\n", from) - from, damage.replacement);
+      }
       changed = fileio::ReplaceAtomically(path, bytes);
     }
     return fileio::GetStamp(path);
@@ -267,17 +285,91 @@ TEST_F(StoreUpgrade, ACopyOfAStoreThatDoesNotReadBackStaysAndTheUserIsToldWhatIt
   UpgradeStoreCommand(watched_ctx, [] { return sealed::kMinIterations; });
 
   ASSERT_TRUE(changed);
-  EXPECT_TRUE(sealed::IsProtected(store)) << "nothing is put back by guesswork";
   EXPECT_FALSE(state.StoreKey.empty()) << "the session works on the file as it now is";
-  EXPECT_EQ(FileBytes(CopyPath()), classic);
+  EXPECT_EQ(FileBytes(CopyPath()), classic) << "the only classic copy stays, whole";
   EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
   EXPECT_GBK_EQ(platform.LastMessage(),
-                "数据文件已升级为强加密格式，但重新读出核对时，以下密保卡与升级前不一致：\r\n工行"
-                "\r\n因此保留了升级前的原文件副本 KWB.ini.classic.bak，原来的内容都在其中，数据文件"
-                "没有被改回。\r\n注意：KWB.ini.classic.bak 是旧的经典格式，其中的密码只用固定的密钥"
-                "加密，任何拿到这个文件的人都能从中读出您的密码和所有密保卡，而这个密码也能打开"
-                "升级后的数据文件。\r\n请核对密保卡后，把这个副本移到安全的地方或删除。");
+                std::string("数据文件已升级为强加密格式，但重新读出核对时，") + damage.told +
+                    "\r\n因此保留了升级前的原文件副本 KWB.ini.classic.bak，原来的内容都在其中，数据"
+                    "文件没有被改回。\r\n注意：KWB.ini.classic.bak 是旧的经典格式，其中的密码只用"
+                    "固定的密钥加密，任何拿到这个文件的人都能从中读出您的密码和所有密保卡，而这个"
+                    "密码也能打开升级后的数据文件。\r\n请核对密保卡后，把这个副本移到安全的地方或"
+                    "删除。");
   EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
+}
+
+constexpr const char kUnopenedTold[] = "无法用密钥打开数据文件。";
+INSTANTIATE_TEST_SUITE_P(
+    StoreUpgrade, UpgradeReadBack,
+    ::testing::Values(
+        ReadBackDamage{"CardValue", "工行=", nullptr, "以下密保卡与升级前不一致：\r\n工行"},
+        ReadBackDamage{"CheckValue", "密码校验=", nullptr, kUnopenedTold},
+        ReadBackDamage{"FormatName", "加密格式=", "PBKDF2-SHA256/AES-256-GCM/9", kUnopenedTold},
+        ReadBackDamage{"Salt", "密钥盐=", "00112233445566778899AABBCCDDEEFF", kUnopenedTold},
+        ReadBackDamage{"Iterations", "迭代次数=", "600001", kUnopenedTold}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// A hand-edited store may list a card twice in a section (other letter case, a full-width space)
+// and hold a second 密码 line; the program reads only the first of each, but every line is in
+// the file. None may stay in the classic form: a classic value tests guesses at the password
+// with no derivation, a serial would be in clear, a 密码 line gives the password away.
+TEST_F(StoreUpgrade, SecondEntriesOfACardAndASecondPasswordLineAreSealedOrReplaced) {
+  const std::vector<StoredCard> cards = StoreTwoCards();
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kPassword,
+                                    EncipherText("pw", config::kFixedKey)));
+  const std::string second_cells = EncipherText(",A,B,C,1,Dup#91,x,y,2,p,q,r", "pw");
+  std::string bytes = FileBytes(store.StoreFilePath());
+  const auto insert_after = [&bytes](const std::string& header, const std::string& line) {
+    const std::size_t at = bytes.find(header + "\r\n");
+    ASSERT_NE(at, std::string::npos) << header;
+    bytes.insert(at + header.size() + 2, line + "\r\n");
+  };
+  insert_after("[配置]", std::string("密码=") + EncipherText("pw", config::kFixedKey));
+  bytes += "[数据]\r\n工行 =" + second_cells + "\r\n　工行=" + second_cells +
+           "\r\n[序列号]\r\nMAIL=SN-dup77\r\n";
+  ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(), bytes));
+  EXPECT_GBK_LIST_EQ(ShownCells("工行"), cards[0].cells) << "the first entry is the card";
+
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+
+  const std::string upgraded = FileBytes(store.StoreFilePath());
+  for (const std::string& secret : {std::string("Dup#91"), std::string("SN-dup77"), second_cells,
+                                    EncipherText("pw", config::kFixedKey)}) {
+    EXPECT_EQ(upgraded.find(secret), std::string::npos) << fake::GbkToUtf8(secret);
+  }
+  int data_lines = 0;
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    for (const auto& [name, value] : store.SectionEntries(section)) {
+      EXPECT_EQ(value.rfind(sealed::kSealedPrefix, 0), 0u) << fake::GbkToUtf8(name) << "=" << value;
+      if (section == sec::kData) ++data_lines;
+    }
+  }
+  EXPECT_EQ(data_lines, 4) << "every line stays, sealed";
+  int password_lines = 0;
+  for (const auto& [name, value] : store.SectionEntries(sec::kConfig)) {
+    if (name != key::kPassword) continue;
+    ++password_lines;
+    EXPECT_EQ(value, sealed::ClassicDecoy());
+  }
+  EXPECT_EQ(password_lines, 1);
+  for (const StoredCard& card : cards) {
+    EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
+    EXPECT_GBK_EQ(view.SerialText(), card.serial) << card.name;
+  }
+}
+
+// Whatever the editor can save, the upgrade takes: the euro sign (0x80 in code page 936) and a
+// pasted tab are a card's text like any other, never "cannot be deciphered".
+TEST_F(StoreUpgrade, ACardHoldingTheEuroSignOrAPastedTabUpgradesAndShowsTheSame) {
+  const StoredCard card{"欧元", 1, 3, {"", "A", "B", "C", "1", "\x80" "25", "x\ty", "\x01"}};
+  Store(card);
+
+  const UpgradeResult result = UpgradeStore(store, state, "pw", sealed::kMinIterations);
+
+  ASSERT_EQ(result.outcome, UpgradeOutcome::kUpgraded) << ::testing::PrintToString(result.foreign);
+  EXPECT_EQ(result.copy, ClassicCopyFate::kRemoved);
+  EXPECT_GBK_LIST_EQ(ShownCells("欧元"), card.cells);
 }
 
 // A card's sections may spell its name in other letter case (a hand edit); the card view reads
@@ -412,12 +504,13 @@ TEST_F(StoreUpgrade, TheMenuItemIsGreyedForAProtectedStoreAndTheAboutBoxNamesThe
   EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
 }
 
-// An upgrade killed after its replacement and before it removed the classic copy: the next
-// login finishes the removal when the copy holds what the store holds, and otherwise leaves the
-// copy and says what it gives away.
+// An upgrade killed before its replacement (the store still classic) or after it and before it
+// removed the classic copy: the next login finishes the removal when the copy holds what the
+// store holds, and otherwise leaves the copy and says what it gives away.
 struct LeftCopyCase {
   const char* label;
-  bool changed_since;  // a card saved after the upgrade
+  bool replaced;       // killed after the replacement: the store is protected
+  bool changed_since;  // a card saved after the kill
 };
 
 class UpgradeLeftItsCopy : public StoreUpgrade,
@@ -425,9 +518,13 @@ class UpgradeLeftItsCopy : public StoreUpgrade,
 
 TEST_P(UpgradeLeftItsCopy, TheNextLoginRemovesItOnlyWhenItHoldsWhatTheStoreHolds) {
   const std::vector<StoredCard> cards = StoreTwoCards();
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kPassword,
+                                    EncipherText("pw", config::kFixedKey)));
   const std::string classic = FileBytes(store.StoreFilePath());
-  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
-            UpgradeOutcome::kUpgraded);
+  if (GetParam().replaced) {
+    ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+              UpgradeOutcome::kUpgraded);
+  }
   ASSERT_TRUE(fileio::ReplaceAtomically(CopyPath(), classic));
   if (GetParam().changed_since) {
     StoredCard changed = cards[0];
@@ -437,6 +534,7 @@ TEST_P(UpgradeLeftItsCopy, TheNextLoginRemovesItOnlyWhenItHoldsWhatTheStoreHolds
 
   platform.messages.clear();
   AppState fresh;
+  fresh.ActivePassword = "pw";  // a classic store's, as the start read it from the file
   fake::FakeLoginView login_view;
   login_view.password = "pw";
   LoginContext login{fresh, store, auto_login, platform, login_view};
@@ -445,8 +543,11 @@ TEST_P(UpgradeLeftItsCopy, TheNextLoginRemovesItOnlyWhenItHoldsWhatTheStoreHolds
   if (GetParam().changed_since) {
     EXPECT_EQ(FileBytes(CopyPath()), classic);
     ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
     EXPECT_NE(platform.LastMessage().find("KWB.ini.classic.bak"), std::string::npos);
-    EXPECT_NE(platform.LastMessage().find("读出您的密码"), std::string::npos);
+    EXPECT_NE(platform.LastMessage().find(GetParam().replaced ? "读出您的密码" : "读出它保存时的密码"),
+              std::string::npos)
+        << fake::GbkToUtf8(platform.LastMessage());
   } else {
     EXPECT_FALSE(std::filesystem::exists(CopyPath()));
     EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
@@ -455,8 +556,10 @@ TEST_P(UpgradeLeftItsCopy, TheNextLoginRemovesItOnlyWhenItHoldsWhatTheStoreHolds
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpgradeLeftItsCopy,
-    ::testing::Values(LeftCopyCase{"AsTheUpgradeLeftIt", false},
-                      LeftCopyCase{"WithACardSavedSince", true}),
+    ::testing::Values(LeftCopyCase{"AsTheUpgradeLeftIt", true, false},
+                      LeftCopyCase{"WithACardSavedSince", true, true},
+                      LeftCopyCase{"KilledBeforeTheReplacement", false, false},
+                      LeftCopyCase{"KilledBeforeTheReplacementAndACardSavedSince", false, true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

@@ -31,6 +31,29 @@ struct TextCase {
   std::string expected;
 };
 
+// What a box can give, converted to code page 936, against bytes no conversion gives (which is
+// what a value deciphered under another password mostly is).
+TEST(GbkText, Cp936TextIsWhatAConversionCanGive) {
+  const struct {
+    std::string text;
+    bool cp936;
+  } cases[] = {
+      {"", true},
+      {"A1,b2", true},
+      {"\x80" "5", true},              // the euro sign
+      {"x\ty\x01", true},             // pasted control characters
+      {kTrailA, true},                 // a trail byte in the ASCII range
+      {"\xFE\xFE", true},
+      {std::string("a\0b", 3), false},
+      {"\xFF", false},
+      {"a\xB0", false},               // a lead byte at the end
+      {"\xB0\x3F", false},            // a lead byte before no trail byte
+      {"\xB0\x7F", false},
+      {"\xB0\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCp936Text(c.text), c.cp936) << fake::GbkToUtf8(c.text);
+}
+
 TEST(GbkText, TrimSpacesRemovesAsciiAndFullWidthSpacesAtBothEnds) {
   const TextCase cases[] = {
       {"  工行  ", "工行"},

@@ -19,6 +19,8 @@
 #include "core/store/key_names.h"
 #include "core/store/sealed.h"
 #include "core/ui/backup.h"
+#include "core/ui/card_order.h"
+#include "core/ui/rename.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
@@ -46,7 +48,7 @@ struct Moments {
   }
 };
 
-enum class Change { kClassicPassword, kProtectedPassword, kUpgrade };
+enum class Change { kClassicPassword, kProtectedPassword, kUpgrade, kCardOrder, kRename };
 
 struct TwoWritersCase {
   const char* label;
@@ -55,6 +57,7 @@ struct TwoWritersCase {
 
 class TwoPrograms : public MainContextTest {
  protected:
+  static constexpr const char kNewName[] = "农行";
   const StoredCard bank{"工行", 2, 3, LettersAcross(2, 3), "6222 0200"};
   const StoredCard mail{"mail", 1, 2, LabelledCells({"帐号", "密码"}, {"1"}), "x", ";"};
   sealed::Header header;
@@ -133,6 +136,18 @@ class TwoPrograms : public MainContextTest {
           UpgradeStoreCommand(first_ctx, [] { return sealed::kMinIterations; });
           ASSERT_TRUE(sealed::IsProtected(store)) << fake::GbkToUtf8(first_platform.LastMessage());
           break;
+        case Change::kCardOrder:
+          ASSERT_TRUE(RewriteCardOrder(first_ctx, {mail.name, bank.name}))
+              << fake::GbkToUtf8(first_platform.LastMessage());
+          break;
+        case Change::kRename:
+          first_view.AppendCard(bank.name);
+          first_view.SelectCard(0);
+          first_platform.inputs = {kNewName};
+          RenameCard(first_ctx);
+          ASSERT_TRUE(first_store.FindStoreValue(sec::kData, kNewName))
+              << fake::GbkToUtf8(first_platform.LastMessage());
+          break;
       }
       if (moments.looks < moment) return;  // no look left for the step: every moment was tried
       check(first);
@@ -147,7 +162,7 @@ class TwoWriters : public TwoPrograms, public ::testing::WithParamInterface<TwoW
 // by its own guard.
 TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
   const TwoWritersCase& c = GetParam();
-  const bool protect = c.change == Change::kProtectedPassword;
+  const bool protect = c.change == Change::kProtectedPassword || c.change == Change::kCardOrder;
   std::string saved_value;  // the second program's sealed or enciphered value of its save
   std::string session_marker;
   bool saved = false;
@@ -189,8 +204,53 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, TwoWriters,
     ::testing::Values(TwoWritersCase{"ClassicPasswordChange", Change::kClassicPassword},
                       TwoWritersCase{"ProtectedPasswordChange", Change::kProtectedPassword},
-                      TwoWritersCase{"Upgrade", Change::kUpgrade}),
+                      TwoWritersCase{"Upgrade", Change::kUpgrade},
+                      TwoWritersCase{"CardOrder", Change::kCardOrder}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The second program saves 工行 with cells of another layout (行数, 列数 and the sealed cells in
+// one write) at every moment of this one's rename of 工行 to 农行. Whichever came first, no save
+// is undone and no card is left that does not open: saved before the rename, 农行 shows the
+// second program's cells; saved after it, 工行 is a card again with them and 农行 the old one.
+TEST_F(TwoPrograms, ARenameNeverUndoesASaveOfTheCardMeanwhile) {
+  const StoredCard wider{bank.name, 1, 4, LettersAcross(1, 4), bank.serial};
+  const std::string wider_text = JoinCells(wider.cells, wider.separator);
+  std::string wider_value;
+  bool saved = false;
+  int saves = 0;
+  const auto second = [&] {
+    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
+    other.SetSessionKey(&other_key);
+    saved = other.Apply(StoreBatch()
+                            .Write(sec::kData, bank.name, wider_value)
+                            .Write(sec::kRows, bank.name, "1")
+                            .Write(sec::kCols, bank.name, "4"));
+    saves += saved;
+  };
+  AtEveryMoment(
+      Change::kRename, true,
+      [&] {
+        wider_value = *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, bank.name,
+                                               {1, 4, ","}, wider_text);
+      },
+      second,
+      [&](const AppState& first) {
+        const CardStore now(store.StoreFilePath());
+        const std::string bank_text = JoinCells(bank.cells, bank.separator);
+        if (saved && now.FindStoreValue(sec::kData, bank.name)) {
+          EXPECT_GBK_EQ(CellText(first, bank.name).value_or("<does not open>"), wider_text);
+          EXPECT_GBK_EQ(CellText(first, kNewName).value_or("<does not open>"), bank_text);
+        } else {
+          EXPECT_GBK_EQ(CellText(first, kNewName).value_or("<does not open>"),
+                        saved ? wider_text : bank_text)
+              << "the second program's save was undone";
+        }
+        EXPECT_EQ(sealed::CheckCardSet(now, first.StoreKey), sealed::CardSetStatus::kSound);
+        saved = false;
+      });
+  EXPECT_GT(saves, 0) << "no moment let the second program write";
+}
 
 // The second program restores a backup at every moment of a password change: a restore it
 // reports as done is what the store holds afterwards, under whichever password it then has.

@@ -1,6 +1,7 @@
 #include "core/app/login.h"
 
 #include "build_config.h"
+#include "core/app/password_change.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/key_names.h"
@@ -83,8 +84,9 @@ bool LoginCheck(LoginContext& ctx) {
   }
   if (!ctx.state.StoreKey.empty()) {
     TellOfOutsideChanges(ctx.store, ctx.state.StoreKey, ctx.platform);
-    FinishInterruptedUpgrade(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, ctx.platform);
+    BringToCurrentForm(ctx.store, ctx.state);
   }
+  FinishInterruptedUpgrade(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, ctx.platform);
   ctx.state.AutoLoginFlag = false;
   if (ctx.view.AutoLoginTicked()) {
     // The login itself stands; only automatic login is not set when its writes fail, and the

@@ -25,15 +25,6 @@ bool FillsCard(const CardStore& store, const std::string& name, std::string_view
   return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
 }
 
-CardListSpelling::CardListSpelling(const CardStore& store) {
-  for (const std::string& name : store.ListCardNames()) names_.emplace(AsciiUpper(name), name);
-}
-
-const std::string& CardListSpelling::Of(const std::string& name) const {
-  const auto found = names_.find(AsciiUpper(name));
-  return found == names_.end() ? name : found->second;
-}
-
 std::string KeptCardsText(const std::vector<std::string>& kept) {
   constexpr std::size_t kNamed = 10;
   std::string text;
@@ -77,7 +68,7 @@ bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_ke
                           const sealed::Header& header, const sealed::StoreKey& new_key,
                           StoreBatch& batch, std::vector<std::string>& kept) {
   sealed::WriteHeader(batch, header, new_key);
-  const CardListSpelling spelling(store);
+  const CardListSpelling spelling(store.ListCardNames());
   for (const char* section : {sec::kData, sec::kSerial}) {
     std::set<std::string> done;
     for (const auto& [key, value] : store.SectionEntries(section)) {
@@ -102,6 +93,26 @@ bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_ke
 }
 
 }  // namespace
+
+bool BringToCurrentForm(CardStore& store, AppState& state) {
+  if (state.StoreKey.empty() || sealed::StoreForm(store, state.StoreKey) != sealed::kFirstForm) {
+    return false;
+  }
+  sealed::Header header;
+  sealed::StoreKey new_key;
+  if (!sealed::NewHeader(state.ActivePassword, state.StoreKey.header().iterations, header,
+                         new_key)) {
+    return false;
+  }
+  std::vector<std::string> kept;
+  const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
+    if (sealed::StoreForm(fresh, state.StoreKey) != sealed::kFirstForm) return false;
+    return ProtectedChangeBatch(fresh, state.StoreKey, header, new_key, batch, kept);
+  };
+  if (store.ApplyBuilt(build) != CardStore::Built::kWritten) return false;
+  state.StoreKey = std::move(new_key);
+  return true;
+}
 
 PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view,
                                             std::uint32_t (*iterations)()) {

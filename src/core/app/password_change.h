@@ -38,22 +38,19 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
                                std::string_view new_password,
                                std::vector<std::string>* kept = nullptr);
 
-// The card list's spelling of card names. A card's sections may spell its name in other letter
-// case; its [数据] and [序列号] values are sealed and opened under the list's spelling, the one
-// the card view reads them by.
-class CardListSpelling {
- public:
-  explicit CardListSpelling(const CardStore& store);
-  // The spelling of the first [数据] entry that names name, or name itself when none does.
-  const std::string& Of(const std::string& name) const;
-
- private:
-  std::unordered_map<std::string, std::string> names_;  // by AsciiUpper
-};
-
 // The names of the cards a change left as they were, for its message ("、" between them); a
 // long list is cut after ten names.
 std::string KeptCardsText(const std::vector<std::string>& kept);
+
+// At a login to a protected store of the first form (made by the version before the layout and
+// the card set were sealed): the store is brought to the current form as a password change to
+// the same password would, under a new salt and check value with the same count, every value
+// sealed again, in one replacement; on success state.StoreKey is the new key. Under the old salt
+// the values of the first form would stay valid beside the new ones, and putting an older copy's
+// back (a backup's check value and cards, a card removed, a serial emptied) would pass for a store
+// of the first form. False, changing nothing, when the store is not of the first form under the
+// session's key, or cannot be written (its card writes are then refused too).
+bool BringToCurrentForm(CardStore& store, AppState& state);
 
 enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
 

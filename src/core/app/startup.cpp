@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "core/app/login.h"
+#include "core/app/password_change.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
@@ -22,9 +23,10 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
     }
   } else if (store.Exists()) {
     // Copied, then wiped: a short password moved out of a string stays in it.
-    std::string password = DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""),
-                                        config::kFixedKey);
+    std::string cipher = store.ReadStoreValue(sec::kConfig, key::kPassword, "");
+    std::string password = DecipherText(cipher, config::kFixedKey);
     d.active_password.assign(password);
+    SecureWipe(cipher);
     SecureWipe(password);
   } else {
     d.first_start = true;
@@ -92,8 +94,11 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
   }
   // A failed rewrite leaves the classic value, which the next start accepts again.
   if (d.protect_auto_login) auto_login.Write(EncipherText(state.ActivePassword, config::kFixedKey));
-  if (d.window == FirstWindow::kMain && !state.StoreKey.empty()) {
-    TellOfOutsideChanges(store, state.StoreKey, platform);
+  if (d.window == FirstWindow::kMain) {
+    if (!state.StoreKey.empty()) {
+      TellOfOutsideChanges(store, state.StoreKey, platform);
+      BringToCurrentForm(store, state);
+    }
     FinishInterruptedUpgrade(store, state.StoreKey, state.ActivePassword, platform);
   }
   return d.window;

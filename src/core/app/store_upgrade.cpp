@@ -25,28 +25,16 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path) {
 
 namespace {
 
-// A GBK text as a card's cells can hold it: double-byte characters whole, no control bytes.
-bool IsCardText(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == 0x7F || b == 0x80 || b == 0xFF) return false;
-    if (b < 0x80) continue;
-    if (++i == text.size()) return false;
-    const auto trail = static_cast<unsigned char>(text[i]);
-    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
-  }
-  return true;
-}
-
-// The cell text of a classic [数据] value when it deciphers under password to text a card can
-// hold, byte for byte (no zero byte cuts it short); nullopt for a value of another password or
-// a damaged one. Such a value, kept in the classic cipher inside the protected file, would test
-// guesses at the password with no derivation to slow them.
+// The cell text of a classic [数据] value when it deciphers under password, byte for byte (no
+// zero byte cuts it short), to text the program can have saved (IsCp936Text: the euro sign and a
+// pasted tab included); nullopt for a value of another password or a damaged one, which
+// deciphers to bytes no box gives. Such a value, kept in the classic cipher inside the protected
+// file, would test guesses at the password with no derivation to slow them.
 std::optional<std::string> DecipherWhole(std::string_view value, std::string_view password) {
   if (value.empty()) return std::string();
   if (!IsCipherTextForm(value)) return std::nullopt;
   std::string plain = DecipherText(value, password);
-  if (plain.size() == value.size() / 3 && IsCardText(plain)) return plain;
+  if (plain.size() == value.size() / 3 && IsCp936Text(plain)) return plain;
   SecureWipe(plain);
   return std::nullopt;
 }
@@ -68,12 +56,21 @@ struct SealedValues {
 };
 
 // The cards of the file at path as the program reads them under key: the names of those whose
-// value does not open to what was sealed. One entry, "", when the settings do not fit the key.
+// value does not open to what was sealed. One entry, "", when the file would not open at the
+// next login as it opens now: its settings are not the ones written (a salt or count that derives
+// another key from the same password, a format name this program refuses) or the key does not
+// open its check value. Anything that cannot be read back is a difference.
 std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
+                                             const sealed::Header& header,
                                              const sealed::StoreKey& key,
                                              const std::vector<SealedValue>& values) {
   const CardStore written(path);
-  if (!sealed::IsProtected(written) || !sealed::KeyFitsStore(written, key, "")) return {""};
+  sealed::Header on_file;
+  if (sealed::ReadHeader(written, on_file) != sealed::HeaderStatus::kOk ||
+      on_file.salt != header.salt || on_file.iterations != header.iterations ||
+      !sealed::KeyFitsStore(written, key, "")) {
+    return {""};
+  }
   std::vector<std::string> differ;
   for (const SealedValue& value : values) {
     std::optional<std::string> read =
@@ -116,20 +113,40 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
       declined = UpgradeOutcome::kAlreadyProtected;
       return false;
     }
+    // Every 密码 line goes, a second one (a hand edit) included: each holds the password under
+    // the fixed key. WriteHeader puts the decoy in their place.
+    std::vector<std::pair<std::string, std::string>> config = fresh.SectionEntries(sec::kConfig);
+    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_config(config);
+    for (const auto& entry : config) {
+      if (ProfileDocument::KeyName(entry.first) == key::kPassword) {
+        batch.Delete(sec::kConfig, key::kPassword);
+      }
+    }
     sealed::WriteHeader(batch, header, key);
-    const CardListSpelling spelling(fresh);
+    const CardListSpelling spelling(fresh.ListCardNames());
     for (const char* section : {sec::kData, sec::kSerial}) {
-      // A key listed twice (another letter case, other spaces) names one entry for the store.
+      // Each section is written whole: a key listed twice (another letter case, other spaces)
+      // names one entry for the store, and its second line, which no lookup reaches, is sealed
+      // under the same name like the first, so that no classic value or serial in clear stays.
+      // A line without a name is no card (nothing lists or shows it) and is left out.
+      std::vector<std::pair<std::string, std::string>> entries;
       std::set<std::string> done;
-      for (const auto& [entry_key, value] : fresh.SectionEntries(section)) {
+      // The classic values and the serials in clear: wiped once sealed.
+      std::vector<std::pair<std::string, std::string>> classic = fresh.SectionEntries(section);
+      WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_classic(classic);
+      for (const auto& [entry_key, value] : classic) {
         const std::string own = ProfileDocument::KeyName(entry_key);
-        if (own.empty() || !done.insert(AsciiUpper(own)).second) continue;
+        if (own.empty()) continue;
+        const bool first = done.insert(AsciiUpper(own)).second;
         const std::string& name = spelling.Of(own);
         std::optional<std::string> plain =
             section == sec::kData ? DecipherWhole(value, password) : value;
         if (!plain || !ProfileDocument::IsWritableKey(entry_key)) {
           if (plain) SecureWipe(*plain);
-          result.foreign.push_back(name);
+          if (std::find(result.foreign.begin(), result.foreign.end(), name) ==
+              result.foreign.end()) {
+            result.foreign.push_back(name);
+          }
           continue;
         }
         const std::optional<std::string> sealed_value =
@@ -137,13 +154,18 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
                               section == sec::kData ? sealed::ReadCardLayout(fresh, name)
                                                     : sealed::CardLayout{},
                               *plain);
-        sealed_values.values.push_back({section, name, std::move(*plain)});
+        if (first) {
+          sealed_values.values.push_back({section, name, std::move(*plain)});
+        } else {
+          SecureWipe(*plain);
+        }
         if (!sealed_value) {
           declined = UpgradeOutcome::kSealFailed;
           return false;
         }
-        batch.Write(section, entry_key, *sealed_value);
+        entries.emplace_back(entry_key, *sealed_value);
       }
+      batch.ReplaceSectionEntries(section, std::move(entries));
     }
     if (!result.foreign.empty()) {
       declined = UpgradeOutcome::kForeignCards;
@@ -158,7 +180,7 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
     return true;
   };
   const auto written = [&] {
-    result.unverified = ReadBackDifferences(store.StoreFilePath(), key, sealed_values.values);
+    result.unverified = ReadBackDifferences(store.StoreFilePath(), header, key, sealed_values.values);
     if (!result.unverified.empty()) {
       result.copy = ClassicCopyFate::kKept;
     } else if (!fileio::OverwriteAndRemove(copy_path)) {
@@ -250,23 +272,29 @@ void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& ke
                               std::string_view password, Platform& platform) {
   const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
   std::error_code error;
-  if (key.empty() || !std::filesystem::exists(copy_path, error)) return;
+  if (!std::filesystem::exists(copy_path, error)) return;
+  // A classic store reads its cards under the password, a protected one under the key.
+  const std::string_view store_password = key.empty() ? password : std::string_view();
   const CardStore copy(copy_path);
   bool same = copy.Condition() == StoreCondition::kReadable && !sealed::IsProtected(copy);
   if (same) {
-    std::string stored = DecipherText(copy.ReadStoreValue(sec::kConfig, key::kPassword),
-                                      config::kFixedKey);
+    std::string cipher = copy.ReadStoreValue(sec::kConfig, key::kPassword);
+    std::string stored = DecipherText(cipher, config::kFixedKey);
     same = stored == password;
+    SecureWipe(cipher);
     SecureWipe(stored);
   }
   for (const char* section : {sec::kData, sec::kSerial}) {
     if (!same) break;
-    for (const auto& [entry_key, value] : copy.SectionEntries(section)) {
+    std::vector<std::pair<std::string, std::string>> entries = copy.SectionEntries(section);
+    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_entries(entries);
+    for (const auto& [entry_key, value] : entries) {
       const std::string name = ProfileDocument::KeyName(entry_key);
       if (name.empty()) continue;
       std::optional<std::string> before =
           section == sec::kData ? DecipherWhole(value, password) : value;
-      std::optional<std::string> now = sealed::ReadCardSecret(store, key, "", section, name);
+      std::optional<std::string> now =
+          sealed::ReadCardSecret(store, key, store_password, section, name);
       same = before && now && *before == *now;
       if (before) SecureWipe(*before);
       if (now) SecureWipe(*now);
@@ -275,7 +303,11 @@ void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& ke
   }
   if (same && fileio::OverwriteAndRemove(copy_path)) return;
   const std::string copy_name = copy_path.filename().string();
-  platform.ShowMessage(CopyWarning(copy_name) + "\r\n请核对密保卡后，把这个副本移到安全的地方或删除。",
+  const std::string warning =
+      key.empty() ? "注意：" + copy_name + " 是一次没有完成的升级留下的原数据文件副本，其中的密码"
+                    "只用固定的密钥加密，任何拿到这个文件的人都能从中读出它保存时的密码和所有密保卡。"
+                  : CopyWarning(copy_name);
+  platform.ShowMessage(warning + "\r\n请核对密保卡后，把这个副本移到安全的地方或删除。",
                        MsgButtons::kOk, MsgIcon::kWarning);
 }
 

@@ -55,11 +55,13 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path);
 UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view password,
                            std::uint32_t iterations);
 
-// At a login to a protected store (key and password the session's): a classic copy that an
-// upgrade killed between its replacement and the copy's removal left beside the store gives away
-// the password and every card. It is removed as the upgrade would have removed it, once every
-// card of it reads the same from the store under key; a copy that does not (changed since, or
-// not the upgrade's) stays, and the user is told what it gives away.
+// At a login (key and password the session's; key empty for a classic store): a classic copy
+// that a killed upgrade left beside the store gives away the password it was made under and
+// every card, through every later password change. Killed between the copy and the replacement,
+// the upgrade left the store classic; killed after, protected. Either way the copy is removed as
+// the upgrade would have removed it, once every card of it reads the same from the store; a copy
+// that does not (changed since, or not the upgrade's) stays, and the user is told what it gives
+// away.
 void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& key,
                               std::string_view password, Platform& platform);
 

@@ -5,6 +5,8 @@
 #include "core/store/file_io.h"
 #include "core/store/profile.h"
 #include "core/store/sealed.h"
+#include "core/text/gbk.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
@@ -27,6 +29,15 @@ StoreBatch& StoreBatch::ReplaceSectionEntries(
     std::string section, std::vector<std::pair<std::string, std::string>> entries) {
   ops_.push_back({Op::kReplaceSection, std::move(section), {}, {}, std::move(entries)});
   return *this;
+}
+
+CardListSpelling::CardListSpelling(const std::vector<std::string>& card_names) {
+  for (const std::string& name : card_names) names_.emplace(AsciiUpper(name), name);
+}
+
+const std::string& CardListSpelling::Of(const std::string& name) const {
+  const auto found = names_.find(AsciiUpper(name));
+  return found == names_.end() ? name : found->second;
 }
 
 namespace {
@@ -128,7 +139,8 @@ bool CardStore::IsSettled(const fileio::Stamp& stamp) const {
 StoreCondition CardStore::Condition() const {
   if (!Exists()) return StoreCondition::kMissing;
   if (Load()) return StoreCondition::kReadable;
-  const std::optional<std::string> bytes = fileio::ReadAll(path_);
+  std::optional<std::string> bytes = fileio::ReadAll(path_);
+  WipeOnExit<std::optional<std::string>> wipe(bytes);
   if (!bytes) return Exists() ? StoreCondition::kUnreadable : StoreCondition::kMissing;
   return IsNotGbkText(*bytes) ? StoreCondition::kNotGbk : StoreCondition::kReadable;
 }
@@ -142,7 +154,10 @@ const ProfileDocument* CardStore::Load(bool fresh) const {
     return nullptr;
   }
   if (!fresh && cache_ && cache_->stamp == *stamp && cache_->settled) return cache_->doc.get();
+  // Every copy of the file's bytes is wiped when it goes: they hold what the cards are
+  // enciphered or sealed with, and a classic store's password under the fixed key.
   std::optional<std::string> bytes = fileio::ReadAll(path_);
+  WipeOnExit<std::optional<std::string>> wipe(bytes);
   if (!bytes || IsNotGbkText(*bytes)) {
     cache_.reset();
     return nullptr;
@@ -226,6 +241,7 @@ bool CardStore::Apply(const StoreBatch& batch) {
   }
 
   std::string text = doc.Serialize();
+  WipeOnExit<std::string> wipe_text(text);
   if (loaded && text == doc.bytes()) return true;
   if (!loaded && text.empty()) {
     cache_.reset();
@@ -235,7 +251,7 @@ bool CardStore::Apply(const StoreBatch& batch) {
     cache_.reset();  // the document holds changes the file does not
     return false;
   }
-  doc.Adopt(std::move(text));
+  doc.Adopt(text);
   if (const std::optional<fileio::Stamp> stamp = Stamp()) {
     cache_->stamp = *stamp;
     cache_->settled = false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/store/file_io.h"
@@ -86,6 +87,20 @@ class CardNameList {
     return empty;
   }
   std::shared_ptr<const std::vector<std::string>> names_;
+};
+
+// The card list's spelling of card names. A card's sections may spell its name in other letter
+// case; its [数据] and [序列号] values are sealed and opened under the list's spelling, the one
+// the card view reads them by.
+class CardListSpelling {
+ public:
+  // card_names: the [数据] entries' names in file order (CardStore::ListCardNames).
+  explicit CardListSpelling(const std::vector<std::string>& card_names);
+  // The spelling of the first [数据] entry that names name, or name itself when none does.
+  const std::string& Of(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, std::string> names_;  // by AsciiUpper
 };
 
 // A set of changes applied to the store as one atomic replacement.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/text/secure_wipe.h"
+
 namespace tessaly::fileio {
 
 namespace fs = std::filesystem;
@@ -115,9 +117,12 @@ bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path
 bool CopyVerified(
     const std::filesystem::path& from, const std::filesystem::path& to,
     const std::function<bool(const std::filesystem::path&, const std::string&)>& write) {
-  const std::optional<std::string> source = ReadAll(from);
+  // Both reads hold the whole store (a classic one's password under the fixed key): wiped.
+  std::optional<std::string> source = ReadAll(from);
+  WipeOnExit<std::optional<std::string>> wipe_source(source);
   if (!source || !write(to, *source)) return false;
-  const std::optional<std::string> copy = ReadAll(to);
+  std::optional<std::string> copy = ReadAll(to);
+  WipeOnExit<std::optional<std::string>> wipe_copy(copy);
   return copy && *copy == *source;
 }
 

@@ -63,22 +63,30 @@ std::string ProfileDocument::KeyName(std::string_view key) {
   return begin < end ? std::string(name.substr(begin, end - begin)) : std::string();
 }
 
-ProfileDocument::ProfileDocument(std::string bytes) : base_(std::move(bytes)) { Parse(); }
+ProfileDocument::ProfileDocument(std::string bytes) : base_(bytes.data(), bytes.size()) {
+  SecureWipe(bytes);
+  Parse();
+}
+
+ProfileDocument::~ProfileDocument() {
+  WipeAll(base_);
+  WipeAll(pool_);
+}
 
 std::string_view ProfileDocument::Text(const Line& line) const {
-  const std::string& store = line.owned ? pool_ : base_;
+  const WipedString& store = line.owned ? pool_ : base_;
   return std::string_view(store.data() + line.offset, line.length);
 }
 
 std::string_view ProfileDocument::Terminator(const Line& line) const {
-  const std::string& store = line.owned ? pool_ : base_;
+  const WipedString& store = line.owned ? pool_ : base_;
   return std::string_view(store.data() + line.offset + line.length, line.term_length);
 }
 
 void ProfileDocument::SetOwnedText(Line& line, std::string_view text,
                                    std::string_view terminator) {
   // Both may point into pool_, which the append can move.
-  std::string whole;
+  WipedString whole;
   whole.reserve(text.size() + terminator.size());
   whole.append(text).append(terminator);
   line.offset = static_cast<std::uint32_t>(pool_.size());
@@ -106,7 +114,7 @@ void ProfileDocument::Parse() {
   lines_.clear();
   sections_.clear();
   section_ids_.clear();
-  pool_.clear();
+  WipeAll(pool_);
   head_ = tail_ = kNil;
   unlinked_ = 0;
   lines_.reserve(base_.size() / 48 + 4);
@@ -270,7 +278,7 @@ std::int32_t ProfileDocument::NewLine(std::string_view text, Kind kind, std::int
 void ProfileDocument::SetEntryText(std::int32_t id, std::string_view key, std::string_view rest,
                                    bool has_equals) {
   // key and rest may point into pool_, which the append below can move.
-  std::string text(key);
+  WipedString text(key);
   if (has_equals) {
     text += '=';
     text += rest;
@@ -440,8 +448,10 @@ std::string ProfileDocument::Serialize() const {
   return out;
 }
 
-void ProfileDocument::Adopt(std::string text) {
-  base_ = std::move(text);
+void ProfileDocument::Adopt(std::string_view text) {
+  // Wiped whole first: a shorter text would leave the end of the old bytes in the storage.
+  WipeAll(base_);
+  base_.assign(text);
   // Lines cut out by deletes and reorders stay in lines_ until a fresh parse drops them.
   if (unlinked_ > 64 && unlinked_ > lines_.size() / 2) {
     Parse();
@@ -454,7 +464,7 @@ void ProfileDocument::Adopt(std::string text) {
     line.owned = false;
     pos += line.length + line.term_length;
   }
-  pool_.clear();
+  WipeAll(pool_);
 }
 
 }  // namespace tessaly

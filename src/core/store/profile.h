@@ -11,15 +11,25 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/secure_wipe.h"
+
 namespace tessaly {
 
 class ProfileDocument {
  public:
   ProfileDocument() = default;
+  // Takes the bytes and wipes the text they came in. The document keeps the file's bytes, and
+  // the lines it writes, in storage that is wiped when it is freed or replaced (a store's file
+  // holds what the cards are enciphered or sealed with).
   explicit ProfileDocument(std::string bytes);
+  ~ProfileDocument();
+  ProfileDocument(const ProfileDocument&) = default;
+  ProfileDocument& operator=(const ProfileDocument&) = default;
+  ProfileDocument(ProfileDocument&&) = default;
+  ProfileDocument& operator=(ProfileDocument&&) = default;
 
   // The bytes the document was read from or last adopted.
-  const std::string& bytes() const { return base_; }
+  std::string_view bytes() const { return base_; }
 
   // The value of the first entry of key in the section (duplicate sections count as one, in
   // file order): blanks and tabs trimmed, one pair of enclosing quotes removed. nullopt when the
@@ -50,8 +60,8 @@ class ProfileDocument {
 
   // The file's bytes with every change made so far.
   std::string Serialize() const;
-  // Makes text, which must be what Serialize just returned, the document's bytes.
-  void Adopt(std::string text);
+  // Makes a copy of text, which must be what Serialize just returned, the document's bytes.
+  void Adopt(std::string_view text);
 
  private:
   enum class Kind : std::uint8_t { kOther, kHeader, kEntry };
@@ -98,8 +108,8 @@ class ProfileDocument {
   void Unlink(std::int32_t id);
   std::int32_t AppendSection(std::string_view name);
 
-  std::string base_;
-  std::string pool_;  // texts of changed and new lines until the next Adopt
+  WipedString base_;
+  WipedString pool_;  // texts of changed and new lines until the next Adopt
   std::vector<Line> lines_;
   std::int32_t head_ = kNil, tail_ = kNil;
   std::size_t unlinked_ = 0;

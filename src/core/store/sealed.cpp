@@ -187,20 +187,26 @@ std::string ClassicDecoyPlain() { return "\x81\x7F" "Tessaly protected store"; }
 
 std::string ClassicDecoy() { return EncipherText(ClassicDecoyPlain(), config::kFixedKey); }
 
-StoreKey::StoreKey(std::string bytes) : bytes_(std::move(bytes)) {}
+StoreKey::StoreKey(std::string bytes, Header header)
+    : bytes_(std::move(bytes)), header_(std::move(header)) {}
 StoreKey::~StoreKey() { Wipe(); }
-StoreKey::StoreKey(StoreKey&& other) noexcept : bytes_(std::move(other.bytes_)) {
+StoreKey::StoreKey(StoreKey&& other) noexcept
+    : bytes_(std::move(other.bytes_)), header_(std::move(other.header_)) {
   other.Wipe();
 }
 StoreKey& StoreKey::operator=(StoreKey&& other) noexcept {
   if (this != &other) {
     Wipe();
     bytes_ = std::move(other.bytes_);
+    header_ = std::move(other.header_);
     other.Wipe();
   }
   return *this;
 }
-void StoreKey::Wipe() { SecureWipe(bytes_); }
+void StoreKey::Wipe() {
+  SecureWipe(bytes_);
+  header_ = {};
+}
 
 bool IsProtected(const CardStore& store) {
   return store.FindStoreValue(sec::kConfig, key::kSealFormat).has_value();
@@ -222,9 +228,10 @@ bool KeyFitsStore(const CardStore& store, const StoreKey& key, std::string_view 
   if (!key.empty()) return false;
   // The first start's store: the first card saved makes it.
   if (!store.Exists()) return true;
-  std::string stored =
-      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
+  std::string cipher = store.ReadStoreValue(sec::kConfig, key::kPassword, "");
+  std::string stored = DecipherText(cipher, config::kFixedKey);
   const bool fits = stored == password;
+  SecureWipe(cipher);
   SecureWipe(stored);
   return fits;
 }
@@ -283,7 +290,7 @@ UnlockResult Unlock(std::string_view password, const Header& header, StoreKey& k
                                   bytes)) {
     return UnlockResult::kFailed;
   }
-  StoreKey candidate(std::move(bytes));
+  StoreKey candidate(std::move(bytes), header);
   if (!CheckForm(candidate, header.check)) return UnlockResult::kWrongPassword;
   key = std::move(candidate);
   return UnlockResult::kOk;
@@ -303,8 +310,8 @@ bool NewHeader(std::string_view password, std::uint32_t iterations, Header& head
   std::optional<std::string> check = Seal(fresh_key, CheckData(), kCheckPlain);
   if (!check) return false;
   fresh.check = std::move(*check);
-  header = std::move(fresh);
-  key = std::move(fresh_key);
+  header = fresh;
+  key = StoreKey(fresh_key.bytes(), std::move(fresh));
   return true;
 }
 
@@ -357,8 +364,10 @@ std::optional<std::string> ReadCardSecret(const CardStore& store, const StoreKey
                                           std::string_view name) {
   std::string stored = store.ReadStoreValue(section, name, "");
   if (key.empty()) {
-    if (section == sec::kData) return DecipherText(stored, password);
-    return stored;
+    if (section != sec::kData) return stored;
+    std::optional<std::string> plain = DecipherText(stored, password);
+    SecureWipe(stored);  // the classic cipher text: a fast test of a guess at the password
+    return plain;
   }
   const std::optional<int> form = StoreForm(store, key);
   if (!form) return std::nullopt;
@@ -415,34 +424,6 @@ bool TouchesSealedData(const StoreBatch& batch) {
   return false;
 }
 
-// Values of the first form sealed again in the current form, and the check value with them.
-// A value that does not open is left as it is: it stays damaged in the current form too.
-bool BringToCurrentForm(ProfileDocument& doc, const StoreKey& key) {
-  for (const char* section : {sec::kData, sec::kSerial}) {
-    std::set<std::string> done;
-    for (const auto& [entry_key, value] : doc.Entries(section)) {
-      const std::string name = ProfileDocument::KeyName(entry_key);
-      if (name.empty() || !ProfileDocument::IsWritableKey(entry_key) ||
-          !done.insert(AsciiUpper(name)).second) {
-        continue;
-      }
-      const CardLayout layout = ReadCardLayout(doc, name);
-      std::optional<std::string> plain =
-          value.empty() ? std::optional<std::string>("")
-                        : OpenValue(key, kFirstForm, section, name, layout, value);
-      if (!plain) continue;
-      const std::optional<std::string> sealed = SealValue(key, section, name, layout, *plain);
-      SecureWipe(*plain);
-      if (!sealed) return false;
-      doc.Write(section, entry_key, *sealed);
-    }
-  }
-  const std::optional<std::string> check = Seal(key, CheckData(), kCheckPlain);
-  if (!check) return false;
-  doc.Write(sec::kConfig, kCheckName, *check);
-  return true;
-}
-
 // Every card the program writes has a sealed serial, so that a serial line deleted by hand reads
 // as damage. Cards written before (an upgrade of a classic card without one) get the empty one.
 bool SealMissingSerials(ProfileDocument& doc, const StoreKey& key) {
@@ -484,7 +465,10 @@ bool ProtectedWrite::Finish(ProfileDocument& doc) {
   if (key == nullptr || key->empty()) return false;
   const std::optional<int> form = FormOf(doc, *key);
   if (!form) return false;
-  if (*form == kFirstForm && !BringToCurrentForm(doc, *key)) return false;
+  // A store of the first form is brought to the current form at login, under a new salt; a
+  // change of its cards under the key of its old salt would leave every value of the first form
+  // valid beside the new ones.
+  if (*form == kFirstForm) return false;
   if (!SealMissingSerials(doc, *key)) return false;
   // A card set changed outside the program keeps the seal that no longer fits it, so that the
   // next login tells the user, instead of this write making the change the program's own.

@@ -14,7 +14,8 @@
 // A sealed value is kSealedPrefix followed by base64 of nonce, cipher text and tag.
 //
 // Stores of the first form (made before the layout, the empty values and the card set were
-// sealed) open as they are; the first write of a card brings them to the current form.
+// sealed) open as they are; the login brings them to the current form under a new salt
+// (BringToCurrentForm in core/app/password_change.h), and until then their cards take no write.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,13 +65,6 @@ CardLayout ReadCardLayout(const ProfileDocument& doc, std::string_view name);
 std::string ClassicDecoy();
 // What ClassicDecoy deciphers to under the fixed key.
 std::string ClassicDecoyPlain();
-
-// The key-derivation settings of a protected store.
-struct Header {
-  std::string salt;  // kSaltBytes raw bytes
-  std::uint32_t iterations = 0;
-  std::string check;  // the sealed check value as stored
-};
 
 enum class HeaderStatus {
   kOk,
@@ -156,19 +150,25 @@ enum class CardSetStatus {
 };
 CardSetStatus CheckCardSet(const CardStore& store, const StoreKey& key);
 // Told once, at login, for kChanged.
+// It names what the seal sees and what it cannot: a whole card set put back with its own seal (an
+// older state of the store, an old backup) is a file the program once wrote, and the settings
+// are not sealed.
 inline constexpr const char kChangedOutsideMessage[] =
-    "数据文件KWB.ini在本程序之外被修改过：密保卡的名称、数量、行列、分隔符或内容"
-    "与本程序最后一次保存的不一致（例如被其他程序或他人改动过，或换入了旧的内容）。\r\n\r\n"
+    "数据文件KWB.ini在本程序之外被修改过：密保卡的名称、数量、顺序、行列、行高列宽、分隔符或内容"
+    "与本程序最后一次保存的不一致（例如被其他程序或他人改动过，或把部分密保卡换回了旧的内容）。\r\n\r\n"
     "能打开的密保卡照常显示，打不开的显示“数据错误！”。请逐张检查密保卡；"
-    "如有疑问，请从备份恢复数据文件。";
+    "如有疑问，请从备份恢复数据文件。\r\n\r\n"
+    "注意：这项检查只看得出部分改动；把整个数据文件换回某个旧版本（例如旧的备份）无法察觉，"
+    "各项设置（如自动锁定分钟数、剪切板清除秒数）也没有校验。";
 
 // The step of every write of the store, run by CardStore::Apply under its write lock on the
 // document read afresh: on a protected store a change of a card section or of the key settings
 // (or a batch that carries a key) is made with the key, which must open the store's check value
-// as it is before and after the change, else the write is refused. After the change the store is
-// brought to the current form (values of the first form sealed again, a missing serial sealed
-// empty) and 卡片校验 written for the new card set, unless the set was already changed outside the
-// program before this write and the batch does not accept that (the next login tells the user).
+// as it is before and after the change, else the write is refused; so is a change of the cards
+// of a store of the first form under the key of its own salt (a batch that writes a new header
+// brings it to the current form). After the change a missing serial is sealed empty and 卡片校验
+// written for the new card set, unless the set was already changed outside the program before
+// this write and the batch does not accept that (the next login tells the user).
 // A change of anything else (settings, window place) needs no key.
 class ProtectedWrite {
  public:

@@ -1,15 +1,24 @@
 #pragma once
 // The key of a protected store, derived from the password at login (core/store/sealed.h).
+#include <cstdint>
 #include <string>
 
 namespace tessaly::sealed {
 
+// The key-derivation settings of a protected store.
+struct Header {
+  std::string salt;  // kSaltBytes raw bytes
+  std::uint32_t iterations = 0;
+  std::string check;  // the sealed check value as stored
+};
+
 // The key derived from the password, held from login to exit or lock. Move-only; wiped when it
-// is replaced or destroyed.
+// is replaced or destroyed. It keeps the settings it was derived under (the session's), which
+// the lock unlocks under whatever the file holds by then.
 class StoreKey {
  public:
   StoreKey() = default;
-  explicit StoreKey(std::string bytes);
+  explicit StoreKey(std::string bytes, Header header = {});
   ~StoreKey();
   StoreKey(StoreKey&& other) noexcept;
   StoreKey& operator=(StoreKey&& other) noexcept;
@@ -18,10 +27,12 @@ class StoreKey {
 
   bool empty() const { return bytes_.empty(); }
   const std::string& bytes() const { return bytes_; }
+  const Header& header() const { return header_; }
   void Wipe();
 
  private:
   std::string bytes_;
+  Header header_;
 };
 
 }  // namespace tessaly::sealed

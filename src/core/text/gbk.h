@@ -10,6 +10,11 @@ namespace tessaly {
 
 // A lead byte (0x81-0xFE) starts a two-byte character when a byte follows it.
 bool IsLeadByte(unsigned char b);
+// Whether text is what Windows can give when it converts text to code page 936 (the program's
+// every box and paste): single bytes 0x01..0x80 (0x80 is the euro sign, control characters
+// included) and characters of a lead byte and a trail byte (0x40..0x7E, 0x80..0xFE). A zero
+// byte, 0xFF, a lead byte at the end or before a byte that is no trail make it false.
+bool IsCp936Text(std::string_view text);
 // Length in bytes of the character starting at text[pos] (1 or 2).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 

@@ -1,9 +1,11 @@
 #pragma once
 // Wiping secrets (the password, deciphered codes) before their storage is released or reused.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -33,6 +35,40 @@ template <typename Char>
 void SecureWipe(std::vector<std::basic_string<Char>>& texts) {
   for (std::basic_string<Char>& text : texts) SecureWipe(text);
   texts.clear();
+}
+
+// Every key and value of a list of entries (a section of the store).
+template <typename Char>
+void SecureWipe(std::vector<std::pair<std::basic_string<Char>, std::basic_string<Char>>>& entries) {
+  for (auto& [key, value] : entries) {
+    SecureWipe(key);
+    SecureWipe(value);
+  }
+  entries.clear();
+}
+
+// An allocator that zeros every block before it gives it back, so a text held in it leaves
+// nothing behind in freed memory when it grows, is replaced or dies. Its short-text buffer lives
+// in the object itself: the owner wipes that (WipeAll).
+template <typename T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <typename U>
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    SecureZero(p, n * sizeof(T));
+    std::allocator<T>().deallocate(p, n);
+  }
+  friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
+};
+using WipedString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
+// Zeros the whole capacity of the text and empties it, keeping its storage.
+inline void WipeAll(WipedString& text) {
+  SecureZero(text.data(), text.capacity());
+  text.clear();
 }
 
 // A text that may be missing.

@@ -75,9 +75,13 @@ bool RewriteCardOrder(MainContext& ctx, const std::vector<std::string>& names) {
                         MsgButtons::kOk, MsgIcon::kWarning);
     return false;
   }
-  StoreBatch batch;
-  batch.ReplaceSectionEntries(sec::kData, ReorderedDataEntries(ctx.store, names));
-  if (!ctx.store.Apply(batch)) {
+  // The entries as the file holds them under the write lock: a card saved by another program
+  // just before keeps its new value.
+  const auto build = [&names](const CardStore& fresh, StoreBatch& batch) {
+    batch.ReplaceSectionEntries(sec::kData, ReorderedDataEntries(fresh, names));
+    return true;
+  };
+  if (ctx.store.ApplyBuilt(build) != CardStore::Built::kWritten) {
     AskWithTopSuspended(ctx, "无法写入数据文件，顺序没有修改！", MsgButtons::kOk,
                         MsgIcon::kWarning);
     return false;

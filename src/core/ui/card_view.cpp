@@ -10,6 +10,7 @@
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
+#include "core/ui/backup.h"
 
 namespace tessaly {
 
@@ -89,6 +90,16 @@ void RefreshVisibility(MainContext& ctx) {
 
 void LoadCardCells(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
+  if (ctx.store.Exists() &&
+      !sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+    ctx.view.SetSerialText("");
+    ctx.view.GridChanged();
+    if (AskWithTopSuspended(ctx, kSecretChangedMessage, MsgButtons::kYesNo, MsgIcon::kWarning) ==
+        MsgAnswer::kYes) {
+      RestartProgram(ctx);
+    }
+    return;
+  }
   std::optional<std::string> serial = sealed::ReadCardSecret(
       ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name);
   WipeOnExit<std::optional<std::string>> wipe_serial(serial);

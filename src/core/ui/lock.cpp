@@ -58,12 +58,11 @@ void LockNow(MainContext& ctx) {
   if (s.StoreKey.empty()) {
     s.LockCheck = MakePasswordCheck(s.ActivePassword);
   } else {
-    // The unlock of a protected store derives the key again and opens the file's check value
+    // The unlock of a protected store derives the key again and opens the session's check value
     // with it. A check of the classic cipher beside it would let an image of the locked program
-    // test guesses without the derivation's cost, so only the file's settings are kept.
-    sealed::Header header;
-    if (sealed::ReadHeader(ctx.store, header) == sealed::HeaderStatus::kOk)
-      s.LockHeader = std::move(header);
+    // test guesses without the derivation's cost, so only the settings are kept: the session's,
+    // not the file's, which another program may have replaced with another password's.
+    s.LockHeader = s.StoreKey.header();
   }
   SecureWipe(s.ActivePassword);
   // A protected store's key is derived again from the password typed to unlock.

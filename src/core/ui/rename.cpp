@@ -25,17 +25,19 @@ void RefillCardList(MainContext& ctx, int index) {
 
 // On a protected store the card's name is bound into its sealed values: they are sealed again
 // under the new name in the same replacement. A value that does not open under the old name is
-// damaged already and is carried over as it is. False when sealing fails.
-bool ResealUnderNewName(MainContext& ctx, StoreBatch& batch, const std::string& old_name,
-                        const std::string& name) {
+// damaged already and is carried over as it is. fresh is the store as read under the write
+// lock, so a save of the card by another program just before is what gets renamed. False when
+// sealing fails.
+bool ResealUnderNewName(const MainContext& ctx, const CardStore& fresh, StoreBatch& batch,
+                        const std::string& old_name, const std::string& name) {
   if (ctx.state.StoreKey.empty()) return true;
   for (const char* section : {sec::kData, sec::kSerial}) {
-    if (!ctx.store.FindStoreValue(section, old_name)) continue;
+    if (!fresh.FindStoreValue(section, old_name)) continue;
     std::optional<std::string> plain = sealed::ReadCardSecret(
-        ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, section, old_name);
+        fresh, ctx.state.StoreKey, ctx.state.ActivePassword, section, old_name);
     if (!plain) continue;
     const std::optional<std::string> value = sealed::SealValue(
-        ctx.state.StoreKey, section, name, sealed::ReadCardLayout(ctx.store, old_name), *plain);
+        ctx.state.StoreKey, section, name, sealed::ReadCardLayout(fresh, old_name), *plain);
     SecureWipe(*plain);
     if (!value) return false;
     batch.Write(section, name, *value);
@@ -76,11 +78,14 @@ void RenameCard(MainContext& ctx) {
                           MsgButtons::kOk, MsgIcon::kWarning);
       return;
     }
-    StoreBatch batch;
-    // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
-    DeleteLeftoverEntries(batch, ctx.store, name);
-    for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
-    if (!ResealUnderNewName(ctx, batch, old_name, name) || !ctx.store.Apply(batch)) {
+    // Built of the file as it is under the write lock.
+    const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
+      // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
+      DeleteLeftoverEntries(batch, fresh, name);
+      for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
+      return ResealUnderNewName(ctx, fresh, batch, old_name, name);
+    };
+    if (ctx.store.ApplyBuilt(build) != CardStore::Built::kWritten) {
       AskWithTopSuspended(ctx, "无法写入数据文件，名称没有修改！", MsgButtons::kOk,
                           MsgIcon::kWarning);
       return;

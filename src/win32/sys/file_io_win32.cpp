@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/store/file_io.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly::fileio {
 
@@ -83,13 +84,23 @@ std::optional<std::string> ReadAll(const fs::path& path) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h.get(), &size)) return std::nullopt;
   std::string bytes;
-  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);  // one more: the end is seen
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
+    if (filled == bytes.size()) {
+      // The file grew. A resize would leave the bytes read so far in the block it frees: they
+      // go into a larger text of their own and the old block is wiped.
+      std::string larger(bytes.size() * 2 + 4096, '\0');
+      larger.replace(0, filled, bytes, 0, filled);
+      SecureWipe(bytes);
+      bytes.swap(larger);
+    }
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(bytes.size() - filled);
-    if (!::ReadFile(h.get(), bytes.data() + filled, want, &got, nullptr)) return std::nullopt;
+    if (!::ReadFile(h.get(), bytes.data() + filled, want, &got, nullptr)) {
+      SecureWipe(bytes);
+      return std::nullopt;
+    }
     if (got == 0) break;
     filled += got;
   }
