@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -103,6 +104,21 @@ const Fixed& FixedKey() {
     return f;
   }();
   return fixed;
+}
+
+// No other program writes the fuzzer's file while a store of it lives (each input gets stores
+// of its own, made after the file is written): the file's stamp is one of the store's own for
+// its life, and settled at once, so the store reads the file once and again only for its own
+// writes, instead of asking the file system at every lookup. The reads, the writes and the lock
+// are the store's own.
+StoreClock SettledClock() {
+  static std::int64_t stores = 0;
+  StoreClock clock;
+  clock.stamp = [n = ++stores](const fs::path&) -> std::optional<fileio::Stamp> {
+    return fileio::Stamp{1, n, n};
+  };
+  clock.now = [] { return std::numeric_limits<std::int64_t>::max() / 2; };
+  return clock;
 }
 
 fs::path StorePath() {
@@ -379,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSealed(bytes);
   WriteFile(bytes);
   {
-    const CardStore raw(StorePath());
+    const CardStore raw(StorePath(), SettledClock());
     CheckHeader(raw);
     for (const char* section : {sec::kData, sec::kSerial}) {
       for (const auto& [entry_key, value] : raw.SectionEntries(section)) {
@@ -394,7 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> protected_bytes = ProtectedBytes(bytes, marked);
   if (!protected_bytes) return 0;
   WriteFile(*protected_bytes);
-  CardStore store(StorePath());
+  CardStore store(StorePath(), SettledClock());
   const Fixed& fixed = FixedKey();
   const sealed::StoreKey& key = fixed.key;
   sealed::Header header;

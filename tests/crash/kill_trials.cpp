@@ -4,7 +4,7 @@
 // store must be the state before or after the change in flight, and every card must open whole.
 // The states come from a replay of the same seeded changes, run to the end.
 //
-// The trials run in four modes:
+// The trials run in five modes:
 //   classic    the series on a classic store; the state is the file byte for byte
 //   protected  the same series on a store upgraded first; a sealed value is new at every write
 //              (a fresh nonce), so the state is what the program shows of every card once the
@@ -13,7 +13,9 @@
 //   upgrade    the upgrade of the classic store: after a kill the store opens either as the
 //              classic file or as the protected one, every card whole
 //   password   the password change of the protected store
-// The last three derive keys, which takes most of their run; so half of their kills wait for the
+//   form       the login's change of a store of the first form (as the version before sealed
+//              it) to the current form under a new salt
+// The last four derive keys, which takes most of their run; so half of their kills wait for the
 // k-th file the changes create (a write has begun) and land in the rest of that change, as long
 // as the replay took for it.
 //
@@ -52,6 +54,7 @@
 #include "build_config.h"
 #include "core/app/password_change.h"
 #include "core/app/store_upgrade.h"
+#include "core/crypto/crypto.h"
 #include "core/grid/card_grid.h"
 #include "core/session/app_state.h"
 #include "core/session/main_context.h"
@@ -59,6 +62,7 @@
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
+#include "core/store/profile.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_order.h"
@@ -90,10 +94,12 @@ enum Op {
   kPassword,
   kOpCount,
   kUpgrade = kOpCount,
+  kFormChange,
   kAfterLast
 };
 constexpr const char* kOpNames[] = {"editor new", "editor edit", "direct save", "rename",
-                                    "reorder",    "delete",      "password",    "upgrade"};
+                                    "reorder",    "delete",      "password",    "upgrade",
+                                    "form change"};
 
 // Shared with the parent across fork: the change in flight (its index) and what it is.
 struct Progress {
@@ -139,6 +145,40 @@ void MakeInitialStore(const fs::path& path, int cards, std::uint64_t seed) {
   }
   fs::remove(path);
   if (!CardStore(path).Apply(batch)) Die("cannot write " + path.string());
+}
+
+// A value sealed as the version before the layout and the card set were sealed did: the
+// associated data "Tessaly sealed value", section and name, each ended by a zero byte.
+std::string FirstFormValue(const sealed::StoreKey& key, const std::string& section,
+                           const std::string& name, const std::string& plain) {
+  const std::string aad = std::string("Tessaly sealed value") + '\0' + section + '\0' + name + '\0';
+  std::string nonce, sealed_bytes;
+  if (!crypto::RandomBytes(crypto::kNonceBytes, nonce) ||
+      !crypto::SealAes256Gcm(key.bytes(), nonce, aad, plain, sealed_bytes)) {
+    Die("cannot seal");
+  }
+  return sealed::kSealedPrefix + sealed::Base64Encode(nonce + sealed_bytes);
+}
+
+// The classic store at path made a store of the first form under password, in place: its
+// header of that form and every card's values sealed so. key is the key of its salt.
+void MakeFirstFormStore(const fs::path& path, const std::string& password, sealed::StoreKey& key) {
+  sealed::Header header;
+  if (!sealed::NewHeader(password, sealed::kMinIterations, header, key)) Die("no header");
+  header.check = FirstFormValue(key, sec::kConfig, key::kSealCheck, "Tessaly store check");
+  ProfileDocument doc(fileio::ReadAll(path).value_or(""));
+  doc.Write(sec::kConfig, key::kSealFormat, sealed::kFormatName);
+  doc.Write(sec::kConfig, key::kSealSalt, BytesToHex(header.salt));
+  doc.Write(sec::kConfig, key::kSealIterations, std::to_string(header.iterations));
+  doc.Write(sec::kConfig, key::kSealCheck, header.check);
+  doc.Write(sec::kConfig, key::kPassword, sealed::ClassicDecoy());
+  for (const std::string& name : doc.EntryNames(sec::kData)) {
+    const std::string cells = DecipherText(*doc.Find(sec::kData, name), password);
+    doc.Write(sec::kData, name, FirstFormValue(key, sec::kData, name, cells));
+    doc.Write(sec::kSerial, name,
+              FirstFormValue(key, sec::kSerial, name, doc.Find(sec::kSerial, name).value_or("")));
+  }
+  if (!fileio::ReplaceAtomically(path, doc.Serialize())) Die("cannot write " + path.string());
 }
 
 // The program's main window over the store, as the writer process holds it after a login with
@@ -235,6 +275,9 @@ void RunOne(Program& p, std::mt19937_64& rng, int index, Op op) {
       p.Pick(pick);
       p.platform.answers.push_back(MsgAnswer::kYes);
       DeleteCardCommand(p.ctx);
+      break;
+    case kFormChange:
+      if (!BringToCurrentForm(p.store, p.state)) Die("form change refused");
       break;
     case kUpgrade:
       p.platform.answers.push_back(MsgAnswer::kYes);
@@ -620,6 +663,13 @@ int Main(int argc, char** argv) {
   }
   KeyCache keys;
   if (!OpenedState(upgraded, kFirstPassword, keys)) Die("the upgraded store does not load");
+  // The same store as the version before the current form would have protected it.
+  const fs::path first_form = dir / "first-form" / "KWB.ini";
+  fs::create_directories(first_form.parent_path());
+  fs::copy_file(initial, first_form);
+  sealed::StoreKey first_form_key;
+  MakeFirstFormStore(first_form, kFirstPassword, first_form_key);
+  if (!OpenedState(first_form, kFirstPassword, keys)) Die("the first-form store does not load");
 
   auto* progress = static_cast<Progress*>(
       ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -630,12 +680,12 @@ int Main(int argc, char** argv) {
   // The protected series runs half the changes: each password change in it derives a key, and
   // its check derives it again.
   const sealed::StoreKey none;
-  const int share = trials * 3 / 20;
+  const int share = trials * 3 / 25;
   std::vector<Mode> modes = {
       {"classic",
        {initial, kFirstPassword, &none, std::nullopt},
        ops,
-       trials - 3 * share,
+       trials - 4 * share,
        true,
        false},
       {"protected",
@@ -646,6 +696,7 @@ int Main(int argc, char** argv) {
        true},
       {"upgrade", {initial, kFirstPassword, &none, kUpgrade}, 1, share, false, true},
       {"password", {upgraded, kFirstPassword, &key, kPassword}, 1, share, false, true},
+      {"form", {first_form, kFirstPassword, &first_form_key, kFormChange}, 1, share, false, true},
   };
   if (only_mode) {
     std::erase_if(modes, [&](const Mode& m) { return m.name != *only_mode; });

@@ -1,6 +1,7 @@
 #include "core/store/sealed.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iterator>
 #include <set>
@@ -24,6 +25,17 @@ constexpr const char* kCheckName = key::kSealCheck;
 constexpr std::string_view kPrefix = kSealedPrefix;
 constexpr const char kBase64[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Each byte's value as a base64 digit, -1 for a byte out of the alphabet: every value the store
+// opens is decoded, so a search of the alphabet per character would cost more than the cipher.
+constexpr std::array<signed char, 256> kBase64Values = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 64; ++i) {
+    values[static_cast<unsigned char>(kBase64[i])] = static_cast<signed char>(i);
+  }
+  return values;
+}();
 
 void AppendField(std::string& aad, std::string_view field) {
   aad.append(field);
@@ -497,36 +509,28 @@ std::string Base64Encode(std::string_view bytes) {
 
 std::optional<std::string> Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3);
+  std::string bytes(text.size() / 4 * 3, '\0');
+  std::size_t out = 0;
   for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    std::uint32_t group = 0;
+    // Padding only at the end of the last group, at most two.
     std::size_t pad = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      std::uint32_t v = 0;
-      if (c == '=') {
-        // Padding only at the end of the last group, at most two.
-        if (!last || j < 2) return std::nullopt;
-        ++pad;
-      } else {
-        if (pad > 0) return std::nullopt;
-        const char* at = std::char_traits<char>::find(kBase64, 64, c);
-        if (at == nullptr) return std::nullopt;
-        v = static_cast<std::uint32_t>(at - kBase64);
-      }
-      group = (group << 6) | v;
+    if (i + 4 == text.size()) pad = text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
+    std::uint32_t group = 0;
+    for (std::size_t j = 0; j < 4 - pad; ++j) {
+      const int digit = kBase64Values[static_cast<unsigned char>(text[i + j])];
+      if (digit < 0) return std::nullopt;
+      group = (group << 6) | static_cast<std::uint32_t>(digit);
     }
-    const std::size_t n = 3 - pad;
+    group <<= 6 * pad;
     // Bits below the last byte must be zero: each byte string has one encoding.
     if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) {
       return std::nullopt;
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      bytes.push_back(static_cast<char>((group >> (16 - 8 * j)) & 0xFF));
+    for (std::size_t j = 0; j < 3 - pad; ++j) {
+      bytes[out++] = static_cast<char>((group >> (16 - 8 * j)) & 0xFF);
     }
   }
+  bytes.resize(out);
   return bytes;
 }
 

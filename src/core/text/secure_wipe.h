@@ -10,8 +10,7 @@
 
 namespace tessaly {
 
-// Overwrites the bytes with zeros through a volatile pointer, so the compiler cannot drop the
-// writes as dead stores.
+// Overwrites the bytes with zeros in a way the compiler cannot drop as dead stores.
 void SecureZero(void* data, std::size_t bytes);
 
 // Zeros the whole capacity of the text (characters beyond the size may hold earlier contents),
