@@ -1,6 +1,7 @@
 #include "core/app/store_upgrade.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -64,7 +65,14 @@ std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
                                              const sealed::Header& header,
                                              const sealed::StoreKey& key,
                                              const std::vector<SealedValue>& values) {
-  const CardStore written(path);
+  // Read once from the disk: the upgrade still holds the write lock, so the file cannot change
+  // under the many lookups below, which then need not ask the file system each time.
+  StoreClock once;
+  once.stamp = [](const std::filesystem::path&) {
+    return std::optional<fileio::Stamp>(fileio::Stamp{});
+  };
+  once.now = [] { return std::numeric_limits<std::int64_t>::max() / 2; };
+  const CardStore written(path, once);
   sealed::Header on_file;
   if (sealed::ReadHeader(written, on_file) != sealed::HeaderStatus::kOk ||
       on_file.salt != header.salt || on_file.iterations != header.iterations ||

@@ -148,6 +148,10 @@ StoreCondition CardStore::Condition() const {
 const ProfileDocument* CardStore::Load(bool fresh) const {
   // The stamp is taken before the bytes are read: a change in between leaves the cache with
   // newer bytes than its stamp, which the next look at the stamp corrects.
+  // Under ApplyBuilt's hold the file was just read afresh, and no writer can change it but this
+  // one: the builder's many reads (a lookup per card and value) take that snapshot without asking
+  // the file system each time.
+  if (!fresh && lock_held_ && cache_) return cache_->doc.get();
   const std::optional<fileio::Stamp> stamp = Stamp();
   if (!stamp) {
     cache_.reset();
