@@ -16,13 +16,11 @@
 namespace tessaly {
 
 bool FillsCard(const CardStore& store, const std::string& name, std::string_view plain) {
-  const std::int64_t rows = TextToInt(store.ReadStoreValue(sec::kRows, name, "10"));
-  const std::int64_t cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
-  if (rows < 0 || cols < 0) return false;
-  std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
-  if (sep.empty()) sep = ",";
-  const std::vector<std::string> cells = SplitBySeparator(plain, sep);
-  return !cells.empty() && static_cast<std::int64_t>(cells.size()) == (rows + 1) * (cols + 1);
+  const sealed::CardLayout layout = sealed::ReadCardLayout(store, name);
+  if (layout.rows < 0 || layout.cols < 0) return false;
+  const std::vector<std::string_view> cells = SplitBySeparatorViews(plain, layout.separator);
+  return !cells.empty() && static_cast<std::int64_t>(cells.size()) ==
+                               (std::int64_t{layout.rows} + 1) * (std::int64_t{layout.cols} + 1);
 }
 
 std::string KeptCardsText(const std::vector<std::string>& kept) {
@@ -42,17 +40,17 @@ StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_pass
   batch.Write(sec::kConfig, key::kPassword, EncipherText(new_password, config::kFixedKey));
   // A key listed twice (in another letter case, or with other spaces around it) names one entry
   // for the store; enciphering its value twice would make it unreadable.
-  std::set<std::string> done;
-  for (const auto& [key, value] : store.SectionEntries(sec::kData)) {
-    const std::string name = ProfileDocument::KeyName(key);
-    if (name.empty() || value.empty() || !done.insert(AsciiUpper(name)).second) continue;
-    if (!ProfileDocument::IsWritableKey(key) ||
-        !FillsCard(store, key, DecipherText(value, old_password))) {
-      if (kept) kept->push_back(name);
-      continue;
+  sealed::ForEachCardSecret(store, [&](const sealed::CardSecretEntry& e) {
+    if (e.section != sec::kData || e.value.empty() || !e.first) return true;
+    std::string plain = DecipherText(e.value, old_password);
+    WipeOnExit<std::string> wipe(plain);
+    if (!ProfileDocument::IsWritableKey(e.entry_key) || !FillsCard(store, e.entry_key, plain)) {
+      if (kept) kept->push_back(e.own);
+      return true;
     }
-    batch.Write(sec::kData, key, EncipherText(DecipherText(value, old_password), new_password));
-  }
+    batch.Write(sec::kData, e.entry_key, EncipherText(plain, new_password));
+    return true;
+  });
   return batch;
 }
 
@@ -68,28 +66,25 @@ bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_ke
                           const sealed::Header& header, const sealed::StoreKey& new_key,
                           StoreBatch& batch, std::vector<std::string>& kept) {
   sealed::WriteHeader(batch, header, new_key);
-  const CardListSpelling spelling(store.ListCardNames());
-  for (const char* section : {sec::kData, sec::kSerial}) {
-    std::set<std::string> done;
-    for (const auto& [key, value] : store.SectionEntries(section)) {
-      const std::string own = ProfileDocument::KeyName(key);
-      if (own.empty() || !done.insert(AsciiUpper(own)).second) continue;
-      const std::string& name = spelling.Of(own);
-      std::optional<std::string> plain = sealed::ReadCardSecret(store, old_key, "", section, name);
-      if (!plain && name != own) plain = sealed::ReadCardSecret(store, old_key, "", section, own);
-      if (!plain || !ProfileDocument::IsWritableKey(key)) {
-        if (plain) SecureWipe(*plain);
-        if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
-        continue;
-      }
-      const std::optional<std::string> resealed =
-          sealed::SealValue(new_key, section, name, sealed::ReadCardLayout(store, name), *plain);
-      SecureWipe(*plain);
-      if (!resealed) return false;
-      batch.Write(section, key, *resealed);
+  return sealed::ForEachCardSecret(store, [&](const sealed::CardSecretEntry& e) {
+    if (!e.first) return true;
+    std::optional<std::string> plain =
+        sealed::ReadCardSecret(store, old_key, "", e.section, e.name);
+    if (!plain && e.name != e.own) {
+      plain = sealed::ReadCardSecret(store, old_key, "", e.section, e.own);
     }
-  }
-  return true;
+    if (!plain || !ProfileDocument::IsWritableKey(e.entry_key)) {
+      if (plain) SecureWipe(*plain);
+      if (std::find(kept.begin(), kept.end(), e.name) == kept.end()) kept.push_back(e.name);
+      return true;
+    }
+    const std::optional<std::string> resealed = sealed::SealValue(
+        new_key, e.section, e.name, sealed::ReadCardLayout(store, e.name), *plain);
+    SecureWipe(*plain);
+    if (!resealed) return false;
+    batch.Write(std::string(e.section), e.entry_key, *resealed);
+    return true;
+  });
 }
 
 }  // namespace

@@ -131,50 +131,39 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
       }
     }
     sealed::WriteHeader(batch, header, key);
-    const CardListSpelling spelling(fresh.ListCardNames());
-    for (const char* section : {sec::kData, sec::kSerial}) {
-      // Each section is written whole: a key listed twice (another letter case, other spaces)
-      // names one entry for the store, and its second line, which no lookup reaches, is sealed
-      // under the same name like the first, so that no classic value or serial in clear stays.
-      // A line without a name is no card (nothing lists or shows it) and is left out.
-      std::vector<std::pair<std::string, std::string>> entries;
-      std::set<std::string> done;
-      // The classic values and the serials in clear: wiped once sealed.
-      std::vector<std::pair<std::string, std::string>> classic = fresh.SectionEntries(section);
-      WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_classic(classic);
-      for (const auto& [entry_key, value] : classic) {
-        const std::string own = ProfileDocument::KeyName(entry_key);
-        if (own.empty()) continue;
-        const bool first = done.insert(AsciiUpper(own)).second;
-        const std::string& name = spelling.Of(own);
-        std::optional<std::string> plain =
-            section == sec::kData ? DecipherWhole(value, password) : value;
-        if (!plain || !ProfileDocument::IsWritableKey(entry_key)) {
-          if (plain) SecureWipe(*plain);
-          if (std::find(result.foreign.begin(), result.foreign.end(), name) ==
-              result.foreign.end()) {
-            result.foreign.push_back(name);
-          }
-          continue;
+    // Each section is written whole: the second line of a name (other letter case, other
+    // spaces), which no lookup reaches, is sealed under the same name like the first, so that no
+    // classic value or serial in clear stays. A line without a name is no card and is left out.
+    std::vector<std::pair<std::string, std::string>> entries[2];
+    const bool sealed_all = sealed::ForEachCardSecret(fresh, [&](const sealed::CardSecretEntry& e) {
+      const bool data = e.section == sec::kData;
+      std::optional<std::string> plain = data ? DecipherWhole(e.value, password) : e.value;
+      if (!plain || !ProfileDocument::IsWritableKey(e.entry_key)) {
+        if (plain) SecureWipe(*plain);
+        if (std::find(result.foreign.begin(), result.foreign.end(), e.name) ==
+            result.foreign.end()) {
+          result.foreign.push_back(e.name);
         }
-        const std::optional<std::string> sealed_value =
-            sealed::SealValue(key, section, name,
-                              section == sec::kData ? sealed::ReadCardLayout(fresh, name)
-                                                    : sealed::CardLayout{},
-                              *plain);
-        if (first) {
-          sealed_values.values.push_back({section, name, std::move(*plain)});
-        } else {
-          SecureWipe(*plain);
-        }
-        if (!sealed_value) {
-          declined = UpgradeOutcome::kSealFailed;
-          return false;
-        }
-        entries.emplace_back(entry_key, *sealed_value);
+        return true;
       }
-      batch.ReplaceSectionEntries(section, std::move(entries));
+      const std::optional<std::string> sealed_value = sealed::SealValue(
+          key, e.section, e.name,
+          data ? sealed::ReadCardLayout(fresh, e.name) : sealed::CardLayout{}, *plain);
+      if (e.first) {
+        sealed_values.values.push_back({e.section, e.name, std::move(*plain)});
+      } else {
+        SecureWipe(*plain);
+      }
+      if (!sealed_value) return false;
+      entries[data ? 0 : 1].emplace_back(e.entry_key, *sealed_value);
+      return true;
+    });
+    if (!sealed_all) {
+      declined = UpgradeOutcome::kSealFailed;
+      return false;
     }
+    batch.ReplaceSectionEntries(sec::kData, std::move(entries[0]));
+    batch.ReplaceSectionEntries(sec::kSerial, std::move(entries[1]));
     if (!result.foreign.empty()) {
       declined = UpgradeOutcome::kForeignCards;
       return false;
@@ -292,23 +281,18 @@ void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& ke
     SecureWipe(cipher);
     SecureWipe(stored);
   }
-  for (const char* section : {sec::kData, sec::kSerial}) {
-    if (!same) break;
-    std::vector<std::pair<std::string, std::string>> entries = copy.SectionEntries(section);
-    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_entries(entries);
-    for (const auto& [entry_key, value] : entries) {
-      const std::string name = ProfileDocument::KeyName(entry_key);
-      if (name.empty()) continue;
-      std::optional<std::string> before =
-          section == sec::kData ? DecipherWhole(value, password) : value;
-      std::optional<std::string> now =
-          sealed::ReadCardSecret(store, key, store_password, section, name);
-      same = before && now && *before == *now;
-      if (before) SecureWipe(*before);
-      if (now) SecureWipe(*now);
-      if (!same) break;
-    }
-  }
+  // Each card of the copy, as a lookup reads it, against the same card of the store.
+  same = same && sealed::ForEachCardSecret(copy, [&](const sealed::CardSecretEntry& e) {
+    if (!e.first) return true;
+    std::optional<std::string> before =
+        e.section == sec::kData ? DecipherWhole(e.value, password) : e.value;
+    std::optional<std::string> now =
+        sealed::ReadCardSecret(store, key, store_password, e.section, e.name);
+    const bool equal = before && now && *before == *now;
+    if (before) SecureWipe(*before);
+    if (now) SecureWipe(*now);
+    return equal;
+  });
   if (same && fileio::OverwriteAndRemove(copy_path)) return;
   const std::string copy_name = copy_path.filename().string();
   const std::string warning =

@@ -26,14 +26,14 @@ constexpr std::string_view kPrefix = kSealedPrefix;
 constexpr const char kBase64[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Each byte's value as a base64 digit, -1 for a byte out of the alphabet: every value the store
-// opens is decoded, so a search of the alphabet per character would cost more than the cipher.
-constexpr std::array<signed char, 256> kBase64Values = [] {
-  std::array<signed char, 256> values{};
-  values.fill(-1);
-  for (int i = 0; i < 64; ++i) {
-    values[static_cast<unsigned char>(kBase64[i])] = static_cast<signed char>(i);
-  }
+// Each byte's value as a base64 digit, kNoDigit for a byte out of the alphabet: every value the
+// store opens is decoded, so a search of the alphabet per character would cost more than the
+// cipher.
+constexpr std::uint8_t kNoDigit = 0xFF;
+constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNoDigit);
+  for (std::uint8_t i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64[i])] = i;
   return values;
 }();
 
@@ -401,6 +401,23 @@ std::optional<std::string> CardSecretValue(const StoreKey& key, std::string_view
   return SealValue(key, section, name, layout, plain);
 }
 
+bool ForEachCardSecret(const CardStore& store,
+                       const std::function<bool(const CardSecretEntry&)>& visit) {
+  const CardListSpelling spelling(store.ListCardNames());
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    std::vector<std::pair<std::string, std::string>> entries = store.SectionEntries(section);
+    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe(entries);
+    std::set<std::string> seen;
+    for (const auto& [entry_key, value] : entries) {
+      const std::string own = ProfileDocument::KeyName(entry_key);
+      if (own.empty()) continue;
+      const bool first = seen.insert(AsciiUpper(own)).second;
+      if (!visit({section, entry_key, own, spelling.Of(own), value, first})) return false;
+    }
+  }
+  return true;
+}
+
 CardSetStatus CheckCardSet(const CardStore& store, const StoreKey& key) {
   const std::optional<int> form = StoreForm(store, key);
   if (form == kFirstForm) return CardSetStatus::kOlderForm;
@@ -517,9 +534,9 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     if (i + 4 == text.size()) pad = text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
     std::uint32_t group = 0;
     for (std::size_t j = 0; j < 4 - pad; ++j) {
-      const int digit = kBase64Values[static_cast<unsigned char>(text[i + j])];
-      if (digit < 0) return std::nullopt;
-      group = (group << 6) | static_cast<std::uint32_t>(digit);
+      const std::uint8_t digit = kBase64Values[static_cast<unsigned char>(text[i + j])];
+      if (digit == kNoDigit) return std::nullopt;
+      group = (group << 6) | digit;
     }
     group <<= 6 * pad;
     // Bits below the last byte must be zero: each byte string has one encoding.

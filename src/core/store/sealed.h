@@ -17,6 +17,7 @@
 // sealed) open as they are; the login brings them to the current form under a new salt
 // (BringToCurrentForm in core/app/password_change.h), and until then their cards take no write.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,24 @@ std::optional<std::string> ReadCardSecret(const CardStore& store, const StoreKey
 std::optional<std::string> CardSecretValue(const StoreKey& key, std::string_view password,
                                            std::string_view section, std::string_view name,
                                            const CardLayout& layout, std::string_view plain);
+
+// One entry of a card's secret value as the file holds it, for the changes that go over every
+// card (the upgrade, the password change, the form change, the check of a classic copy).
+struct CardSecretEntry {
+  std::string_view section;      // sec::kData or sec::kSerial
+  const std::string& entry_key;  // as written (blanks and tabs trimmed)
+  const std::string& own;        // its name as a lookup reads it (ProfileDocument::KeyName)
+  const std::string& name;       // the card list's spelling, the one its value is sealed under
+  const std::string& value;      // as stored
+  // Whether a lookup of the name finds this entry; a later one of the same name (other letter
+  // case, other spaces) is in the file but no lookup reaches it.
+  bool first;
+};
+// Every entry of [数据], then of [序列号], in file order, each once; a line without a name is no
+// card and is not visited. The copies of the values it reads are wiped when it returns. visit
+// returns false to stop; ForEachCardSecret then returns false too.
+bool ForEachCardSecret(const CardStore& store,
+                       const std::function<bool(const CardSecretEntry&)>& visit);
 
 // Whether the card set of a protected store is as this program last wrote it.
 enum class CardSetStatus {
