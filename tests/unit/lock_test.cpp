@@ -354,6 +354,21 @@ TEST_F(LockTest, AProtectedStoreUnlocksOnlyUnderTheSessionsPassword) {
   EXPECT_FALSE(state.Locked);
 }
 
+// A classic session keeps only its password's check: a protected store of another password put
+// in place while locked does not lend the unlock its header.
+TEST_F(LockTest, AClassicSessionDoesNotUnlockUnderAProtectedStorePutInPlace) {
+  ShowAndPick();
+  ASSERT_TRUE(state.StoreKey.empty());
+  DispatchMainCommand(ctx, kCmdLock);
+  PutStoreOfAnotherPasswordInPlace(store, "attacker");
+
+  EXPECT_FALSE(LoginWith("attacker"));
+  EXPECT_TRUE(state.Locked);
+  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(LoginWith("pw"));
+  EXPECT_FALSE(state.Locked);
+}
+
 TEST_F(LockTest, AStoreOfAnotherPasswordPutInPlaceBeforeTheLockDoesNotUnlockIt) {
   ShowAndPick();
   ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,

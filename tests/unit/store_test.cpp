@@ -232,6 +232,24 @@ TEST(CardStoreFile, DeletingTheFirstOfTwoEntriesUncoversTheSecond) {
   EXPECT_EQ(ReadBytes(path), "[S]\r\nk=2\r\n");
 }
 
+// A change built under the lock sees the file as it is then: one removed by another program
+// since this store cached it is no store, and its cards are never written back from the cache.
+TEST(CardStoreFile, ABuildUnderTheLockNeverSeesTheCacheOfAFileRemovedMeanwhile) {
+  const fs::path path = FreshFolder() / "KWB.ini";
+  WriteBytes(path, "[数据]\r\nA=11,22,\r\nB=33,\r\n");
+  CardStore store(path);
+  ASSERT_EQ(store.SectionEntries(sec::kData).size(), 2u);
+  fs::remove(path);
+  std::size_t seen = 99;
+  store.ApplyBuilt([&](const CardStore& fresh, StoreBatch& batch) {
+    seen = fresh.SectionEntries(sec::kData).size();
+    batch.ReplaceSectionEntries(sec::kData, fresh.SectionEntries(sec::kData));
+    return true;
+  });
+  EXPECT_EQ(seen, 0u);
+  EXPECT_FALSE(fs::exists(path));
+}
+
 // Writes a card the way the card save does, one value per section.
 void WriteCard(CardStore& store, const std::string& name, const std::string& data) {
   StoreBatch batch;

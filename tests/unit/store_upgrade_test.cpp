@@ -234,6 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
                                         sec::kData, "备份卡",
                                         EncipherText(JoinCells(cells, ","), "其他")));
                                   }},
+                      // A card of a few cells: its text under the wrong password must not
+                      // pass for one the program saved, or it would be sealed as garbage and
+                      // the classic copy, the one place it could be read, removed.
+                      ForeignCase{"ASmallCardOfAnotherPassword",
+                                  [](CardStore& store) {
+                                    ASSERT_TRUE(store.Apply(
+                                        StoreBatch()
+                                            .Write(sec::kData, "备份卡",
+                                                   EncipherText(",A,B,1,x,y,", "old-password"))
+                                            .Write(sec::kRows, "备份卡", "1")
+                                            .Write(sec::kCols, "备份卡", "2")));
+                                  }},
                       ForeignCase{"NotCipherText",
                                   [](CardStore& store) {
                                     ASSERT_TRUE(
@@ -317,7 +329,7 @@ TEST_F(StoreUpgrade, SecondEntriesOfACardAndASecondPasswordLineAreSealedOrReplac
   const std::vector<StoredCard> cards = StoreTwoCards();
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kPassword,
                                     EncipherText("pw", config::kFixedKey)));
-  const std::string second_cells = EncipherText(",A,B,C,1,Dup#91,x,y,2,p,q,r", "pw");
+  const std::string second_cells = EncipherText(",A,B,C,1,Dup#91,x,y,2,p,q,r,", "pw");
   std::string bytes = FileBytes(store.StoreFilePath());
   const auto insert_after = [&bytes](const std::string& header, const std::string& line) {
     const std::size_t at = bytes.find(header + "\r\n");
@@ -362,7 +374,7 @@ TEST_F(StoreUpgrade, SecondEntriesOfACardAndASecondPasswordLineAreSealedOrReplac
 // Whatever the editor can save, the upgrade takes: the euro sign (0x80 in code page 936) and a
 // pasted tab are a card's text like any other, never "cannot be deciphered".
 TEST_F(StoreUpgrade, ACardHoldingTheEuroSignOrAPastedTabUpgradesAndShowsTheSame) {
-  const StoredCard card{"欧元", 1, 3, {"", "A", "B", "C", "1", "\x80" "25", "x\ty", "\x01"}};
+  const StoredCard card{"欧元", 1, 3, {"", "A", "B", "C", "1", "\x80" "25", "x\ty", "7"}};
   Store(card);
 
   const UpgradeResult result = UpgradeStore(store, state, "pw", sealed::kMinIterations);

@@ -252,6 +252,52 @@ TEST_F(TwoPrograms, ARenameNeverUndoesASaveOfTheCardMeanwhile) {
   EXPECT_GT(saves, 0) << "no moment let the second program write";
 }
 
+// The second program saves a new card under the name this one's rename is about to take, after
+// the rename checked the name: the rename must not take that card over (its serial and layout
+// replaced, its cells left behind a second entry), and says the name is taken.
+TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
+  const std::string new_text = JoinCells(LettersAcross(1, 1), ",");
+  std::string new_value, new_serial;
+  bool saved = false;
+  int saves = 0;
+  const auto second = [&] {
+    if (CardStore(store.StoreFilePath()).FindStoreValue(sec::kData, kNewName)) return;
+    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
+    other.SetSessionKey(&other_key);
+    saved = other.Apply(StoreBatch()
+                            .Write(sec::kData, kNewName, new_value)
+                            .Write(sec::kSerial, kNewName, new_serial)
+                            .Write(sec::kRows, kNewName, "1")
+                            .Write(sec::kCols, kNewName, "1"));
+    saves += saved;
+  };
+  AtEveryMoment(
+      Change::kRename, true,
+      [&] {
+        new_value = *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, kNewName,
+                                             {1, 1, ","}, new_text);
+        new_serial =
+            *sealed::CardSecretValue(state.StoreKey, "pw", sec::kSerial, kNewName, {}, "NEW-SN");
+      },
+      second,
+      [&](const AppState& first) {
+        if (!saved) return;
+        const CardStore now(store.StoreFilePath());
+        int lines = 0;
+        for (const auto& entry : now.SectionEntries(sec::kData)) lines += entry.first == kNewName;
+        EXPECT_EQ(lines, 1);
+        EXPECT_GBK_EQ(CellText(first, kNewName).value_or("<does not open>"), new_text);
+        EXPECT_EQ(sealed::ReadCardSecret(now, first.StoreKey, "pw", sec::kSerial, kNewName),
+                  std::optional<std::string>("NEW-SN"));
+        EXPECT_GBK_EQ(CellText(first, bank.name).value_or("<does not open>"),
+                      JoinCells(bank.cells, bank.separator))
+            << "the card to rename stays as it was";
+        saved = false;
+      });
+  EXPECT_GT(saves, 0) << "no moment let the second program write";
+}
+
 // The second program restores a backup at every moment of a password change: a restore it
 // reports as done is what the store holds afterwards, under whichever password it then has.
 TEST_F(TwoPrograms, ARestoreReportedDoneIsNeverWrittenOver) {

@@ -64,7 +64,9 @@ void TellOfOutsideChanges(CardStore& store, const sealed::StoreKey& key, Platfor
 }
 
 bool LoginCheck(LoginContext& ctx) {
-  if ((ctx.state.Locked && ctx.state.LockHeader) || sealed::IsProtected(ctx.store)) {
+  // A locked program unlocks under what its own session was: the settings the lock kept, or the
+  // classic password's check. A store put in place meanwhile lends it nothing, its header least.
+  if (ctx.state.Locked ? ctx.state.LockHeader.has_value() : sealed::IsProtected(ctx.store)) {
     // At a login and at an unlock alike: the key the typed text gives must open the check value.
     if (!UnlockProtected(ctx)) return false;
   } else {

@@ -26,16 +26,31 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path) {
 
 namespace {
 
+// Whether the cell text is what the program can have saved for a card: text that converting to
+// code page 936 gives (IsCp936Text: the euro sign included), with no control character but a
+// pasted tab, ending with the card's separator (every cell is followed by it). A value of
+// another password deciphers to bytes that pass this about never, even for a card of a few
+// cells; taking such bytes for the card would seal them as its cells and let the classic copy,
+// the one place they could still be read, go.
+bool IsSavedCardText(std::string_view text, std::string_view separator) {
+  if (!IsCp936Text(text) || !text.ends_with(separator)) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+  });
+}
+
 // The cell text of a classic [数据] value when it deciphers under password, byte for byte (no
-// zero byte cuts it short), to text the program can have saved (IsCp936Text: the euro sign and a
-// pasted tab included); nullopt for a value of another password or a damaged one, which
-// deciphers to bytes no box gives. Such a value, kept in the classic cipher inside the protected
-// file, would test guesses at the password with no derivation to slow them.
-std::optional<std::string> DecipherWhole(std::string_view value, std::string_view password) {
+// zero byte cuts it short), to a text the program can have saved for a card of this separator;
+// nullopt for a value of another password or a damaged one. Such a value, kept in the classic
+// cipher inside the protected file, would test guesses at the password with no derivation to
+// slow them.
+std::optional<std::string> DecipherWhole(std::string_view value, std::string_view password,
+                                         std::string_view separator) {
   if (value.empty()) return std::string();
   if (!IsCipherTextForm(value)) return std::nullopt;
   std::string plain = DecipherText(value, password);
-  if (plain.size() == value.size() / 3 && IsCp936Text(plain)) return plain;
+  if (plain.size() == value.size() / 3 && IsSavedCardText(plain, separator)) return plain;
   SecureWipe(plain);
   return std::nullopt;
 }
@@ -48,7 +63,9 @@ struct SealedValue {
 };
 
 struct SealedValues {
-  std::vector<SealedValue> values;
+  // Its storage is wiped when the list grows: the texts it moves may be short ones, held inside
+  // the elements themselves.
+  std::vector<SealedValue, WipingAllocator<SealedValue>> values;
   ~SealedValues() { Wipe(); }
   void Wipe() {
     for (SealedValue& value : values) SecureWipe(value.plain);
@@ -64,7 +81,7 @@ struct SealedValues {
 std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
                                              const sealed::Header& header,
                                              const sealed::StoreKey& key,
-                                             const std::vector<SealedValue>& values) {
+                                             const std::vector<SealedValue, WipingAllocator<SealedValue>>& values) {
   // Read once from the disk: the upgrade still holds the write lock, so the file cannot change
   // under the many lookups below, which then need not ask the file system each time.
   StoreClock once;
@@ -133,11 +150,14 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
     sealed::WriteHeader(batch, header, key);
     // Each section is written whole: the second line of a name (other letter case, other
     // spaces), which no lookup reaches, is sealed under the same name like the first, so that no
-    // classic value or serial in clear stays. A line without a name is no card and is left out.
+    // classic value or serial in clear stays. A line without a name (an empty item in the list
+    // that opens nothing) is left out.
     std::vector<std::pair<std::string, std::string>> entries[2];
     const bool sealed_all = sealed::ForEachCardSecret(fresh, [&](const sealed::CardSecretEntry& e) {
       const bool data = e.section == sec::kData;
-      std::optional<std::string> plain = data ? DecipherWhole(e.value, password) : e.value;
+      std::optional<std::string> plain =
+          data ? DecipherWhole(e.value, password, sealed::ReadCardLayout(fresh, e.name).separator)
+               : e.value;
       if (!plain || !ProfileDocument::IsWritableKey(e.entry_key)) {
         if (plain) SecureWipe(*plain);
         if (std::find(result.foreign.begin(), result.foreign.end(), e.name) ==
@@ -149,11 +169,9 @@ UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view p
       const std::optional<std::string> sealed_value = sealed::SealValue(
           key, e.section, e.name,
           data ? sealed::ReadCardLayout(fresh, e.name) : sealed::CardLayout{}, *plain);
-      if (e.first) {
-        sealed_values.values.push_back({e.section, e.name, std::move(*plain)});
-      } else {
-        SecureWipe(*plain);
-      }
+      // Copied, then wiped: a short text moved out of a string stays behind in it.
+      if (e.first) sealed_values.values.push_back({e.section, e.name, *plain});
+      SecureWipe(*plain);
       if (!sealed_value) return false;
       entries[data ? 0 : 1].emplace_back(e.entry_key, *sealed_value);
       return true;
@@ -285,7 +303,9 @@ void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& ke
   same = same && sealed::ForEachCardSecret(copy, [&](const sealed::CardSecretEntry& e) {
     if (!e.first) return true;
     std::optional<std::string> before =
-        e.section == sec::kData ? DecipherWhole(e.value, password) : e.value;
+        e.section == sec::kData
+            ? DecipherWhole(e.value, password, sealed::ReadCardLayout(copy, e.name).separator)
+            : e.value;
     std::optional<std::string> now =
         sealed::ReadCardSecret(store, key, store_password, e.section, e.name);
     const bool equal = before && now && *before == *now;

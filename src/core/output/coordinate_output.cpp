@@ -73,7 +73,7 @@ void OnCoordinateBoxChanged(MainContext& ctx, CoordinateBoxView& view) {
   if (!cells) {
     // Not damage when the session's password no longer opens the store (changed elsewhere).
     const bool fits =
-        !ctx.store.Exists() ||
+        ctx.store.Condition() != StoreCondition::kReadable ||
         sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword);
     view.SetPreview(fits ? "数据错误！" : "密码已在别处修改，请重新登录");
     view.SetOutputEnabled(false);

@@ -281,7 +281,11 @@ CardStore::Built CardStore::ApplyBuilt(
   } holding(lock_held_);
   // The reads of build trust the cache only as far as its stamp: bytes written within the
   // stamp's tick by another writer just before the hold must be seen.
-  if (Exists() && !Load(/*fresh=*/true)) return Built::kNotWritten;
+  if (Exists()) {
+    if (!Load(/*fresh=*/true)) return Built::kNotWritten;
+  } else {
+    cache_.reset();  // a file removed meanwhile: build sees no store, never the one cached
+  }
   StoreBatch batch;
   if (!build(*this, batch)) return Built::kDeclined;
   if (!Apply(batch)) return Built::kNotWritten;

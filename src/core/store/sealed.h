@@ -155,8 +155,8 @@ struct CardSecretEntry {
   // case, other spaces) is in the file but no lookup reaches it.
   bool first;
 };
-// Every entry of [数据], then of [序列号], in file order, each once; a line without a name is no
-// card and is not visited. The copies of the values it reads are wiped when it returns. visit
+// Every entry of [数据], then of [序列号], in file order, each once; a line without a name (an
+// empty item in the card list that opens nothing) is not visited. The copies of the values it reads are wiped when it returns. visit
 // returns false to stop; ForEachCardSecret then returns false too.
 bool ForEachCardSecret(const CardStore& store,
                        const std::function<bool(const CardSecretEntry&)>& visit);

@@ -90,7 +90,8 @@ void RefreshVisibility(MainContext& ctx) {
 
 void LoadCardCells(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
-  if (ctx.store.Exists() &&
+  // A file that cannot be read just now (another program holds it) says nothing of the password.
+  if (ctx.store.Condition() == StoreCondition::kReadable &&
       !sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
     ctx.view.SetSerialText("");
     ctx.view.GridChanged();

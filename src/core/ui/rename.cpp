@@ -78,16 +78,23 @@ void RenameCard(MainContext& ctx) {
                           MsgButtons::kOk, MsgIcon::kWarning);
       return;
     }
-    // Built of the file as it is under the write lock.
+    // Built of the file as it is under the write lock; another program may have saved a card
+    // of the new name since the check above, which the rename must not take over.
+    bool taken = false;
     const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
+      for (const std::string& existing : fresh.ListCardNames()) {
+        if (SameNameIgnoringAsciiCase(existing, name)) taken = true;
+      }
+      if (taken) return false;
       // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
       DeleteLeftoverEntries(batch, fresh, name);
       for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
       return ResealUnderNewName(ctx, fresh, batch, old_name, name);
     };
     if (ctx.store.ApplyBuilt(build) != CardStore::Built::kWritten) {
-      AskWithTopSuspended(ctx, "无法写入数据文件，名称没有修改！", MsgButtons::kOk,
-                          MsgIcon::kWarning);
+      AskWithTopSuspended(ctx, taken ? "已存在的密保卡名称，请更换其他名称" : "无法写入数据文件，名称没有修改！",
+                          MsgButtons::kOk, taken ? MsgIcon::kNone : MsgIcon::kWarning);
+      if (taken) RefillCardList(ctx, ctx.view.CardIndex());
       return;
     }
   }
