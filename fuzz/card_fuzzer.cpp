@@ -18,6 +18,7 @@
 
 #include "core/session/app_state.h"
 #include "core/session/main_context.h"
+#include "core/store/sealed.h"
 #include "core/ui/card_view.h"
 #include "fake/fake_main_view.h"
 
@@ -82,6 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform.messages.clear();
     ShowCard(ctx, name);
     CheckGrid(grid);
+    // A store that the session's password no longer opens (here one that names a protected
+    // format, read by a classic session) is told as such, and nothing of it is shown.
+    if (!sealed::KeyFitsStore(store, state.StoreKey, state.ActivePassword)) {
+      FUZZ_CHECK(platform.messages.size() == 1 &&
+                 platform.messages[0].text == kSecretChangedMessage);
+      for (int r = 0; r < grid.RowCount() && r < 64; ++r)
+        for (int c = 0; c < grid.ColCount() && c < 64; ++c)
+          FUZZ_CHECK(grid.GetCellText(r, c).empty());
+      continue;
+    }
     if (card && (card->rows + 1LL) * (card->cols + 1LL) <= CardGrid::kMaxCells) {
       // What the command line reads whole, the main window shows whole, cell for cell.
       FUZZ_CHECK(platform.messages.empty());
