@@ -105,12 +105,17 @@ struct MemoryScan {
 
 class LockTest : public ::testing::Test {
  protected:
-  void Start() {
-    // An earlier test's program is gone with its hotkeys, else the wait below could see those.
-    ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
-    box_.emplace(Sandbox::WithStore(LockStore()));
+  // The program started on store, at its login window (nullptr when it does not come).
+  HWND StartAtLogin(const std::string& store) {
+    // An earlier test's program is gone with its hotkeys, else a wait for them could see those.
+    EXPECT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
+    box_.emplace(Sandbox::WithStore(store));
     app_.emplace(App::Start(*box_));
-    HWND login = app_->WaitLoginWindow();
+    return app_->WaitLoginWindow();
+  }
+
+  void Start() {
+    HWND login = StartAtLogin(LockStore());
     ASSERT_NE(login, nullptr);
     shell::SubmitLogin(login, L"pw");
     main_ = app_->WaitMainWindow();
@@ -220,10 +225,7 @@ TEST_F(LockTest, TheSessionLockLocksAndAnEditorKeepsItsUnsavedBoxes) {
 // the lock. Before the lock the scan finds the codes (so it can see them); after it, no copy of
 // any code or of the password is left anywhere in the program's memory.
 TEST_F(LockTest, NoCodeAndNoPasswordStayInMemoryAfterTheLock) {
-  ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
-  box_.emplace(Sandbox::WithStore(ScanStore()));
-  app_.emplace(App::Start(*box_));
-  HWND login = app_->WaitLoginWindow();
+  HWND login = StartAtLogin(ScanStore());
   ASSERT_NE(login, nullptr);
   HWND password_box = App::Child(login, kCtlPasswordBox);
   ASSERT_NE(password_box, nullptr);
@@ -261,12 +263,9 @@ TEST_F(LockTest, NoCodeAndNoPasswordStayInMemoryAfterTheLock) {
 // guess) are all in the program's memory while the classic store is in use. After the upgrade
 // and the lock, as after the lock of a store that was protected all along, none of them is left.
 TEST_F(LockTest, NothingOfTheClassicFileStaysInMemoryAfterAnUpgradeAndTheLock) {
-  ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 still held";
-  box_.emplace(Sandbox::WithStore(ScanStore()));
-  app_.emplace(App::Start(*box_));
-  HWND login = app_->WaitLoginWindow();
+  HWND login = StartAtLogin(ScanStore());
   ASSERT_NE(login, nullptr);
-  shell::SubmitLogin(login, Wide(kScanPassword).c_str());
+  shell::SubmitLogin(login, Wide(kScanPassword));
   main_ = app_->WaitMainWindow();
   ASSERT_NE(main_, nullptr);
   grid_ = grid::Find(main_);
