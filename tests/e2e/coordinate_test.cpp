@@ -141,7 +141,7 @@ class CoordinateTest : public ::testing::Test {
     shell::SubmitLogin(login, L"pw");
     main_ = app_->WaitMainWindow();
     ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F4); }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F4); }, kDefaultTimeoutMs));
     EXPECT_TRUE(shell::MenuChecked(main_, kCmdCoordOutput));
   }
 

@@ -337,7 +337,7 @@ TEST_P(ScreenScaleTest, TheCoordinateBoxIsScaledWithItsTextsWhole) {
   box_ = Sandbox::WithFixture("KWB-demo.ini");
   box_->WriteStoreBytes(DemoStore(*box_));
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F4); }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F4); }, kDefaultTimeoutMs));
   TestWindow target;
   ASSERT_TRUE(target.Focus());
   SendKey(VK_F4);

@@ -123,7 +123,7 @@ class LockTest : public ::testing::Test {
     grid_ = grid::Find(main_);
     ASSERT_NE(grid_, nullptr);
     // The start-up hotkeys are in place once F1 cannot be taken by anyone else.
-    ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, kDefaultTimeoutMs));
   }
 
   void PickCell(int row, int col, const char* coordinate) {

@@ -505,7 +505,8 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
   EXPECT_TEXT_EQ(ShownCard(), "工行");
-  ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, 5000)) << "F1 not registered";
+  ASSERT_TRUE(WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, kDefaultTimeoutMs))
+      << "F1 not registered";
 
   grid::Click(grid_, 1, 1);
   ASSERT_TRUE(WaitStatus(" 当前选中坐标：A1"));

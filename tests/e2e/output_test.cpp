@@ -83,7 +83,9 @@ class OutputTest : public ::testing::Test {
     for (UINT vk : {UINT{VK_F1}, UINT{VK_F2}}) {
       if (std::find(held_elsewhere.begin(), held_elsewhere.end(), vk) != held_elsewhere.end())
         continue;
-      ASSERT_TRUE(WaitUntil([vk] { return shell::HotkeyTaken(vk); }, 5000)) << "hotkey " << vk;
+      // A loaded machine can take seconds to bring the main window up and register its keys.
+      ASSERT_TRUE(WaitUntil([vk] { return shell::HotkeyTaken(vk); }, kDefaultTimeoutMs))
+          << "hotkey " << vk;
     }
   }
 
