@@ -337,8 +337,7 @@ int LogInAndRun(const Options& options, const CardStore& store, const std::strin
     }
   }
   // The login's rule: the typed text must be the stored password byte for byte.
-  std::string password =
-      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
+  std::string password = sealed::StoredClassicPassword(store);
   WipeOnExit<std::string> wipe_password(password);
   if (typed != password) return Fail(kWrongPassword, "wrong password");
   return RunCommand(options, store, password, sealed::StoreKey());

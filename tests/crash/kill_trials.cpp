@@ -54,7 +54,6 @@
 #include "build_config.h"
 #include "core/app/password_change.h"
 #include "core/app/store_upgrade.h"
-#include "core/crypto/crypto.h"
 #include "core/grid/card_grid.h"
 #include "core/session/app_state.h"
 #include "core/session/main_context.h"
@@ -74,6 +73,7 @@
 #include "core/ui/rename.h"
 #include "fake/fake_editor_view.h"
 #include "fake/fake_main_view.h"
+#include "fake/first_form_value.h"
 #include "fake/typed_passwords.h"
 
 namespace tessaly::crash {
@@ -147,17 +147,12 @@ void MakeInitialStore(const fs::path& path, int cards, std::uint64_t seed) {
   if (!CardStore(path).Apply(batch)) Die("cannot write " + path.string());
 }
 
-// A value sealed as the version before the layout and the card set were sealed did: the
-// associated data "Tessaly sealed value", section and name, each ended by a zero byte.
+// A value sealed as the version before the layout and the card set were sealed did.
 std::string FirstFormValue(const sealed::StoreKey& key, const std::string& section,
                            const std::string& name, const std::string& plain) {
-  const std::string aad = std::string("Tessaly sealed value") + '\0' + section + '\0' + name + '\0';
-  std::string nonce, sealed_bytes;
-  if (!crypto::RandomBytes(crypto::kNonceBytes, nonce) ||
-      !crypto::SealAes256Gcm(key.bytes(), nonce, aad, plain, sealed_bytes)) {
-    Die("cannot seal");
-  }
-  return sealed::kSealedPrefix + sealed::Base64Encode(nonce + sealed_bytes);
+  std::optional<std::string> value = fake::FirstFormValue(key, section, name, plain);
+  if (!value) Die("cannot seal");
+  return *value;
 }
 
 // The classic store at path made a store of the first form under password, in place: its

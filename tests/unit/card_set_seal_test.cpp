@@ -13,7 +13,6 @@
 #include "core/app/login.h"
 #include "core/app/password_change.h"
 #include "core/app/startup.h"
-#include "core/crypto/crypto.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
@@ -28,6 +27,7 @@
 #include "core/output/coordinate_output.h"
 #include "fake/fake_coordinate_box.h"
 #include "fake/fake_login_view.h"
+#include "fake/first_form_value.h"
 #include "fake/gbk_print.h"
 #include "fake/typed_passwords.h"
 #include "unit/test_data.h"
@@ -295,16 +295,12 @@ TEST_F(FirstFormStore, AnOlderCopySplicedInAfterTheFormChangeIsNotTakenForTheFir
   EXPECT_EQ(Bytes(), spliced);
 }
 
-// A value of the first form, made as the version before sealed it: AES-256-GCM under the key, a
-// fresh nonce, the associated data "Tessaly sealed value", section and name, each followed by a
-// zero byte; "$gcm$" and base64 of nonce, cipher text and tag.
+// A value of the first form: fake::FirstFormValue, or "?" when the platform fails.
 std::string FirstFormValue(const sealed::StoreKey& key, const std::string& section,
                            const std::string& name, const std::string& plain) {
-  const std::string aad = std::string("Tessaly sealed value") + '\0' + section + '\0' + name + '\0';
-  std::string nonce, sealed_bytes;
-  EXPECT_TRUE(crypto::RandomBytes(crypto::kNonceBytes, nonce));
-  EXPECT_TRUE(crypto::SealAes256Gcm(key.bytes(), nonce, aad, plain, sealed_bytes));
-  return sealed::kSealedPrefix + sealed::Base64Encode(nonce + sealed_bytes);
+  const std::optional<std::string> value = fake::FirstFormValue(key, section, name, plain);
+  EXPECT_TRUE(value.has_value());
+  return value.value_or("?");
 }
 
 // A card's serial section may spell its name in other letter case than its [数据] entry (a hand

@@ -23,10 +23,8 @@ StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_
     }
   } else if (store.Exists()) {
     // Copied, then wiped: a short password moved out of a string stays in it.
-    std::string cipher = store.ReadStoreValue(sec::kConfig, key::kPassword, "");
-    std::string password = DecipherText(cipher, config::kFixedKey);
+    std::string password = sealed::StoredClassicPassword(store);
     d.active_password.assign(password);
-    SecureWipe(cipher);
     SecureWipe(password);
   } else {
     d.first_start = true;

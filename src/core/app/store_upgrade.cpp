@@ -5,7 +5,6 @@
 #include <optional>
 #include <set>
 
-#include "build_config.h"
 #include "core/app/password_change.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
@@ -293,10 +292,8 @@ void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& ke
   const CardStore copy(copy_path);
   bool same = copy.Condition() == StoreCondition::kReadable && !sealed::IsProtected(copy);
   if (same) {
-    std::string cipher = copy.ReadStoreValue(sec::kConfig, key::kPassword);
-    std::string stored = DecipherText(cipher, config::kFixedKey);
+    std::string stored = sealed::StoredClassicPassword(copy);
     same = stored == password;
-    SecureWipe(cipher);
     SecureWipe(stored);
   }
   // Each card of the copy, as a lookup reads it, against the same card of the store.

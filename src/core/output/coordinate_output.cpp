@@ -9,7 +9,6 @@
 #include "core/session/card_cells.h"
 #include "core/store/card_store.h"
 #include "core/store/key_names.h"
-#include "core/store/sealed.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {
@@ -72,10 +71,8 @@ void OnCoordinateBoxChanged(MainContext& ctx, CoordinateBoxView& view) {
   const std::optional<CardCells> cells = ReadCardCells(ctx.store, ctx.state, view.CardName());
   if (!cells) {
     // Not damage when the session's password no longer opens the store (changed elsewhere).
-    const bool fits =
-        ctx.store.Condition() != StoreCondition::kReadable ||
-        sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword);
-    view.SetPreview(fits ? "数据错误！" : "密码已在别处修改，请重新登录");
+    view.SetPreview(SessionOpensStore(ctx.store, ctx.state) ? "数据错误！"
+                                                            : "密码已在别处修改，请重新登录");
     view.SetOutputEnabled(false);
     return;
   }

@@ -9,6 +9,11 @@
 
 namespace tessaly {
 
+bool SessionOpensStore(const CardStore& store, const AppState& state) {
+  return store.Condition() != StoreCondition::kReadable ||
+         sealed::KeyFitsStore(store, state.StoreKey, state.ActivePassword);
+}
+
 std::optional<std::vector<std::string>> ReadCardPieces(const CardStore& store,
                                                        const AppState& state,
                                                        const std::string& name) {

@@ -10,6 +10,12 @@
 
 namespace tessaly {
 
+// Whether the session's key or password still opens the store as it now reads: false after the
+// password was changed in another window or a store of another password or format was put in
+// place. A store that cannot be read just now (another program holds it) says nothing of that
+// and counts as opening.
+bool SessionOpensStore(const CardStore& store, const AppState& state);
+
 // The card's [数据] value opened under the session's key or password and cut at its separator:
 // every cell row by row, headers included; nullopt when the value does not open. The caller
 // wipes the pieces.

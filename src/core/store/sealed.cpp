@@ -220,6 +220,13 @@ void StoreKey::Wipe() {
   header_ = {};
 }
 
+std::string StoredClassicPassword(const CardStore& store) {
+  std::string cipher = store.ReadStoreValue(sec::kConfig, key::kPassword, "");
+  std::string password = DecipherText(cipher, config::kFixedKey);
+  SecureWipe(cipher);
+  return password;
+}
+
 bool IsProtected(const CardStore& store) {
   return store.FindStoreValue(sec::kConfig, key::kSealFormat).has_value();
 }
@@ -240,10 +247,8 @@ bool KeyFitsStore(const CardStore& store, const StoreKey& key, std::string_view 
   if (!key.empty()) return false;
   // The first start's store: the first card saved makes it.
   if (!store.Exists()) return true;
-  std::string cipher = store.ReadStoreValue(sec::kConfig, key::kPassword, "");
-  std::string stored = DecipherText(cipher, config::kFixedKey);
+  std::string stored = StoredClassicPassword(store);
   const bool fits = stored == password;
-  SecureWipe(cipher);
   SecureWipe(stored);
   return fits;
 }

@@ -75,6 +75,11 @@ enum class HeaderStatus {
   kBadCheck,
 };
 
+// A classic store's password: its [配置] 密码 deciphered under the fixed key ("" when missing).
+// The cipher text read is wiped (it gives the password away as surely); the caller wipes the
+// result.
+std::string StoredClassicPassword(const CardStore& store);
+
 // Whether [配置] has a 加密格式 entry (whatever it holds).
 bool IsProtected(const CardStore& store);
 // Whether a session's key and password fit the store as it is now: on a protected store the key

@@ -90,9 +90,7 @@ void RefreshVisibility(MainContext& ctx) {
 
 void LoadCardCells(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
-  // A file that cannot be read just now (another program holds it) says nothing of the password.
-  if (ctx.store.Condition() == StoreCondition::kReadable &&
-      !sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+  if (!SessionOpensStore(ctx.store, ctx.state)) {
     ctx.view.SetSerialText("");
     ctx.view.GridChanged();
     if (AskWithTopSuspended(ctx, kSecretChangedMessage, MsgButtons::kYesNo, MsgIcon::kWarning) ==
