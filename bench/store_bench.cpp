@@ -203,7 +203,7 @@ void BM_UpgradeStore(benchmark::State& state) {
     state.PauseTiming();
     auto store = std::make_unique<CardStore>(CopyOfStore("upgrade", cards));
     AppState app;
-    app.ActivePassword = kPassword;
+    app.Vault.BeginClassic(kPassword);
     state.ResumeTiming();
     if (UpgradeStore(*store, app, kPassword, sealed::kMinIterations).outcome !=
         UpgradeOutcome::kUpgraded) {

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CardStore store(StorePath());
   AppState state;
-  state.ActivePassword =
-      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
+  state.Vault.BeginClassic(
+      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey));
   fake::FakeMainView view;
   fake::FakePlatform platform;
   fake::FakeAutoLogin auto_login;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : store.ListCardNames()) {
     if (++shown > 8) break;
     std::string problem;
-    const std::optional<cli::Card> card = cli::LoadCard(store, name, state.ActivePassword, problem);
+    const std::optional<cli::Card> card = cli::LoadCard(store, name, state.Vault.password(), problem);
     FUZZ_CHECK(card.has_value() == problem.empty());
 
     platform.messages.clear();
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckGrid(grid);
     // A store that the session's password no longer opens (here one that names a protected
     // format, read by a classic session) is told as such, and nothing of it is shown.
-    if (!sealed::KeyFitsStore(store, state.StoreKey, state.ActivePassword)) {
+    if (!state.Vault.OpensStore(store)) {
       FUZZ_CHECK(platform.messages.size() == 1 &&
                  platform.messages[0].text == kSecretChangedMessage);
       for (int r = 0; r < grid.RowCount() && r < 64; ++r)

@@ -426,8 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            fixed.card_set_seal));
 
   AppState state;
-  state.ActivePassword = kPassword;
-  state.StoreKey = sealed::StoreKey(std::string(key.bytes()));
+  state.Vault.Begin(kPassword, sealed::StoreKey(std::string(key.bytes())));
   fake::FakeMainView view;
   fake::FakePlatform platform;
   fake::FakeAutoLogin auto_login;
@@ -435,7 +434,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MainContext ctx{state, store, view, platform, auto_login, grid};
 
   std::vector<Loaded> loaded;
-  std::optional<std::pair<std::string, std::string>> to_write;  // a card and its serial
+  struct ToWrite {
+    std::string name, cells, serial;
+  };
+  std::optional<ToWrite> to_write;  // a card that opens whole
   int shown = 0;
   for (const std::string& name : store.ListCardNames()) {
     if (++shown > 8) break;
@@ -497,7 +499,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(lines == static_cast<std::size_t>(card->rows) + 1);
     }
     if (card) loaded.push_back(Loaded{name, card->cells, card->serial});
-    if (serial && !to_write && ProfileDocument::IsWritableKey(name)) to_write.emplace(name, *serial);
+    if (cells && serial && !to_write && ProfileDocument::IsWritableKey(name)) {
+      to_write = ToWrite{name, *cells, *serial};
+    }
   }
 
   // The program saves a serial as it was, under the session's key. A card set that was sound
@@ -505,15 +509,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // that; every card that read whole before reads the same after.
   if (!to_write) return 0;
   const bool accept = Hash(bytes) % 2 == 0;
-  const std::optional<std::string> value =
-      sealed::CardSecretValue(key, kPassword, sec::kSerial, to_write->first,
-                              sealed::ReadCardLayout(store, to_write->first), to_write->second);
-  FUZZ_CHECK(value.has_value());
-  StoreBatch batch;
-  batch.Write(sec::kSerial, to_write->first, *value);
-  if (accept) batch.AcceptOutsideChanges();
-  store.SetSessionKey(&key);
-  FUZZ_CHECK(store.Apply(batch));
+  if (accept) FUZZ_CHECK(state.Vault.AcceptOutsideChanges(store));
+  const CardLayout layout = CardVault::LayoutOf(store, to_write->name);
+  FUZZ_CHECK(state.Vault.Change(store, [&](CardChange& change) {
+    change.PutCard(to_write->name, layout, to_write->cells, to_write->serial);
+    return true;
+  }) == ChangeResult::kWritten);
   FUZZ_CHECK(sealed::StoreForm(store, key) == sealed::kCurrentForm);
   FUZZ_CHECK((sealed::CheckCardSet(store, key) == sealed::CardSetStatus::kSound) ==
              (sound || accept));

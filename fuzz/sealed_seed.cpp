@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
   fs::copy_file(argv[1], work);
   CardStore store(work);
   AppState state;
-  state.ActivePassword =
-      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey);
-  if (state.ActivePassword != argv[2]) {
+  state.Vault.BeginClassic(
+      DecipherText(store.ReadStoreValue(sec::kConfig, key::kPassword, ""), config::kFixedKey));
+  if (!state.Vault.PasswordIs(argv[2])) {
     std::fprintf(stderr, "sealed_seed: %s is not the password of %s\n", argv[2], argv[1]);
     return 1;
   }
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The fuzzer takes this store's card set and values as the only ones its key sealed.
-  if (sealed::StoreForm(store, state.StoreKey) != sealed::kCurrentForm ||
-      sealed::CheckCardSet(store, state.StoreKey) != sealed::CardSetStatus::kSound) {
+  if (sealed::StoreForm(store, state.Vault.key()) != sealed::kCurrentForm ||
+      sealed::CheckCardSet(store, state.Vault.key()) != sealed::CardSetStatus::kSound) {
     std::fprintf(stderr, "sealed_seed: the upgraded store is not sound in the current form\n");
     return 1;
   }

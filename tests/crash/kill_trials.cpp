@@ -183,10 +183,8 @@ struct Program {
       : store(path) {
     platform.view = &view;
     ctx.windows = &windows;
-    state.ActivePassword = password;
-    if (!key.empty()) state.StoreKey = sealed::StoreKey(std::string(key.bytes()));
-    // As the start-up wires it: a protected store's writes seal the card set with the session's key.
-    store.SetSessionKey(&state.StoreKey);
+    state.Vault.Begin(password, key.empty() ? sealed::StoreKey()
+                                            : sealed::StoreKey(std::string(key.bytes()), key.header()));
   }
 
   // The card list refilled from the store and card k shown, as a pick in the list does.
@@ -272,16 +270,16 @@ void RunOne(Program& p, std::mt19937_64& rng, int index, Op op) {
       DeleteCardCommand(p.ctx);
       break;
     case kFormChange:
-      if (!BringToCurrentForm(p.store, p.state)) Die("form change refused");
+      if (!p.state.Vault.BringToCurrentForm(p.store)) Die("form change refused");
       break;
     case kUpgrade:
       p.platform.answers.push_back(MsgAnswer::kYes);
-      p.platform.inputs.push_back(p.state.ActivePassword);
+      p.platform.inputs.push_back(p.state.Vault.password());
       UpgradeStoreCommand(p.ctx, [] { return sealed::kMinIterations; });
-      if (!sealed::IsProtected(p.store) || p.state.StoreKey.empty()) Die("upgrade refused");
+      if (!sealed::IsProtected(p.store) || !p.state.Vault.IsProtectedSession()) Die("upgrade refused");
       break;
     default: {
-      fake::TypedPasswords boxes(p.state.ActivePassword, "pw" + Digits(rng, 5));
+      fake::TypedPasswords boxes(p.state.Vault.password(), "pw" + Digits(rng, 5));
       if (ConfirmPasswordChange(p.ctx, boxes, [] { return sealed::kMinIterations; }) !=
           PasswordChangeOutcome::kChanged) {
         Die("password change refused");
@@ -527,8 +525,8 @@ Tally RunMode(const Mode& mode, const fs::path& dir, std::uint64_t first_seed, i
       Write(replay, mode.start, seed, mode.ops, cards, nullptr, [&](int, const Program& p) {
         const auto t1 = Clock::now();
         ends.push_back(t1);
-        passwords.push_back(p.state.ActivePassword);
-        states.push_back(state_of(replay, p.state.ActivePassword));
+        passwords.push_back(p.state.Vault.password());
+        states.push_back(state_of(replay, p.state.Vault.password()));
         taking += Clock::now() - t1;
       });
       replay_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0 - taking).count();
@@ -650,11 +648,11 @@ int Main(int argc, char** argv) {
   {
     CardStore store(upgraded);
     AppState state;
-    state.ActivePassword = kFirstPassword;
+    state.Vault.BeginClassic(kFirstPassword);
     const UpgradeResult result = UpgradeStore(store, state, kFirstPassword, sealed::kMinIterations);
     if (result.outcome != UpgradeOutcome::kUpgraded || result.copy != ClassicCopyFate::kRemoved)
       Die("the initial store does not upgrade");
-    key = std::move(state.StoreKey);
+    key = sealed::StoreKey(std::string(state.Vault.key().bytes()), state.Vault.key().header());
   }
   KeyCache keys;
   if (!OpenedState(upgraded, kFirstPassword, keys)) Die("the upgraded store does not load");

@@ -264,7 +264,7 @@ TEST_F(Management, AProtectedStoreOpensShowsItsCardsAndTakesAPasswordChange) {
   {
     CardStore store(box_->StorePath());
     AppState state;
-    state.ActivePassword = "demo";
+    state.Vault.BeginClassic("demo");
     const UpgradeResult r = UpgradeStore(store, state, "demo", sealed::kMinIterations);
     ASSERT_EQ(r.outcome, UpgradeOutcome::kUpgraded);
   }

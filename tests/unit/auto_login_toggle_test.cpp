@@ -20,7 +20,7 @@ using testing::MainContextTest;
 
 class AutoLoginToggle : public MainContextTest {
  protected:
-  AutoLoginToggle() { state.ActivePassword = "密码1"; }
+  AutoLoginToggle() { state.Vault.BeginClassic("密码1"); }
   std::string Stored() const { return EncipherText("密码1", config::kFixedKey); }
 };
 
@@ -84,7 +84,7 @@ TEST_F(AutoLoginToggle, AWrongPasswordTurnsTheFlagOff) {
 }
 
 TEST_F(AutoLoginToggle, WithTheEmptyPasswordAnEmptyBoxSwitchesOn) {
-  state.ActivePassword = "";
+  state.Vault.BeginClassic("");
   platform.inputs.push_back("");
   ToggleAutoLogin(ctx);
   EXPECT_TRUE(view.IsChecked(kCmdAutoLogin));

@@ -163,7 +163,7 @@ TEST_F(CardOrder, AListOfCardsThatAreAllGoneAddsNothing) {
 }
 
 TEST_F(CardOrder, TwoEntriesDifferingInLetterCaseKeepTheirOwnValues) {
-  state.ActivePassword = "";  // the password of a store without [配置] 密码
+  state.Vault.BeginClassic("");  // the password of a store without [配置] 密码
   ASSERT_TRUE(fileio::ReplaceAtomically(store.StoreFilePath(),
                                         "[数据]\r\nbank=11,\r\nBANK=22,\r\nmail=33,\r\n"));
   EXPECT_TRUE(RewriteCardOrder(ctx, {"mail", "BANK", "bank"}));

@@ -471,9 +471,9 @@ TEST_F(CardSaveTest, ARefusedEditorSaveChangesNothingAndKeepsTheEditorOpen) {
     case_ctx.windows = &windows;
     const StoredCard shown("first", 1, 2, {"序号", "1", "2", "A", "x", "y"}, "S1");
     StoreBatch batch;
-    batch.Write(sec::kConfig, "密码", EncipherText(state.ActivePassword, config::kFixedKey))
+    batch.Write(sec::kConfig, "密码", EncipherText(state.Vault.password(), config::kFixedKey))
         .Write(sec::kSerial, shown.name, shown.serial)
-        .Write(sec::kData, shown.name, EncipherText("序号,1,2,A,x,y,", state.ActivePassword))
+        .Write(sec::kData, shown.name, EncipherText("序号,1,2,A,x,y,", state.Vault.password()))
         .Write(sec::kSeparator, shown.name, ",")
         .Write(sec::kRows, shown.name, "1")
         .Write(sec::kCols, shown.name, "2")
@@ -562,7 +562,7 @@ TEST_F(CardSaveTest, AnEditorSaveReachesTheStoreInOneStep) {
 // half-way) give way to a new card of that name: one entry per section, the card's own.
 TEST_F(CardSaveTest, ANewCardTakesTheNameOverLeftoverEntries) {
   ASSERT_TRUE(fileio::ReplaceAtomically(
-      store.StoreFilePath(), "[配置]\r\n密码=" + EncipherText(state.ActivePassword, config::kFixedKey) +
+      store.StoreFilePath(), "[配置]\r\n密码=" + EncipherText(state.Vault.password(), config::kFixedKey) +
                                  "\r\n[分隔符]\r\nX=;\r\nx=|\r\n[行高]\r\nX=99\r\n[其他]\r\nX=kept\r\n"));
   OpenNew();
   editor.Type(kEdName, "X");

@@ -121,7 +121,6 @@ TEST_F(CardSetSeal, EachChangeByHandIsCaughtAndToldOnceAtLogin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(store.StoreFilePath());
-    state.StoreKey = sealed::StoreKey();
     ProtectStore(kSealPassword);
     StoredCard first = bank;
     first.cells[5] = "old";
@@ -130,7 +129,7 @@ TEST_F(CardSetSeal, EachChangeByHandIsCaughtAndToldOnceAtLogin) {
     Store(bank);
     Store(mail);
     mail_cells = store.ReadStoreValue(sec::kData, "邮箱");
-    ASSERT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
+    ASSERT_EQ(sealed::CheckCardSet(store, state.Vault.key()), sealed::CardSetStatus::kSound);
 
     EditByHand(c.edit);
     for (const StoredCard* card : {&bank, &mail}) {
@@ -174,16 +173,23 @@ TEST_F(CardSetSeal, AChangeWhileTheProgramRunsIsToldAtTheNextLoginDespiteLaterWr
   EXPECT_EQ(LogIn(kSealPassword), std::vector<std::string>{});
 }
 
-// The lock wipes the key; settings are still written then, cards never without the key.
+// The lock wipes the key; settings are still written then, cards never without the key, whether
+// through the session or straight to the store.
 TEST_F(CardSetSeal, SettingsAreWrittenWithoutTheKeyCardsAreNot) {
   ProtectStore(kSealPassword);
   Store(bank);
-  state.StoreKey.Wipe();
+  state.Vault.Lock();
   EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, kTrue));
   EXPECT_TRUE(store.WriteStoreValue(sec::kOutput, key::kWaitTime, "3"));
   const std::string before = Bytes();
   EXPECT_FALSE(store.WriteStoreValue(sec::kSerial, "工行", ""));
   EXPECT_FALSE(store.DeleteStoreKey(sec::kConfig, key::kSealCardSet));
+  EXPECT_EQ(state.Vault.Change(store,
+                               [](CardChange& change) {
+                                 change.DeleteCard("工行");
+                                 return true;
+                               }),
+            ChangeResult::kMismatch);
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(LogIn(kSealPassword), std::vector<std::string>{});
 }
@@ -196,10 +202,7 @@ class FirstFormStore : public CardSetSeal {
     old_ = Bytes();
   }
   void LogInToSession() {
-    sealed::Header header;
-    ASSERT_EQ(sealed::ReadHeader(store, header), sealed::HeaderStatus::kOk);
-    ASSERT_EQ(sealed::Unlock(kOldPassword, header, state.StoreKey), sealed::UnlockResult::kOk);
-    state.ActivePassword = kOldPassword;
+    ASSERT_EQ(state.Vault.BeginProtected(store, kOldPassword), OpenResult::kOk);
   }
   void ExpectEveryCardAsMade() {
     const struct {
@@ -228,7 +231,7 @@ class FirstFormStore : public CardSetSeal {
 // sealed.
 TEST_F(FirstFormStore, OpensAsItIsAndTheLoginBringsItToTheCurrentFormUnderANewSalt) {
   LogInToSession();
-  EXPECT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kFirstForm);
+  EXPECT_EQ(sealed::StoreForm(store, state.Vault.key()), sealed::kFirstForm);
   ExpectEveryCardAsMade();
   EXPECT_FALSE(RewriteCardOrder(ctx, {"无序列号", "工行", "邮箱"}));
   EXPECT_EQ(Bytes(), old_);
@@ -240,8 +243,8 @@ TEST_F(FirstFormStore, OpensAsItIsAndTheLoginBringsItToTheCurrentFormUnderANewSa
   EXPECT_EQ(store.ReadStoreValue(sec::kConfig, key::kSealIterations),
             *before.Find(sec::kConfig, key::kSealIterations));
   LogInToSession();
-  EXPECT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kCurrentForm);
-  EXPECT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
+  EXPECT_EQ(sealed::StoreForm(store, state.Vault.key()), sealed::kCurrentForm);
+  EXPECT_EQ(sealed::CheckCardSet(store, state.Vault.key()), sealed::CardSetStatus::kSound);
   for (const char* section : {sec::kData, sec::kSerial}) {
     for (const char* name : {"工行", "邮箱", "无序列号"}) {
       const std::optional<std::string> now = store.FindStoreValue(section, name);
@@ -253,7 +256,7 @@ TEST_F(FirstFormStore, OpensAsItIsAndTheLoginBringsItToTheCurrentFormUnderANewSa
   ExpectEveryCardAsMade();
   EXPECT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
   ASSERT_TRUE(RewriteCardOrder(ctx, {"无序列号", "工行", "邮箱"}));
-  EXPECT_EQ(sealed::CheckCardSet(store, state.StoreKey), sealed::CardSetStatus::kSound);
+  EXPECT_EQ(sealed::CheckCardSet(store, state.Vault.key()), sealed::CardSetStatus::kSound);
 
   // What the file held before cannot come back unseen: one value put back does not open, and
   // the login tells.
@@ -291,7 +294,7 @@ TEST_F(FirstFormStore, AnOlderCopySplicedInAfterTheFormChangeIsNotTakenForTheFir
   LoginContext login{fresh, store, auto_login, platform, login_view};
   EXPECT_FALSE(LoginCheck(login));
   EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
-  EXPECT_TRUE(fresh.StoreKey.empty());
+  EXPECT_TRUE(fresh.Vault.key().empty());
   EXPECT_EQ(Bytes(), spliced);
 }
 
@@ -309,8 +312,8 @@ std::string FirstFormValue(const sealed::StoreKey& key, const std::string& secti
 TEST_F(FirstFormStore, ASerialSpeltInOtherCaseStillOpensAfterTheChangeToTheCurrentForm) {
   LogInToSession();
   EditByHand([&](ProfileDocument& d) {
-    d.Write(sec::kData, "Bank", FirstFormValue(state.StoreKey, sec::kData, "Bank", ",A,1,k7"));
-    d.Write(sec::kSerial, "BANK", FirstFormValue(state.StoreKey, sec::kSerial, "Bank", "SN-77"));
+    d.Write(sec::kData, "Bank", FirstFormValue(state.Vault.key(), sec::kData, "Bank", ",A,1,k7"));
+    d.Write(sec::kSerial, "BANK", FirstFormValue(state.Vault.key(), sec::kSerial, "Bank", "SN-77"));
     d.Write(sec::kRows, "Bank", "1");
     d.Write(sec::kCols, "Bank", "1");
   });
@@ -319,7 +322,7 @@ TEST_F(FirstFormStore, ASerialSpeltInOtherCaseStillOpensAfterTheChangeToTheCurre
 
   ASSERT_EQ(LogIn(kOldPassword), std::vector<std::string>{});
   LogInToSession();
-  ASSERT_EQ(sealed::StoreForm(store, state.StoreKey), sealed::kCurrentForm);
+  ASSERT_EQ(sealed::StoreForm(store, state.Vault.key()), sealed::kCurrentForm);
 
   EXPECT_FALSE(ShowsDataError("Bank")) << fake::GbkToUtf8(platform.LastMessage());
   EXPECT_GBK_EQ(view.SerialText(), "SN-77");
@@ -339,7 +342,7 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   if (is_protected) {
     ProtectStore("first");
   } else {
-    state.ActivePassword = "first";
+    state.Vault.BeginClassic("first");
   }
   Store(bank);
   Store(mail);
@@ -348,7 +351,7 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   fake::TypedPasswords change("first", "second");
   ASSERT_EQ(ConfirmPasswordChange(ctx, change, [] { return sealed::kMinIterations; }),
             PasswordChangeOutcome::kChanged);
-  ASSERT_EQ(state.ActivePassword, "second");
+  ASSERT_EQ(state.Vault.password(), "second");
   platform.files = {backup};
   platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};  // restore, restart later
   RestoreData(ctx);
@@ -392,16 +395,14 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   }
   // Every card of the backup still opens under the password it was made with.
   AppState next;
-  next.ActivePassword = "first";
+  next.Vault.BeginClassic("first");
   if (is_protected) {
-    sealed::Header header;
-    ASSERT_EQ(sealed::ReadHeader(store, header), sealed::HeaderStatus::kOk);
-    ASSERT_EQ(sealed::Unlock("first", header, next.StoreKey), sealed::UnlockResult::kOk);
+    ASSERT_EQ(next.Vault.BeginProtected(store, "first"), OpenResult::kOk);
   }
   for (const StoredCard* card : {&bank, &mail}) {
-    EXPECT_EQ(sealed::ReadCardSecret(store, next.StoreKey, "first", sec::kData, card->name),
+    EXPECT_EQ(sealed::ReadCardSecret(store, next.Vault.key(), "first", sec::kData, card->name),
               JoinCells(card->cells, card->separator));
-    EXPECT_EQ(sealed::ReadCardSecret(store, next.StoreKey, "first", sec::kSerial, card->name),
+    EXPECT_EQ(sealed::ReadCardSecret(store, next.Vault.key(), "first", sec::kSerial, card->name),
               card->serial);
   }
 }
@@ -416,20 +417,17 @@ TEST_P(PasswordChangedElsewhere, TheCardViewSaysSoAndOffersTheRestart) {
   if (GetParam()) {
     ProtectStore("first");
   } else {
-    state.ActivePassword = "first";
+    state.Vault.BeginClassic("first");
   }
   Store(bank);
   Store(mail);
   {
     // The other window: its own session on the same file.
     AppState other_state;
-    other_state.ActivePassword = "first";
+    other_state.Vault.BeginClassic("first");
     CardStore other_store(store.StoreFilePath());
-    other_store.SetSessionKey(&other_state.StoreKey);
     if (GetParam()) {
-      sealed::Header header;
-      ASSERT_EQ(sealed::ReadHeader(other_store, header), sealed::HeaderStatus::kOk);
-      ASSERT_EQ(sealed::Unlock("first", header, other_state.StoreKey), sealed::UnlockResult::kOk);
+      ASSERT_EQ(other_state.Vault.BeginProtected(other_store, "first"), OpenResult::kOk);
     }
     fake::FakeMainView other_view;
     fake::FakePlatform other_platform;

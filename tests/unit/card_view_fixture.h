@@ -109,24 +109,24 @@ class MainContextTest : public ::testing::Test {
   MainContextTest() {
     platform.view = &view;
     view.screens = &platform.screens;
-    state.ActivePassword = "pw";
-    store.SetSessionKey(&state.StoreKey);
+    state.Vault.BeginClassic("pw");
   }
 
   void Store(const StoredCard& card) {
     // In the store's format: classic, or sealed when the test set a store key.
     const sealed::CardLayout layout{card.rows, card.cols,
                                     card.separator.empty() ? "," : card.separator};
-    const auto serial = sealed::CardSecretValue(state.StoreKey, state.ActivePassword,
+    const auto serial = sealed::CardSecretValue(state.Vault.key(), state.Vault.password(),
                                                 sec::kSerial, card.name, layout, card.serial);
     const auto data =
-        sealed::CardSecretValue(state.StoreKey, state.ActivePassword, sec::kData, card.name,
+        sealed::CardSecretValue(state.Vault.key(), state.Vault.password(), sec::kData, card.name,
                                 layout, JoinCells(card.cells, card.separator));
     ASSERT_TRUE(serial && data);
     StoreBatch batch;
+    batch.SealWith(state.Vault.key());
     // A classic store holds the password its cards are enciphered under.
-    if (state.StoreKey.empty() && !store.FindStoreValue(sec::kConfig, "密码")) {
-      batch.Write(sec::kConfig, "密码", EncipherText(state.ActivePassword, config::kFixedKey));
+    if (state.Vault.key().empty() && !store.FindStoreValue(sec::kConfig, "密码")) {
+      batch.Write(sec::kConfig, "密码", EncipherText(state.Vault.password(), config::kFixedKey));
     }
     batch.Write(sec::kSerial, card.name, *serial)
         .Write(sec::kData, card.name, *data)
@@ -151,11 +151,18 @@ class MainContextTest : public ::testing::Test {
   // cards stored after this are sealed.
   void ProtectStore(const std::string& password) {
     sealed::Header header;
-    ASSERT_TRUE(sealed::NewHeader(password, sealed::kMinIterations, header, state.StoreKey));
+    sealed::StoreKey key;
+    ASSERT_TRUE(sealed::NewHeader(password, sealed::kMinIterations, header, key));
     StoreBatch batch;
-    sealed::WriteHeader(batch, header, state.StoreKey);
+    sealed::WriteHeader(batch, header, key);
     ASSERT_TRUE(store.Apply(batch));
-    state.ActivePassword = password;
+    state.Vault.Begin(password, std::move(key));
+  }
+
+  // A write of one entry under the session's key, as the program's own writes of the card
+  // sections are made (the card set sealed again).
+  bool WriteSealed(const char* section, const std::string& key, const std::string& value) {
+    return store.Apply(StoreBatch().SealWith(state.Vault.key()).Write(section, key, value));
   }
 
   std::string ConfigValue(const char* key) const {

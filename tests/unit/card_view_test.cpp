@@ -224,14 +224,14 @@ TEST_F(MainContextTest, ACardAfterAVeryWideOneGetsAllItsRows) {
 // another window) is not, and is told so instead.
 TEST_F(MainContextTest, ACardOfAnotherPasswordEndsInDataErrorAStoreOfAnotherPasswordIsTold) {
   Store({"邮箱", 1, 1, LettersAcross(1, 1)});  // the store's password: "pw"
-  state.ActivePassword = "other";
+  state.Vault.BeginClassic("other");
   Store({"工行", 2, 2, LettersAcross(2, 2)});
-  state.ActivePassword = "pw";
+  state.Vault.BeginClassic("pw");
   ShowCard(ctx, "工行");
   EXPECT_GBK_EQ(platform.LastMessage(), "数据错误！");
   EXPECT_GBK_EQ(grid.GetCellText(1, 1), "");
 
-  state.ActivePassword = "other";
+  state.Vault.BeginClassic("other");
   platform.answers = {MsgAnswer::kNo};
   ShowCard(ctx, "邮箱");
   EXPECT_GBK_EQ(platform.LastMessage(), kSecretChangedMessage);

@@ -315,7 +315,7 @@ fs::path ProtectedDemoStore(const fs::path& dir) {
   const fs::path path = CopyDemoStore(dir);
   CardStore store(path);
   AppState state;
-  state.ActivePassword = "demo";
+  state.Vault.BeginClassic("demo");
   EXPECT_EQ(UpgradeStore(store, state, "demo", sealed::kMinIterations).outcome,
             UpgradeOutcome::kUpgraded);
   return path;
@@ -400,19 +400,18 @@ TEST(CliProcess, CheckNamesACardWhoseSerialWasChangedAndACardSetChangedByHand) {
   // The cells put back to an older value of the same card: every card opens, the set does not.
   ASSERT_TRUE(fileio::ReplaceAtomically(store, good));
   AppState state;
-  state.ActivePassword = "demo";
   CardStore writer(store);
-  writer.SetSessionKey(&state.StoreKey);
-  sealed::Header header;
-  ASSERT_EQ(sealed::ReadHeader(writer, header), sealed::HeaderStatus::kOk);
-  ASSERT_EQ(sealed::Unlock("demo", header, state.StoreKey), sealed::UnlockResult::kOk);
-  const std::optional<std::string> plain =
-      sealed::ReadCardSecret(writer, state.StoreKey, "", sec::kData, "工行");
+  ASSERT_EQ(state.Vault.BeginProtected(writer, "demo"), OpenResult::kOk);
+  const std::optional<std::string> plain = state.Vault.OpenCells(writer, "工行");
   ASSERT_TRUE(plain);
-  ASSERT_TRUE(writer.WriteStoreValue(
-      sec::kData, "工行",
-      *sealed::SealValue(state.StoreKey, sec::kData, "工行", sealed::ReadCardLayout(writer, "工行"),
-                         *plain)));
+  const CardLayout layout = CardVault::LayoutOf(writer, "工行");
+  ASSERT_EQ(state.Vault.Change(writer,
+                               [&](CardChange& change) {
+                                 change.PutCard("工行", layout, *plain,
+                                                *state.Vault.OpenSerial(writer, "工行"));
+                                 return true;
+                               }),
+            ChangeResult::kWritten);
   EditByHand(store, sec::kData, "工行", cells);
   const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
   EXPECT_EQ(check.exit_code, 1);

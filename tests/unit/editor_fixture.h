@@ -21,7 +21,7 @@ class EditorTest : public MainContextTest {
   EditorTest() {
     ctx.windows = &windows;
     EXPECT_TRUE(store.WriteStoreValue(sec::kConfig, "密码",
-                                      EncipherText(state.ActivePassword, config::kFixedKey)));
+                                      EncipherText(state.Vault.password(), config::kFixedKey)));
   }
 
   Editor& OpenNew() {
@@ -40,10 +40,10 @@ class EditorTest : public MainContextTest {
     std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
     if (sep.empty()) sep = ",";
     return SplitBySeparator(
-        DecipherText(store.ReadStoreValue(sec::kData, name), state.ActivePassword), sep);
+        DecipherText(store.ReadStoreValue(sec::kData, name), state.Vault.password()), sep);
   }
   std::string StoredText(const std::string& name) const {
-    return DecipherText(store.ReadStoreValue(sec::kData, name), state.ActivePassword);
+    return DecipherText(store.ReadStoreValue(sec::kData, name), state.Vault.password());
   }
   std::vector<std::string> GridRow(int r) const {
     std::vector<std::string> row;

@@ -15,7 +15,7 @@
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/session/main_form.h"
-#include "core/session/password_check.h"
+#include "core/store/password_check.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
@@ -176,7 +176,7 @@ TEST_F(LockTest, TheMenuItemWipesThePasswordAndTheCardAndHidesTheWindows) {
   EXPECT_TRUE(state.Locked);
   EXPECT_TRUE(shell.hidden);
   EXPECT_EQ(windows.closed, std::vector<std::string>{"password"}) << "typed passwords stay open";
-  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
   for (const std::string& text : AllTexts()) EXPECT_TRUE(text.empty()) << text;
   EXPECT_TRUE(view.SerialText().empty());
   EXPECT_EQ(view.TimerPeriod(), 0);
@@ -250,7 +250,7 @@ TEST_F(LockTest, TheRightPasswordBringsTheCardBackAsItWas) {
   EXPECT_FALSE(state.Locked);
   EXPECT_TRUE(login_view.main_opened);
   EXPECT_FALSE(shell.hidden);
-  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(state.Vault.password(), "pw");
   EXPECT_EQ(AllTexts(), texts);
   EXPECT_EQ(view.SerialText(), "SN-9");
   EXPECT_EQ(view.SerialMasked(), serial_masked);
@@ -277,7 +277,7 @@ TEST_F(LockTest, AWrongPasswordIsRefusedAndTheProgramStaysLocked) {
   EXPECT_TRUE(state.Locked);
   EXPECT_FALSE(login_view.main_opened);
   EXPECT_TRUE(shell.hidden);
-  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
   EXPECT_TRUE(grid.GetCellText(2, 3).empty());
 }
 
@@ -285,16 +285,16 @@ TEST_F(LockTest, AProtectedStoresKeyGoesWithTheLockAndOnlyTheRightPasswordDerive
   ShowAndPick();
   ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
             UpgradeOutcome::kUpgraded);
-  ASSERT_FALSE(state.StoreKey.empty());
+  ASSERT_FALSE(state.Vault.key().empty());
   DispatchMainCommand(ctx, kCmdLock);
-  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(state.Vault.key().empty());
   EXPECT_FALSE(LoginWith("PW"));
   EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
   EXPECT_TRUE(state.Locked);
-  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(state.Vault.key().empty());
   EXPECT_TRUE(LoginWith("pw"));
   EXPECT_FALSE(state.Locked);
-  EXPECT_FALSE(state.StoreKey.empty());
+  EXPECT_FALSE(state.Vault.key().empty());
   EXPECT_EQ(grid.GetCellText(2, 3), "r2c3") << "the sealed card opens under the key derived again";
 }
 
@@ -308,18 +308,18 @@ TEST_F(LockTest, AProtectedStoresLockKeepsNoFastTestOfThePassword) {
   ASSERT_EQ(sealed::ReadHeader(store, on_file), sealed::HeaderStatus::kOk);
   DispatchMainCommand(ctx, kCmdLock);
 
-  EXPECT_FALSE(CheckMatches(state.LockCheck, "pw")) << "the classic check tells the password";
-  EXPECT_TRUE(state.LockCheck.salt.empty());
-  EXPECT_TRUE(state.LockCheck.value.empty());
-  EXPECT_TRUE(state.ActivePassword.empty());
-  EXPECT_TRUE(state.StoreKey.empty());
-  ASSERT_TRUE(state.LockHeader.has_value());
-  EXPECT_EQ(state.LockHeader->salt, on_file.salt);
-  EXPECT_EQ(state.LockHeader->iterations, on_file.iterations);
-  EXPECT_EQ(state.LockHeader->check, on_file.check);
+  EXPECT_FALSE(CheckMatches(state.Vault.lock_check(), "pw")) << "the classic check tells the password";
+  EXPECT_TRUE(state.Vault.lock_check().salt.empty());
+  EXPECT_TRUE(state.Vault.lock_check().value.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
+  EXPECT_TRUE(state.Vault.key().empty());
+  ASSERT_TRUE(state.Vault.lock_header().has_value());
+  EXPECT_EQ(state.Vault.lock_header()->salt, on_file.salt);
+  EXPECT_EQ(state.Vault.lock_header()->iterations, on_file.iterations);
+  EXPECT_EQ(state.Vault.lock_header()->check, on_file.check);
 
   EXPECT_TRUE(LoginWith("pw"));
-  EXPECT_FALSE(state.LockHeader.has_value());
+  EXPECT_FALSE(state.Vault.lock_header().has_value());
   EXPECT_EQ(grid.GetCellText(2, 3), "r2c3");
 }
 
@@ -329,7 +329,7 @@ void PutStoreOfAnotherPasswordInPlace(const CardStore& store, const std::string&
   {
     CardStore other_store(other_path);
     AppState other_state;
-    other_state.ActivePassword = password;
+    other_state.Vault.BeginClassic(password);
     ASSERT_TRUE(other_store.WriteStoreValue(sec::kConfig, key::kPassword,
                                             EncipherText(password, config::kFixedKey)));
     ASSERT_EQ(UpgradeStore(other_store, other_state, password, sealed::kMinIterations).outcome,
@@ -358,13 +358,13 @@ TEST_F(LockTest, AProtectedStoreUnlocksOnlyUnderTheSessionsPassword) {
 // in place while locked does not lend the unlock its header.
 TEST_F(LockTest, AClassicSessionDoesNotUnlockUnderAProtectedStorePutInPlace) {
   ShowAndPick();
-  ASSERT_TRUE(state.StoreKey.empty());
+  ASSERT_TRUE(state.Vault.key().empty());
   DispatchMainCommand(ctx, kCmdLock);
   PutStoreOfAnotherPasswordInPlace(store, "attacker");
 
   EXPECT_FALSE(LoginWith("attacker"));
   EXPECT_TRUE(state.Locked);
-  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
   EXPECT_TRUE(LoginWith("pw"));
   EXPECT_FALSE(state.Locked);
 }
@@ -400,7 +400,7 @@ TEST_F(LockTest, CellsEditedInPlaceAreKeptNotWipedNorReloaded) {
   grid.SetInPlaceEditing(true);
   grid.SetCellText(1, 1, "typed, not saved");
   DispatchMainCommand(ctx, kCmdLock);
-  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
   EXPECT_EQ(grid.GetCellText(1, 1), "typed, not saved");
   EXPECT_TRUE(LoginWith("pw"));
   EXPECT_EQ(grid.GetCellText(1, 1), "typed, not saved");
@@ -413,7 +413,7 @@ TEST_F(LockTest, ALockAskedForUnderAModalBoxWaitsUntilTheBoxHasGone) {
   RequestLock(ctx);
   EXPECT_FALSE(state.Locked);
   EXPECT_TRUE(state.LockPending);
-  EXPECT_EQ(state.ActivePassword, "pw") << "the handler under the box still needs it";
+  EXPECT_EQ(state.Vault.password(), "pw") << "the handler under the box still needs it";
   EXPECT_EQ(grid.GetCellText(2, 3), "r2c3");
   LockIfPending(ctx);
   EXPECT_FALSE(state.Locked);
@@ -438,7 +438,7 @@ TEST_F(LockTest, TheIdleLockComesAfterItsMinutesAndNeverWhenOff) {
   EXPECT_FALSE(state.Locked);
   IdleLockTick(ctx, 3 * 60000);
   EXPECT_TRUE(state.Locked);
-  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
 }
 
 // A box nobody answers (the backup reminder after an unattended automatic login) keeps the
@@ -449,13 +449,13 @@ TEST_F(LockTest, AnIdleLockDueUnderAnOpenBoxComesWhenTheBoxCloses) {
   shell.modal = true;
   for (std::uint32_t idle_ms : {3u * 60000u, 10u * 60000u}) IdleLockTick(ctx, idle_ms);
   EXPECT_FALSE(state.Locked) << "the handler under the box still needs the password";
-  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(state.Vault.password(), "pw");
   EXPECT_TRUE(state.LockPending);
 
   shell.modal = false;
   LockIfPending(ctx);
   EXPECT_TRUE(state.Locked);
-  EXPECT_TRUE(state.ActivePassword.empty());
+  EXPECT_TRUE(state.Vault.password().empty());
   EXPECT_TRUE(grid.GetCellText(2, 3).empty());
   EXPECT_EQ(shell.hides, 1);
 }

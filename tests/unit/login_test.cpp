@@ -48,7 +48,7 @@ struct MismatchCase {
 class LoginMismatch : public LoginTest, public ::testing::WithParamInterface<MismatchCase> {};
 
 TEST_P(LoginMismatch, WarnsEmptiesTheBoxAndChangesNothing) {
-  state.ActivePassword = GetParam().active;
+  state.Vault.BeginClassic(GetParam().active);
   state.AutoLoginFlag = true;
   WriteStore("[配置]\r\n自动登陆=假\r\n");
   view.password = GetParam().typed;
@@ -86,7 +86,7 @@ TEST_F(LoginTest, EmptyPasswordOnFirstStartLogsInAndWritesNothing) {
 }
 
 TEST_F(LoginTest, TickedStoresTheEncipheredPasswordAndSwitchesAutoLoginOn) {
-  state.ActivePassword = "工行pw";
+  state.Vault.BeginClassic("工行pw");
   WriteStore("[配置]\r\n是否总在最前=假\r\n");
   view.password = "工行pw";
   view.ticked = true;
@@ -102,7 +102,7 @@ TEST_F(LoginTest, TickedStoresTheEncipheredPasswordAndSwitchesAutoLoginOn) {
 }
 
 TEST_F(LoginTest, TickingAgainStoresTheSameText) {
-  state.ActivePassword = "pw";
+  state.Vault.BeginClassic("pw");
   view.ticked = true;
   view.password = "pw";
   ASSERT_TRUE(LoginCheck(ctx));
@@ -114,7 +114,7 @@ TEST_F(LoginTest, TickingAgainStoresTheSameText) {
 }
 
 TEST_F(LoginTest, UntickedSwitchesTheFlagOffAndKeepsAnEarlierAutoLogin) {
-  state.ActivePassword = "pw";
+  state.Vault.BeginClassic("pw");
   state.AutoLoginFlag = true;
   WriteStore("[配置]\r\n自动登陆=真\r\n");
   auto_login.value = "EARLIER,";
@@ -149,7 +149,7 @@ TEST_F(LoginTest, TickedButNotStoredIsReportedAndLeavesAutomaticLoginOff) {
     fake::FakePlatform boxes;
     fake::FakeLoginView window;
     AppState app;
-    app.ActivePassword = "pw";
+    app.Vault.BeginClassic("pw");
     app.AutoLoginFlag = true;
     LoginContext login{app, own, registry, boxes, window};
     registry.refuse_writes = c.refuse_registry;

@@ -118,7 +118,7 @@ TEST_P(PasswordRefusal, ShowsItsWarningWritesNothingAndStaysOpen) {
   EXPECT_EQ(pv.repeat_text.empty(), tc.boxes_emptied);
   EXPECT_EQ(pv.focused_new, tc.boxes_emptied);
   EXPECT_FALSE(pv.closed);
-  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(state.Vault.password(), "pw");
   EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
 }
 
@@ -144,7 +144,7 @@ TEST_F(PasswordChange, EnciphersEveryCardAgainKeepingCellsAndOrder) {
 
   EXPECT_EQ(Confirm("pw", "新密码", "新密码"), PasswordChangeOutcome::kChanged);
 
-  EXPECT_EQ(state.ActivePassword, "新密码");
+  EXPECT_EQ(state.Vault.password(), "新密码");
   EXPECT_GBK_EQ(DecipherText(store.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey),
                 "新密码");
   EXPECT_GBK_LIST_EQ(store.ListCardNames(), (std::vector<std::string>{"工行", "mail", "空白"}));
@@ -168,7 +168,7 @@ TEST_F(PasswordChange, ToTheEmptyPasswordStoresAnEmptyEntry) {
   const std::vector<StoredCard> cards = StoreThreeCards();
   EXPECT_EQ(Confirm("pw", "", ""), PasswordChangeOutcome::kChanged);
   EXPECT_EQ(store.FindStoreValue(sec::kConfig, "密码"), std::optional<std::string>(""));
-  EXPECT_EQ(state.ActivePassword, "");
+  EXPECT_EQ(state.Vault.password(), "");
   for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
 }
 
@@ -193,7 +193,7 @@ TEST_F(PasswordChange, AnEntryListedTwiceKeepsItsOwnCells) {
   for (const char* second : {"BANK", "　bank　"}) {
     SCOPED_TRACE(fake::GbkToUtf8(second));
     std::filesystem::remove(store.StoreFilePath());
-    state.ActivePassword = "pw";
+    state.Vault.BeginClassic("pw");
     pv = FakePasswordView();
     Store({"bank", 1, 1, {"", "X", "1", "v"}, ""});
     const std::string other = EncipherText(JoinCells({"", "Y", "2", "w"}, ","), "pw");
@@ -207,7 +207,7 @@ TEST_F(PasswordChange, AnEntryListedTwiceKeepsItsOwnCells) {
 
 TEST_F(PasswordChange, ACardOfTheIndependentFixtureStillShowsItsCells) {
   testing::CopyTestData("KWB-demo.ini", store.StoreFilePath());
-  state.ActivePassword = "demo";
+  state.Vault.BeginClassic("demo");
   EXPECT_EQ(Confirm("demo", "新", "新"), PasswordChangeOutcome::kChanged);
   std::vector<std::string> expected{"序号", "帐号", "密码"};
   for (int i = 0; i < 8; ++i) {
@@ -251,9 +251,9 @@ TEST_P(PasswordChangeKeeps, ACardThatDoesNotDecipherWholeStaysAsItWasAndIsNamed)
   const KeptCase& tc = GetParam();
   const std::vector<StoredCard> cards = StoreThreeCards();
   const StoredCard odd = TenByEightCard("备份卡");
-  state.ActivePassword = tc.cipher_key;
+  state.Vault.BeginClassic(tc.cipher_key);
   Store(odd);
-  state.ActivePassword = "pw";
+  state.Vault.BeginClassic("pw");
   ASSERT_TRUE(store.WriteStoreValue(sec::kRows, odd.name, tc.rows));
   const std::string odd_before = store.ReadStoreValue(sec::kData, odd.name);
 
@@ -262,7 +262,7 @@ TEST_P(PasswordChangeKeeps, ACardThatDoesNotDecipherWholeStaysAsItWasAndIsNamed)
   EXPECT_EQ(store.ReadStoreValue(sec::kData, odd.name), odd_before) << "kept byte for byte";
   const std::string text = DecipherText(odd_before, tc.cipher_key);
   EXPECT_GBK_LIST_EQ(SplitBySeparator(text, ","), odd.cells) << "still opens under its own key";
-  EXPECT_EQ(state.ActivePassword, "new");
+  EXPECT_EQ(state.Vault.password(), "new");
   EXPECT_GBK_EQ(DecipherText(store.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey),
                 "new");
   for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
@@ -283,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptCase{"fewer cells than its row count promises", "pw", "11"}));
 
 TEST_F(PasswordChange, AMessageNamesTenKeptCardsAndCountsTheRest) {
-  state.ActivePassword = "other";
+  state.Vault.BeginClassic("other");
   for (int i = 1; i <= 12; ++i) Store({"k" + std::to_string(i), 10, 8, TenByEightCard("").cells});
-  state.ActivePassword = "pw";
+  state.Vault.BeginClassic("pw");
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "密码", EncipherText("pw", config::kFixedKey)));
   EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kChanged);
   ASSERT_EQ(platform.messages.size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(PasswordChange, AnUnclosedHeaderLineInTheDataIsCarriedOverUntouched) {
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_GBK_EQ(platform.messages[0].text, "修改密码成功！");
   EXPECT_NE(FileBytes(store.StoreFilePath()).find("[数据]\r\n[odd=01,\r\n"), std::string::npos);
-  EXPECT_EQ(state.ActivePassword, "new");
+  EXPECT_EQ(state.Vault.password(), "new");
   for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
 }
 
@@ -324,7 +324,7 @@ TEST_F(PasswordChange, AStoreThatCannotBeReplacedKeepsTheOldPasswordEverywhere) 
   EXPECT_EQ(Confirm("pw", "new", "new"), PasswordChangeOutcome::kNotWritten);
 
   EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
-  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(state.Vault.password(), "pw");
   EXPECT_FALSE(pv.closed);
   EXPECT_EQ(pv.new_text, "new") << "nothing typed is lost";
   ASSERT_EQ(platform.messages.size(), 1u);
@@ -358,7 +358,7 @@ TEST_F(PasswordChange, ProtectedStoreIsSealedAgainUnderTheNewPassword) {
   sealed::StoreKey key;
   EXPECT_EQ(sealed::Unlock("旧口令", header, key), sealed::UnlockResult::kWrongPassword);
   EXPECT_EQ(sealed::Unlock("新口令", header, key), sealed::UnlockResult::kOk);
-  EXPECT_EQ(key.bytes(), state.StoreKey.bytes());
+  EXPECT_EQ(key.bytes(), state.Vault.key().bytes());
 }
 
 // A card whose [序列号] entry spells its name in other letter case than its [数据] entry: the card
@@ -378,7 +378,7 @@ TEST_P(PasswordChangeSpelling, ACardWhoseSectionsSpellItsNameInOtherCaseKeepsIts
   Store(card);
   std::string bytes = FileBytes(store.StoreFilePath());
   const std::string serial =
-      *sealed::SealValue(state.StoreKey, sec::kSerial, GetParam().sealed_under, {}, "SN-77");
+      *sealed::SealValue(state.Vault.key(), sec::kSerial, GetParam().sealed_under, {}, "SN-77");
   const std::size_t at = bytes.find("[序列号]\r\nbank=");
   ASSERT_NE(at, std::string::npos);
   const std::size_t line = at + std::string("[序列号]\r\n").size();

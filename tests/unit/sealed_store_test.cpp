@@ -79,9 +79,9 @@ TEST_F(ProtectedStoreTest, DamagedMovedOrCutValuesGiveDataErrorAndShowNothingOfT
       {"the cells in the serial's place", sec::kSerial, data},
   };
   for (const Damage& d : damages) {
-    ASSERT_TRUE(store.WriteStoreValue(sec::kData, "甲卡", data));
-    ASSERT_TRUE(store.WriteStoreValue(sec::kSerial, "甲卡", serial));
-    ASSERT_TRUE(store.WriteStoreValue(d.section, "甲卡", d.value));
+    ASSERT_TRUE(WriteSealed(sec::kData, "甲卡", data));
+    ASSERT_TRUE(WriteSealed(sec::kSerial, "甲卡", serial));
+    ASSERT_TRUE(WriteSealed(d.section, "甲卡", d.value));
     platform.messages.clear();
     view.SetSerialText("left over");
     ShowCard(ctx, "甲卡");
@@ -109,9 +109,9 @@ TEST_F(ProtectedStoreTest, DirectEditSaveSealsTheCellsAndSerialUnderTheCardsName
   const std::string data = store.ReadStoreValue(sec::kData, "卡");
   ASSERT_TRUE(data.starts_with(sealed::kSealedPrefix));
   const sealed::CardLayout layout{1, 1, ","};
-  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sealed::kCurrentForm, sec::kData, "卡", layout, data),
+  EXPECT_EQ(sealed::OpenValue(state.Vault.key(), sealed::kCurrentForm, sec::kData, "卡", layout, data),
             ",A,1,新码,");
-  EXPECT_EQ(sealed::OpenValue(state.StoreKey, sealed::kCurrentForm, sec::kSerial, "卡", layout,
+  EXPECT_EQ(sealed::OpenValue(state.Vault.key(), sealed::kCurrentForm, sec::kSerial, "卡", layout,
                               store.ReadStoreValue(sec::kSerial, "卡")),
             "新序列");
   // The length rule is the classic one on the cell text.
@@ -145,14 +145,14 @@ TEST_F(ProtectedStoreTest, LoginDerivesTheKeyOnlyForTheRightPassword) {
   login_view.password = "口令PW";
   EXPECT_FALSE(LoginCheck(login));
   EXPECT_GBK_EQ(platform.LastMessage(), "密码错误！");
-  EXPECT_TRUE(fresh.StoreKey.empty());
+  EXPECT_TRUE(fresh.Vault.key().empty());
   EXPECT_FALSE(login_view.main_opened);
 
   login_view.password = kStorePassword;
   EXPECT_TRUE(LoginCheck(login));
   EXPECT_TRUE(login_view.main_opened);
-  EXPECT_EQ(fresh.StoreKey.bytes(), state.StoreKey.bytes());
-  EXPECT_EQ(fresh.ActivePassword, kStorePassword);
+  EXPECT_EQ(fresh.Vault.key().bytes(), state.Vault.key().bytes());
+  EXPECT_EQ(fresh.Vault.password(), kStorePassword);
 }
 
 TEST_F(ProtectedStoreTest, AutomaticLoginOpensWithTheStoredPasswordAndRefusesAnother) {
@@ -160,19 +160,19 @@ TEST_F(ProtectedStoreTest, AutomaticLoginOpensWithTheStoredPasswordAndRefusesAno
   auto_login.Write(EncipherText(kStorePassword, config::kFixedKey));
   StartupDecision d = DecideStartup(store, auto_login);
   EXPECT_EQ(d.window, FirstWindow::kMain);
-  EXPECT_EQ(d.key.bytes(), state.StoreKey.bytes());
-  EXPECT_EQ(d.active_password, kStorePassword);
+  EXPECT_EQ(d.session.key().bytes(), state.Vault.key().bytes());
+  EXPECT_EQ(d.session.password(), kStorePassword);
 
   auto_login.Write(EncipherText("", config::kFixedKey));
   d = DecideStartup(store, auto_login);
   EXPECT_EQ(d.window, FirstWindow::kLogin);
   EXPECT_TRUE(d.refuse_auto_login);
-  EXPECT_TRUE(d.key.empty());
-  EXPECT_EQ(d.active_password, "");
+  EXPECT_TRUE(d.session.key().empty());
+  EXPECT_EQ(d.session.password(), "");
 }
 
 TEST_F(ProtectedStoreTest, StartupEndsWithItsMessageOnABadSetting) {
-  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kSealIterations, "99999999999"));
+  ASSERT_TRUE(WriteSealed(sec::kConfig, key::kSealIterations, "99999999999"));
   const std::string before = *fileio::ReadAll(dir / "KWB.ini");
   AppState fresh;
   EXPECT_EQ(StartupRoutine(fresh, store, auto_login, platform), FirstWindow::kNone);
@@ -247,14 +247,14 @@ TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
   const FormatSwapCase& c = GetParam();
   const StoredCard card{"工行", 1, 2, {"", "1", "2", "A", "11", "12"}, "6222"};
   // The backup, in the format the session does not have.
-  state.ActivePassword = kStorePassword;
+  state.Vault.BeginClassic(kStorePassword);
   if (!c.session_protected) ProtectStore(kStorePassword);
   Store(card);
   const std::filesystem::path backup = dir / "other.bak";
   ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
   // The running session, on a store of its own format.
   ASSERT_TRUE(std::filesystem::remove(store.StoreFilePath()));
-  state.StoreKey = sealed::StoreKey();
+  state.Vault.BeginClassic(kStorePassword);
   if (c.session_protected) ProtectStore(kStorePassword);
   Store(card);
   Show(card);

@@ -254,13 +254,13 @@ TEST_F(SealedStore, ClassicLoginCheckRefusesEveryPasswordOnAProtectedStore) {
   const StartupDecision d = DecideStartup(store, auto_login);
   EXPECT_FALSE(d.first_start);
 
-  const std::string decoy = d.active_password;
+  const std::string decoy = d.session.password();
   EXPECT_EQ(decoy, ClassicDecoyPlain());
   const std::string typed[] = {"", " ", "Tessaly protected store", decoy.substr(2),
                                "\x81" "Tessaly protected store", "mopa", "密码"};
   for (const std::string& text : typed) {
     AppState state;
-    state.ActivePassword = decoy;
+    state.Vault.BeginClassic(decoy);
     fake::FakePlatform platform;
     fake::FakeLoginView view;
     view.password = text;

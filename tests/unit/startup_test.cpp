@@ -81,7 +81,7 @@ TEST_P(StartupTest, DecidesWindowPasswordAndFlags) {
   const FirstWindow window = StartupRoutine(state, store, auto_login, platform);
 
   EXPECT_EQ(window, c.window);
-  EXPECT_GBK_EQ(state.ActivePassword, c.password);
+  EXPECT_GBK_EQ(state.Vault.password(), c.password);
   EXPECT_EQ(state.FirstStartFlag, c.first_start);
   EXPECT_EQ(state.AutoLoginFlag, c.auto_login_flag);
   EXPECT_EQ(auto_login.reads > 0, c.registry_read);
@@ -210,7 +210,7 @@ TEST(StartupCleanUp, TheTemporaryFileOfAKilledWriteIsGoneAfterTheStart) {
 
   EXPECT_FALSE(std::filesystem::exists(left));
   EXPECT_EQ(fileio::ReadAll(path), bytes);
-  EXPECT_EQ(state.ActivePassword, "pw");
+  EXPECT_EQ(state.Vault.password(), "pw");
 }
 
 }  // namespace

@@ -58,14 +58,14 @@ TEST_F(StoreUpgrade, SealsEveryCardWhateverItsLayoutAndShowsTheSameCards) {
   ASSERT_EQ(r.outcome, UpgradeOutcome::kUpgraded);
   EXPECT_EQ(r.copy, ClassicCopyFate::kRemoved);
   EXPECT_FALSE(std::filesystem::exists(CopyPath()));
-  EXPECT_FALSE(state.StoreKey.empty());
+  EXPECT_FALSE(state.Vault.key().empty());
   EXPECT_TRUE(sealed::IsProtected(store));
   for (const char* section : {sec::kData, sec::kSerial}) {
     for (const auto& [name, value] : store.SectionEntries(section))
       EXPECT_EQ(value.rfind(sealed::kSealedPrefix, 0), 0u) << fake::GbkToUtf8(name) << "=" << value;
   }
   // Its cells are sealed with the layout the file gave them, as the card set is.
-  EXPECT_GBK_EQ(sealed::ReadCardSecret(store, state.StoreKey, "", sec::kData, "工行").value_or("?"),
+  EXPECT_GBK_EQ(sealed::ReadCardSecret(store, state.Vault.key(), "", sec::kData, "工行").value_or("?"),
                 bank_text);
   for (const StoredCard& card : {cards[1]}) {
     EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
@@ -80,7 +80,7 @@ TEST_F(StoreUpgrade, SealsEveryCardWhateverItsLayoutAndShowsTheSameCards) {
 // cipher.
 TEST_F(StoreUpgrade, NoFileBesideTheUpgradedStoreGivesAwayThePasswordOrACode) {
   const std::string password = "口令Tz9#";
-  state.ActivePassword = password;
+  state.Vault.BeginClassic(password);
   const std::vector<StoredCard> cards{
       {"工行", 1, 2, {"", "甲", "乙", "1", "Kq7#x2", "梅花39"}, "6222 0200 1234"},
       {"mail", 1, 1, {"", "帐号", "1", "Vw8%ab"}, "SN-5501", ";"},
@@ -143,7 +143,7 @@ TEST_F(StoreUpgrade, AFailedWriteOrAWrongPasswordLeavesTheClassicStoreUntouched)
             UpgradeOutcome::kNotWritten);
   EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
   EXPECT_FALSE(std::filesystem::exists(CopyPath())) << "a copy of a store left classic";
-  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(state.Vault.key().empty());
   EXPECT_FALSE(sealed::IsProtected(store));
 }
 
@@ -179,7 +179,7 @@ TEST_F(StoreUpgrade, TheMenuItemExplainsAsksThePasswordAgainAndUpgrades) {
   // The next run: the automatic login's stored password opens the protected store.
   AppState next;
   ASSERT_EQ(StartupRoutine(next, store, auto_login, platform), FirstWindow::kMain);
-  EXPECT_EQ(next.StoreKey.bytes(), state.StoreKey.bytes());
+  EXPECT_EQ(next.Vault.key().bytes(), state.Vault.key().bytes());
   fake::FakeMainView next_view;
   CardGrid next_grid;
   MainContext next_ctx{next, store, next_view, platform, auto_login, next_grid};
@@ -215,7 +215,7 @@ TEST_P(UpgradeRefuses, ACardThatDoesNotDecipherAndNamesIt) {
 
   EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
   EXPECT_FALSE(std::filesystem::exists(CopyPath()));
-  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(state.Vault.key().empty());
   EXPECT_TRUE(view.IsEnabled(kCmdUpgradeStore));
   EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
   EXPECT_GBK_EQ(platform.LastMessage(),
@@ -297,7 +297,7 @@ TEST_P(UpgradeReadBack, KeepsTheClassicCopyAndSaysWhatItGivesAway) {
   UpgradeStoreCommand(watched_ctx, [] { return sealed::kMinIterations; });
 
   ASSERT_TRUE(changed);
-  EXPECT_FALSE(state.StoreKey.empty()) << "the session works on the file as it now is";
+  EXPECT_FALSE(state.Vault.key().empty()) << "the session works on the file as it now is";
   EXPECT_EQ(FileBytes(CopyPath()), classic) << "the only classic copy stays, whole";
   EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
   EXPECT_GBK_EQ(platform.LastMessage(),
@@ -445,7 +445,7 @@ TEST_P(UpgradeDeclined, ChangesNothing) {
   Upgrade();
   EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
   EXPECT_FALSE(std::filesystem::exists(CopyPath()));
-  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(state.Vault.key().empty());
   EXPECT_TRUE(view.IsEnabled(kCmdUpgradeStore));
   EXPECT_EQ(platform.messages.size(), c.last_message ? 2u : 1u);
   if (c.last_message) {
@@ -482,7 +482,7 @@ TEST_P(UpgradeFails, LeavesTheClassicStoreAsItWasAndSaysWhy) {
   Upgrade();
   EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
   EXPECT_FALSE(sealed::IsProtected(store));
-  EXPECT_TRUE(state.StoreKey.empty());
+  EXPECT_TRUE(state.Vault.key().empty());
   EXPECT_TRUE(view.IsEnabled(kCmdUpgradeStore));
   const std::string told = platform.LastMessage();
   EXPECT_NE(told.find(GetParam().why), std::string::npos) << fake::GbkToUtf8(told);
@@ -546,7 +546,7 @@ TEST_P(UpgradeLeftItsCopy, TheNextLoginRemovesItOnlyWhenItHoldsWhatTheStoreHolds
 
   platform.messages.clear();
   AppState fresh;
-  fresh.ActivePassword = "pw";  // a classic store's, as the start read it from the file
+  fresh.Vault.BeginClassic("pw");  // a classic store's, as the start read it from the file
   fake::FakeLoginView login_view;
   login_view.password = "pw";
   LoginContext login{fresh, store, auto_login, platform, login_view};

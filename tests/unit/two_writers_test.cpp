@@ -73,17 +73,16 @@ class TwoPrograms : public MainContextTest {
   // moment and none of what the moments try.
   void SetUpStore(bool protect) {
     fs::remove(store.StoreFilePath());
-    state.StoreKey = sealed::StoreKey();
-    state.ActivePassword = "pw";
+    state.Vault.BeginClassic("pw");
     ASSERT_TRUE(
         store.WriteStoreValue(sec::kConfig, key::kPassword, EncipherText("pw", config::kFixedKey)));
     if (protect) {
       if (header_key.empty()) {
         ASSERT_TRUE(sealed::NewHeader("pw", sealed::kMinIterations, header, header_key));
       }
-      state.StoreKey = sealed::StoreKey(std::string(header_key.bytes()));
+      state.Vault.Begin("pw", sealed::StoreKey(std::string(header_key.bytes()), header));
       StoreBatch batch;
-      sealed::WriteHeader(batch, header, state.StoreKey);
+      sealed::WriteHeader(batch, header, state.Vault.key());
       ASSERT_TRUE(store.Apply(batch));
     }
     Store(bank);
@@ -93,7 +92,7 @@ class TwoPrograms : public MainContextTest {
   // What the store shows for card under the session the first program ended with.
   std::optional<std::string> CellText(const AppState& session, const std::string& card) const {
     const CardStore now(store.StoreFilePath());
-    return sealed::ReadCardSecret(now, session.StoreKey, session.ActivePassword, sec::kData, card);
+    return sealed::ReadCardSecret(now, session.Vault.key(), session.Vault.password(), sec::kData, card);
   }
 
   // Runs the first program's change once per moment it looks at the file, on the store set up
@@ -111,9 +110,9 @@ class TwoPrograms : public MainContextTest {
       Moments moments{moment, 0, second};
       CardStore first_store(store.StoreFilePath(), moments.Clock());
       AppState first;
-      first.ActivePassword = state.ActivePassword;
-      first.StoreKey = sealed::StoreKey(std::string(state.StoreKey.bytes()));
-      first_store.SetSessionKey(&first.StoreKey);
+      first.Vault.Begin(state.Vault.password(),
+                        sealed::StoreKey(std::string(state.Vault.key().bytes()),
+                                         state.Vault.key().header()));
       fake::FakeMainView first_view;
       fake::FakePlatform first_platform;
       first_platform.view = &first_view;
@@ -173,9 +172,8 @@ TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
                                        : now.ReadStoreValue(sec::kConfig, key::kPassword);
     if (marker != session_marker || (!protect && sealed::IsProtected(now))) return;
     CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
-    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
-    other.SetSessionKey(&other_key);
-    saved = other.WriteStoreValue(sec::kData, bank.name, saved_value);
+    const sealed::StoreKey other_key(std::string(state.Vault.key().bytes()));
+    saved = other.Apply(StoreBatch().SealWith(other_key).SealWith(other_key).Write(sec::kData, bank.name, saved_value));
     saves += saved;
   };
   const std::string changed_text = JoinCells(Changed(bank.cells), bank.separator);
@@ -183,7 +181,7 @@ TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
       c.change, protect,
       [&] {
         saved_value =
-            *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, bank.name,
+            *sealed::CardSecretValue(state.Vault.key(), "pw", sec::kData, bank.name,
                                   sealed::ReadCardLayout(store, bank.name), changed_text);
         session_marker = protect ? ConfigValue(key::kSealSalt) : ConfigValue(key::kPassword);
       },
@@ -220,9 +218,8 @@ TEST_F(TwoPrograms, ARenameNeverUndoesASaveOfTheCardMeanwhile) {
   int saves = 0;
   const auto second = [&] {
     CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
-    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
-    other.SetSessionKey(&other_key);
-    saved = other.Apply(StoreBatch()
+    const sealed::StoreKey other_key(std::string(state.Vault.key().bytes()));
+    saved = other.Apply(StoreBatch().SealWith(other_key)
                             .Write(sec::kData, bank.name, wider_value)
                             .Write(sec::kRows, bank.name, "1")
                             .Write(sec::kCols, bank.name, "4"));
@@ -231,7 +228,7 @@ TEST_F(TwoPrograms, ARenameNeverUndoesASaveOfTheCardMeanwhile) {
   AtEveryMoment(
       Change::kRename, true,
       [&] {
-        wider_value = *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, bank.name,
+        wider_value = *sealed::CardSecretValue(state.Vault.key(), "pw", sec::kData, bank.name,
                                                {1, 4, ","}, wider_text);
       },
       second,
@@ -246,7 +243,7 @@ TEST_F(TwoPrograms, ARenameNeverUndoesASaveOfTheCardMeanwhile) {
                         saved ? wider_text : bank_text)
               << "the second program's save was undone";
         }
-        EXPECT_EQ(sealed::CheckCardSet(now, first.StoreKey), sealed::CardSetStatus::kSound);
+        EXPECT_EQ(sealed::CheckCardSet(now, first.Vault.key()), sealed::CardSetStatus::kSound);
         saved = false;
       });
   EXPECT_GT(saves, 0) << "no moment let the second program write";
@@ -263,9 +260,8 @@ TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
   const auto second = [&] {
     if (CardStore(store.StoreFilePath()).FindStoreValue(sec::kData, kNewName)) return;
     CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
-    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
-    other.SetSessionKey(&other_key);
-    saved = other.Apply(StoreBatch()
+    const sealed::StoreKey other_key(std::string(state.Vault.key().bytes()));
+    saved = other.Apply(StoreBatch().SealWith(other_key)
                             .Write(sec::kData, kNewName, new_value)
                             .Write(sec::kSerial, kNewName, new_serial)
                             .Write(sec::kRows, kNewName, "1")
@@ -275,10 +271,10 @@ TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
   AtEveryMoment(
       Change::kRename, true,
       [&] {
-        new_value = *sealed::CardSecretValue(state.StoreKey, "pw", sec::kData, kNewName,
+        new_value = *sealed::CardSecretValue(state.Vault.key(), "pw", sec::kData, kNewName,
                                              {1, 1, ","}, new_text);
         new_serial =
-            *sealed::CardSecretValue(state.StoreKey, "pw", sec::kSerial, kNewName, {}, "NEW-SN");
+            *sealed::CardSecretValue(state.Vault.key(), "pw", sec::kSerial, kNewName, {}, "NEW-SN");
       },
       second,
       [&](const AppState& first) {
@@ -288,7 +284,7 @@ TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
         for (const auto& entry : now.SectionEntries(sec::kData)) lines += entry.first == kNewName;
         EXPECT_EQ(lines, 1);
         EXPECT_GBK_EQ(CellText(first, kNewName).value_or("<does not open>"), new_text);
-        EXPECT_EQ(sealed::ReadCardSecret(now, first.StoreKey, "pw", sec::kSerial, kNewName),
+        EXPECT_EQ(sealed::ReadCardSecret(now, first.Vault.key(), "pw", sec::kSerial, kNewName),
                   std::optional<std::string>("NEW-SN"));
         EXPECT_GBK_EQ(CellText(first, bank.name).value_or("<does not open>"),
                       JoinCells(bank.cells, bank.separator))
@@ -307,8 +303,6 @@ TEST_F(TwoPrograms, ARestoreReportedDoneIsNeverWrittenOver) {
   int restores = 0;
   const auto second = [&] {
     CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
-    const sealed::StoreKey other_key(std::string(state.StoreKey.bytes()));
-    other.SetSessionKey(&other_key);
     fake::FakeMainView other_view;
     fake::FakePlatform other_platform;
     other_platform.view = &other_view;

@@ -3,9 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "build_config.h"
 #include "core/session/main_form.h"
-#include "core/store/cipher.h"
 #include "core/store/key_names.h"
 #include "core/text/secure_wipe.h"
 
@@ -46,8 +44,8 @@ void SwitchOn(MainContext& ctx) {
     ctx.state.AutoLoginFlag = false;
     SetStatus(ctx, " 设置失败。");
   };
-  if (*typed != ctx.state.ActivePassword) return fail("密码错误！");
-  if (!ctx.auto_login.Write(EncipherText(ctx.state.ActivePassword, config::kFixedKey)))
+  if (!ctx.state.Vault.PasswordIs(*typed)) return fail("密码错误！");
+  if (!ctx.auto_login.Write(ctx.state.Vault.AutoLoginValue()))
     return fail("无法写入注册表，自动登陆没有设置！");
   if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue))
     return fail("无法写入数据文件，自动登陆没有设置！");

@@ -6,7 +6,7 @@
 #include "core/session/app_state.h"
 #include "core/session/form.h"
 #include "core/store/card_store.h"
-#include "core/store/store_key.h"
+#include "core/store/card_vault.h"
 
 namespace tessaly {
 
@@ -55,7 +55,7 @@ struct LoginContext {
 
 // A click on 登陆 or Enter in the password box. Returns whether the password matched. While the
 // program is locked the typed text is checked against the lock's check of the password; the
-// right one goes back into ActivePassword and OpenMainAndClose returns to the hidden main
+// right one gives the session back (CardVault::Unlock) and OpenMainAndClose returns to the hidden main
 // window, the tick of 自动登陆 aside. With 自动登陆
 // ticked, a registry value or store entry that cannot be written is reported and leaves
 // AutoLoginFlag off; the main window opens all the same.
@@ -65,6 +65,6 @@ bool LoginCheck(LoginContext& ctx);
 // not as this program last wrote it, tells the user once and seals it as it now is, so the next
 // login is quiet unless the file is changed outside the program again. A store of the first form
 // has nothing to check yet.
-void TellOfOutsideChanges(CardStore& store, const sealed::StoreKey& key, Platform& platform);
+void TellOfOutsideChanges(CardStore& store, const CardVault& vault, Platform& platform);
 
 }  // namespace tessaly

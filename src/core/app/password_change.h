@@ -9,6 +9,7 @@
 #include "core/app/store_upgrade.h"
 #include "core/session/main_context.h"
 #include "core/store/card_store.h"
+#include "core/store/card_vault.h"
 
 namespace tessaly {
 
@@ -25,32 +26,9 @@ class PasswordView {
   virtual void Close() = 0;
 };
 
-// Whether a card's plain text holds the (行数 + 1) x (列数 + 1) cells its layout promises: the
-// test the loader makes before it shows a card.
-bool FillsCard(const CardStore& store, const std::string& name, std::string_view plain);
-
-// [配置] 密码 under the new password and every [数据] entry deciphered under the old password
-// and enciphered under the new one, each entry in its place. A card whose text does not come
-// out under the old password as the cells its 行数 and 列数 promise (restored from a backup made
-// under another password, or damaged) is left exactly as it is: enciphered again, the cut text
-// would be lost under every password. Its name goes to kept when given.
-StoreBatch PasswordChangeBatch(const CardStore& store, std::string_view old_password,
-                               std::string_view new_password,
-                               std::vector<std::string>* kept = nullptr);
-
 // The names of the cards a change left as they were, for its message ("、" between them); a
 // long list is cut after ten names.
 std::string KeptCardsText(const std::vector<std::string>& kept);
-
-// At a login to a protected store of the first form (made by the version before the layout and
-// the card set were sealed): the store is brought to the current form as a password change to
-// the same password would, under a new salt and check value with the same count, every value
-// sealed again, in one replacement; on success state.StoreKey is the new key. Under the old salt
-// the values of the first form would stay valid beside the new ones, and putting an older copy's
-// back (a backup's check value and cards, a card removed, a serial emptied) would pass for a store
-// of the first form. False, changing nothing, when the store is not of the first form under the
-// session's key, or cannot be written (its card writes are then refused too).
-bool BringToCurrentForm(CardStore& store, AppState& state);
 
 enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
 

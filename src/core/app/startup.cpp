@@ -2,7 +2,6 @@
 
 #include "build_config.h"
 #include "core/app/login.h"
-#include "core/app/password_change.h"
 #include "core/app/store_upgrade.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
@@ -13,44 +12,34 @@ namespace tessaly {
 
 StartupDecision DecideStartup(const CardStore& store, AutoLoginValueStore& auto_login) {
   StartupDecision d;
-  sealed::Header header;
-  const bool is_protected = sealed::IsProtected(store);
+  const bool is_protected = CardVault::IsProtectedStore(store);
   if (is_protected) {
-    d.header = sealed::ReadHeader(store, header);
-    if (d.header != sealed::HeaderStatus::kOk) {
+    if (!CardVault::HeaderUsable(store, &d.header_problem)) {
       d.window = FirstWindow::kNone;
       return d;
     }
   } else if (store.Exists()) {
-    // Copied, then wiped: a short password moved out of a string stays in it.
-    std::string password = sealed::StoredClassicPassword(store);
-    d.active_password.assign(password);
+    std::string password = CardVault::StoredClassicPassword(store);
+    d.session.BeginClassic(password);
     SecureWipe(password);
   } else {
     d.first_start = true;
+    d.session.BeginClassic("");
   }
   if (!IsTrueText(store.ReadStoreValue(sec::kConfig, key::kAutoLogin, kFalse))) return d;
 
   d.auto_login = true;
   // An empty or unreadable value deciphers to the empty text, which matches an empty password.
   const AutoLoginText stored = auto_login.Read();
-  if (is_protected) {
-    // The value holds the password itself; it is right when it opens the store. A derivation the
-    // platform refuses is treated as a refusal: the login window then says what went wrong.
-    std::string password = DecipherText(stored.cipher_text, config::kFixedKey);
-    WipeOnExit<std::string> wipe(password);
-    if (sealed::Unlock(password, header, d.key) == sealed::UnlockResult::kOk) {
-      d.active_password.assign(password);
-      d.window = FirstWindow::kMain;
-      d.protect_auto_login = stored.classic;
-    } else {
-      d.refuse_auto_login = true;
-    }
-    return d;
-  }
   std::string password = DecipherText(stored.cipher_text, config::kFixedKey);
   WipeOnExit<std::string> wipe(password);
-  if (password == d.active_password) {
+  // On a protected store the value holds the password itself; it is right when it opens the
+  // store. A derivation the platform refuses is treated as a refusal: the login window then says
+  // what went wrong.
+  const bool accepted = is_protected
+                            ? d.session.BeginProtected(store, password) == OpenResult::kOk
+                            : d.session.PasswordIs(password);
+  if (accepted) {
     d.window = FirstWindow::kMain;
     d.protect_auto_login = stored.classic;
   } else {
@@ -63,8 +52,6 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
                            Platform& platform) {
   // Before anything is read or written: copies of the store left by writes that were killed.
   fileio::RemoveStaleTemporaries(store.StoreFilePath());
-  // A protected store's card writes seal its card set with the key of this run's login.
-  store.SetSessionKey(&state.StoreKey);
   switch (store.Condition()) {
     case StoreCondition::kNotGbk:
       platform.ShowMessage(kStoreNotGbkMessage, MsgButtons::kOk, MsgIcon::kError);
@@ -77,13 +64,11 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
       break;
   }
   StartupDecision d = DecideStartup(store, auto_login);
-  if (d.header != sealed::HeaderStatus::kOk) {
-    platform.ShowMessage(sealed::HeaderMessage(d.header), MsgButtons::kOk, MsgIcon::kError);
+  if (!d.header_problem.empty()) {
+    platform.ShowMessage(d.header_problem, MsgButtons::kOk, MsgIcon::kError);
     return FirstWindow::kNone;
   }
-  state.ActivePassword.assign(d.active_password);
-  SecureWipe(d.active_password);
-  state.StoreKey = std::move(d.key);
+  state.Vault = std::move(d.session);
   state.FirstStartFlag = d.first_start;
   state.AutoLoginFlag = d.auto_login;
   if (d.refuse_auto_login) {
@@ -91,13 +76,13 @@ FirstWindow StartupRoutine(AppState& state, CardStore& store, AutoLoginValueStor
     store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kFalse);
   }
   // A failed rewrite leaves the classic value, which the next start accepts again.
-  if (d.protect_auto_login) auto_login.Write(EncipherText(state.ActivePassword, config::kFixedKey));
+  if (d.protect_auto_login) auto_login.Write(state.Vault.AutoLoginValue());
   if (d.window == FirstWindow::kMain) {
-    if (!state.StoreKey.empty()) {
-      TellOfOutsideChanges(store, state.StoreKey, platform);
-      BringToCurrentForm(store, state);
+    if (state.Vault.IsProtectedSession()) {
+      TellOfOutsideChanges(store, state.Vault, platform);
+      state.Vault.BringToCurrentForm(store);
     }
-    FinishInterruptedUpgrade(store, state.StoreKey, state.ActivePassword, platform);
+    FinishInterruptedUpgrade(store, state.Vault, platform);
   }
   return d.window;
 }

@@ -6,7 +6,7 @@
 #include "core/platform/platform.h"
 #include "core/session/app_state.h"
 #include "core/store/card_store.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
 
 namespace tessaly {
 
@@ -25,7 +25,6 @@ inline constexpr const char kStoreUnreadableMessage[] =
     "为免在没有数据的情况下修改它，本程序将退出。";
 
 struct StartupDecision {
-  std::string active_password;
   bool first_start = false;  // no store file existed
   bool auto_login = false;   // [配置] 自动登陆 was exactly "真"
   FirstWindow window = FirstWindow::kLogin;
@@ -34,10 +33,11 @@ struct StartupDecision {
   // The automatic login was accepted from a value in the classic form, which is written again
   // in the protected one.
   bool protect_auto_login = false;
-  // A protected store (core/store/sealed.h): its settings as read, and the key derived for an
-  // accepted automatic login. active_password is then the password of that login, else empty.
-  sealed::HeaderStatus header = sealed::HeaderStatus::kOk;
-  sealed::StoreKey key;
+  // The session decided: a classic store's stored password, or for a protected store the password
+  // and key of an accepted automatic login (else nothing).
+  CardVault session;
+  // A protected store whose settings cannot be used: the user's message (window is kNone).
+  std::string header_problem;
 };
 
 // Reads only; the registry value is read only when automatic login is switched on.

@@ -1,222 +1,19 @@
 #include "core/app/store_upgrade.h"
 
-#include <algorithm>
-#include <limits>
 #include <optional>
-#include <set>
 
 #include "core/app/password_change.h"
 #include "core/session/main_form.h"
-#include "core/store/cipher.h"
-#include "core/store/file_io.h"
-#include "core/store/key_names.h"
-#include "core/store/profile.h"
-#include "core/store/sealed.h"
-#include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
-std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path) {
-  std::filesystem::path copy = store_path;
-  copy += ".classic.bak";
-  return copy;
-}
-
-namespace {
-
-// Whether the cell text is what the program can have saved for a card: text that converting to
-// code page 936 gives (IsCp936Text: the euro sign included), with no control character but a
-// pasted tab, ending with the card's separator (every cell is followed by it). A value of
-// another password deciphers to bytes that pass this about never, even for a card of a few
-// cells; taking such bytes for the card would seal them as its cells and let the classic copy,
-// the one place they could still be read, go.
-bool IsSavedCardText(std::string_view text, std::string_view separator) {
-  if (!IsCp936Text(text) || !text.ends_with(separator)) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b < 0x20 && b != '\t') || b == 0x7F;
-  });
-}
-
-// The cell text of a classic [数据] value when it deciphers under password, byte for byte (no
-// zero byte cuts it short), to a text the program can have saved for a card of this separator;
-// nullopt for a value of another password or a damaged one. Such a value, kept in the classic
-// cipher inside the protected file, would test guesses at the password with no derivation to
-// slow them.
-std::optional<std::string> DecipherWhole(std::string_view value, std::string_view password,
-                                         std::string_view separator) {
-  if (value.empty()) return std::string();
-  if (!IsCipherTextForm(value)) return std::nullopt;
-  std::string plain = DecipherText(value, password);
-  if (plain.size() == value.size() / 3 && IsSavedCardText(plain, separator)) return plain;
-  SecureWipe(plain);
-  return std::nullopt;
-}
-
-// A value the upgrade writes, kept to be read back from the new file.
-struct SealedValue {
-  std::string_view section;
-  std::string name;  // the card list's spelling
-  std::string plain;
-};
-
-struct SealedValues {
-  // Its storage is wiped when the list grows: the texts it moves may be short ones, held inside
-  // the elements themselves.
-  std::vector<SealedValue, WipingAllocator<SealedValue>> values;
-  ~SealedValues() { Wipe(); }
-  void Wipe() {
-    for (SealedValue& value : values) SecureWipe(value.plain);
-    values.clear();
-  }
-};
-
-// The cards of the file at path as the program reads them under key: the names of those whose
-// value does not open to what was sealed. One entry, "", when the file would not open at the
-// next login as it opens now: its settings are not the ones written (a salt or count that derives
-// another key from the same password, a format name this program refuses) or the key does not
-// open its check value. Anything that cannot be read back is a difference.
-std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
-                                             const sealed::Header& header,
-                                             const sealed::StoreKey& key,
-                                             const std::vector<SealedValue, WipingAllocator<SealedValue>>& values) {
-  // Read once from the disk: the upgrade still holds the write lock, so the file cannot change
-  // under the many lookups below, which then need not ask the file system each time.
-  StoreClock once;
-  once.stamp = [](const std::filesystem::path&) {
-    return std::optional<fileio::Stamp>(fileio::Stamp{});
-  };
-  once.now = [] { return std::numeric_limits<std::int64_t>::max() / 2; };
-  const CardStore written(path, once);
-  sealed::Header on_file;
-  if (sealed::ReadHeader(written, on_file) != sealed::HeaderStatus::kOk ||
-      on_file.salt != header.salt || on_file.iterations != header.iterations ||
-      !sealed::KeyFitsStore(written, key, "")) {
-    return {""};
-  }
-  std::vector<std::string> differ;
-  for (const SealedValue& value : values) {
-    std::optional<std::string> read =
-        sealed::ReadCardSecret(written, key, "", value.section, value.name);
-    const bool same = read && *read == value.plain;
-    if (read) SecureWipe(*read);
-    if (!same && std::find(differ.begin(), differ.end(), value.name) == differ.end())
-      differ.push_back(value.name);
-  }
-  return differ;
-}
-
-}  // namespace
-
 UpgradeResult UpgradeStore(CardStore& store, AppState& state, std::string_view password,
                            std::uint32_t iterations) {
-  UpgradeResult result;
-  if (sealed::IsProtected(store)) {
-    result.outcome = UpgradeOutcome::kAlreadyProtected;
-    return result;
-  }
-  if (password != state.ActivePassword) {
-    result.outcome = UpgradeOutcome::kWrongPassword;
-    return result;
-  }
-  // The slow derivation depends on nothing in the file, so it comes before the write lock.
-  sealed::Header header;
-  sealed::StoreKey key;
-  if (!sealed::NewHeader(password, iterations, header, key)) {
-    result.outcome = UpgradeOutcome::kSealFailed;
-    return result;
-  }
-  const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
-  bool copied = false;
-  SealedValues sealed_values;
-  UpgradeOutcome declined = UpgradeOutcome::kNotWritten;
-
-  const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
-    if (sealed::IsProtected(fresh)) {
-      declined = UpgradeOutcome::kAlreadyProtected;
-      return false;
-    }
-    // Every 密码 line goes, a second one (a hand edit) included: each holds the password under
-    // the fixed key. WriteHeader puts the decoy in their place.
-    std::vector<std::pair<std::string, std::string>> config = fresh.SectionEntries(sec::kConfig);
-    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_config(config);
-    for (const auto& entry : config) {
-      if (ProfileDocument::KeyName(entry.first) == key::kPassword) {
-        batch.Delete(sec::kConfig, key::kPassword);
-      }
-    }
-    sealed::WriteHeader(batch, header, key);
-    // Each section is written whole: the second line of a name (other letter case, other
-    // spaces), which no lookup reaches, is sealed under the same name like the first, so that no
-    // classic value or serial in clear stays. A line without a name (an empty item in the list
-    // that opens nothing) is left out.
-    std::vector<std::pair<std::string, std::string>> entries[2];
-    const bool sealed_all = sealed::ForEachCardSecret(fresh, [&](const sealed::CardSecretEntry& e) {
-      const bool data = e.section == sec::kData;
-      std::optional<std::string> plain =
-          data ? DecipherWhole(e.value, password, sealed::ReadCardLayout(fresh, e.name).separator)
-               : e.value;
-      if (!plain || !ProfileDocument::IsWritableKey(e.entry_key)) {
-        if (plain) SecureWipe(*plain);
-        if (std::find(result.foreign.begin(), result.foreign.end(), e.name) ==
-            result.foreign.end()) {
-          result.foreign.push_back(e.name);
-        }
-        return true;
-      }
-      const std::optional<std::string> sealed_value = sealed::SealValue(
-          key, e.section, e.name,
-          data ? sealed::ReadCardLayout(fresh, e.name) : sealed::CardLayout{}, *plain);
-      // Copied, then wiped: a short text moved out of a string stays behind in it.
-      if (e.first) sealed_values.values.push_back({e.section, e.name, *plain});
-      SecureWipe(*plain);
-      if (!sealed_value) return false;
-      entries[data ? 0 : 1].emplace_back(e.entry_key, *sealed_value);
-      return true;
-    });
-    if (!sealed_all) {
-      declined = UpgradeOutcome::kSealFailed;
-      return false;
-    }
-    batch.ReplaceSectionEntries(sec::kData, std::move(entries[0]));
-    batch.ReplaceSectionEntries(sec::kSerial, std::move(entries[1]));
-    if (!result.foreign.empty()) {
-      declined = UpgradeOutcome::kForeignCards;
-      return false;
-    }
-    // Made of the file as it is under the lock, the one the batch is built from.
-    copied = fileio::CopyVerified(store.StoreFilePath(), copy_path);
-    if (!copied) {
-      declined = UpgradeOutcome::kCopyFailed;
-      return false;
-    }
-    return true;
-  };
-  const auto written = [&] {
-    result.unverified = ReadBackDifferences(store.StoreFilePath(), header, key, sealed_values.values);
-    if (!result.unverified.empty()) {
-      result.copy = ClassicCopyFate::kKept;
-    } else if (!fileio::OverwriteAndRemove(copy_path)) {
-      result.copy = ClassicCopyFate::kNotRemoved;
-    }
-  };
-
-  switch (store.ApplyBuilt(build, written)) {
-    case CardStore::Built::kWritten:
-      state.StoreKey = std::move(key);
-      result.outcome = UpgradeOutcome::kUpgraded;
-      return result;
-    case CardStore::Built::kDeclined: result.outcome = declined; break;
-    case CardStore::Built::kNotWritten: result.outcome = UpgradeOutcome::kNotWritten; break;
-  }
-  // The store is still the classic file this copies; no copy of it is left lying about.
-  if (copied) fileio::OverwriteAndRemove(copy_path);
-  if (result.outcome != UpgradeOutcome::kForeignCards) result.foreign.clear();
-  return result;
+  return state.Vault.Upgrade(store, password, iterations);
 }
 
-std::uint32_t MachineIterations() { return sealed::CalibrateIterations(); }
+std::uint32_t MachineIterations() { return CardVault::MachineIterations(); }
 
 namespace {
 
@@ -282,46 +79,20 @@ std::string SuccessText(const UpgradeResult& result, const std::string& copy_nam
 
 }  // namespace
 
-void FinishInterruptedUpgrade(const CardStore& store, const sealed::StoreKey& key,
-                              std::string_view password, Platform& platform) {
-  const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
-  std::error_code error;
-  if (!std::filesystem::exists(copy_path, error)) return;
-  // A classic store reads its cards under the password, a protected one under the key.
-  const std::string_view store_password = key.empty() ? password : std::string_view();
-  const CardStore copy(copy_path);
-  bool same = copy.Condition() == StoreCondition::kReadable && !sealed::IsProtected(copy);
-  if (same) {
-    std::string stored = sealed::StoredClassicPassword(copy);
-    same = stored == password;
-    SecureWipe(stored);
-  }
-  // Each card of the copy, as a lookup reads it, against the same card of the store.
-  same = same && sealed::ForEachCardSecret(copy, [&](const sealed::CardSecretEntry& e) {
-    if (!e.first) return true;
-    std::optional<std::string> before =
-        e.section == sec::kData
-            ? DecipherWhole(e.value, password, sealed::ReadCardLayout(copy, e.name).separator)
-            : e.value;
-    std::optional<std::string> now =
-        sealed::ReadCardSecret(store, key, store_password, e.section, e.name);
-    const bool equal = before && now && *before == *now;
-    if (before) SecureWipe(*before);
-    if (now) SecureWipe(*now);
-    return equal;
-  });
-  if (same && fileio::OverwriteAndRemove(copy_path)) return;
-  const std::string copy_name = copy_path.filename().string();
+void FinishInterruptedUpgrade(const CardStore& store, const CardVault& vault, Platform& platform) {
+  if (vault.FinishInterruptedUpgrade(store) != LeftCopy::kStays) return;
+  const std::string copy_name = ClassicCopyPath(store.StoreFilePath()).filename().string();
   const std::string warning =
-      key.empty() ? "注意：" + copy_name + " 是一次没有完成的升级留下的原数据文件副本，其中的密码"
-                    "只用固定的密钥加密，任何拿到这个文件的人都能从中读出它保存时的密码和所有密保卡。"
-                  : CopyWarning(copy_name);
+      vault.IsProtectedSession()
+          ? CopyWarning(copy_name)
+          : "注意：" + copy_name + " 是一次没有完成的升级留下的原数据文件副本，其中的密码"
+            "只用固定的密钥加密，任何拿到这个文件的人都能从中读出它保存时的密码和所有密保卡。";
   platform.ShowMessage(warning + "\r\n请核对密保卡后，把这个副本移到安全的地方或删除。",
                        MsgButtons::kOk, MsgIcon::kWarning);
 }
 
 void UpgradeStoreCommand(MainContext& ctx, std::uint32_t (*iterations)()) {
-  if (sealed::IsProtected(ctx.store)) {
+  if (CardVault::IsProtectedStore(ctx.store)) {
     ctx.view.SetEnabled(kCmdUpgradeStore, false);
     AskWithTopSuspended(ctx, FailureText(UpgradeOutcome::kAlreadyProtected, ""), MsgButtons::kOk,
                         MsgIcon::kInformation);
@@ -343,7 +114,7 @@ void UpgradeStoreCommand(MainContext& ctx, std::uint32_t (*iterations)()) {
     return;
   }
   WipeOnExit<std::string> wipe_typed(*typed);
-  if (*typed != ctx.state.ActivePassword) {
+  if (!ctx.state.Vault.PasswordIs(*typed)) {
     AskWithTopSuspended(ctx, "密码错误！", MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }

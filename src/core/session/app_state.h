@@ -4,9 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/session/password_check.h"
-#include "core/store/sealed.h"
-#include "core/store/store_key.h"
+#include "core/store/card_vault.h"
 
 namespace tessaly {
 
@@ -17,9 +15,9 @@ struct Point {
 };
 
 struct AppState {
-  std::string ActivePassword;
-  // The derived key of a protected store, from login until exit; empty for a classic store.
-  sealed::StoreKey StoreKey;
+  // The session's password and, for a protected store, its key: every card read and write goes
+  // through it.
+  CardVault Vault;
   bool FirstStartFlag = false;
   bool AutoLoginFlag = false;
   bool EditorDirtyFlag = false;
@@ -51,14 +49,11 @@ struct AppState {
 
   // Minutes without keyboard or mouse input after which the program locks itself; 0: never.
   std::int32_t IdleLockMinutes = 0;
-  // While locked the password is wiped: only its check is kept (for a protected store the file's
-  // salt, count and check value instead, which cost a derivation per guess), and the card whose
-  // cells were wiped, to show it again after the right password.
+  // While locked the password is wiped (CardVault::Lock keeps only what tells it again), and the
+  // card whose cells were wiped is kept, to show it again after the right password.
   bool Locked = false;
   // A lock asked for while a modal box was open; it happens once the box has gone.
   bool LockPending = false;
-  PasswordCheck LockCheck;
-  std::optional<sealed::Header> LockHeader;
   std::string LockedCard;
   bool LockWipedCells = false;
 };

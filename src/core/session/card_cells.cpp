@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/grid/card_grid.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
@@ -11,19 +11,16 @@ namespace tessaly {
 
 bool SessionOpensStore(const CardStore& store, const AppState& state) {
   return store.Condition() != StoreCondition::kReadable ||
-         sealed::KeyFitsStore(store, state.StoreKey, state.ActivePassword);
+         state.Vault.OpensStore(store);
 }
 
 std::optional<std::vector<std::string>> ReadCardPieces(const CardStore& store,
                                                        const AppState& state,
                                                        const std::string& name) {
-  std::optional<std::string> data =
-      sealed::ReadCardSecret(store, state.StoreKey, state.ActivePassword, sec::kData, name);
+  std::optional<std::string> data = state.Vault.OpenCells(store, name);
   WipeOnExit<std::optional<std::string>> wipe_data(data);
   if (!data) return std::nullopt;
-  std::string separator = store.ReadStoreValue(sec::kSeparator, name, ",");
-  if (separator.empty()) separator = ",";
-  return SplitBySeparator(*data, separator);
+  return SplitBySeparator(*data, CardVault::LayoutOf(store, name).separator);
 }
 
 CardCells::CardCells(int rows, int cols, std::vector<std::string> texts)
@@ -45,8 +42,9 @@ const std::string& CardCells::At(int row, int col) const {
 
 std::optional<CardCells> ReadCardCells(const CardStore& store, const AppState& state,
                                        const std::string& name) {
-  const long long rows = static_cast<long long>(TextToInt(store.ReadStoreValue(sec::kRows, name, "10"))) + 1;
-  const long long cols = static_cast<long long>(TextToInt(store.ReadStoreValue(sec::kCols, name, "8"))) + 1;
+  const CardLayout layout = CardVault::LayoutOf(store, name);
+  const long long rows = static_cast<long long>(layout.rows) + 1;
+  const long long cols = static_cast<long long>(layout.cols) + 1;
   if (rows < 1 || cols < 1 || rows * cols > CardGrid::kMaxCells) return std::nullopt;
   std::optional<std::vector<std::string>> pieces = ReadCardPieces(store, state, name);
   if (!pieces) return std::nullopt;

@@ -220,7 +220,7 @@ bool CardStore::Apply(const StoreBatch& batch) {
   ProfileDocument& doc = *cache_->doc;
   cache_->names.reset();
   sealed::ProtectedWrite seal;
-  if (!seal.Begin(doc, batch, session_key_)) return false;
+  if (!seal.Begin(doc, batch)) return false;
 
   for (const StoreBatch::Op& op : batch.ops()) {
     switch (op.kind) {

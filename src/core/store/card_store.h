@@ -113,10 +113,17 @@ class StoreBatch {
   // Replaces every entry of the section by these, in this order.
   StoreBatch& ReplaceSectionEntries(std::string section,
                                     std::vector<std::pair<std::string, std::string>> entries);
-  // On a protected store: the key this batch's card set is sealed with, instead of the session's
-  // (a batch that writes a new key's header). key must outlive the Apply.
+  // On a protected store: the key this batch's card set is sealed with (the session's, or for a
+  // batch that writes a new key's header, that key); without one a protected store takes only
+  // changes of its settings. key must outlive the Apply.
   StoreBatch& SealWith(const sealed::StoreKey& key) {
     seal_key_ = &key;
+    return *this;
+  }
+  // For a batch that writes a new key's header: the key that opens the store as it is before
+  // the change (the session's). Without it the seal key must.
+  StoreBatch& OpenWith(const sealed::StoreKey& key) {
+    open_key_ = &key;
     return *this;
   }
   // The card set as it is now, changed outside the program or not, is sealed as the program's:
@@ -127,6 +134,7 @@ class StoreBatch {
   }
   bool empty() const { return ops_.empty(); }
   const sealed::StoreKey* seal_key() const { return seal_key_; }
+  const sealed::StoreKey* open_key() const { return open_key_ != nullptr ? open_key_ : seal_key_; }
   bool accepts_outside_changes() const { return accept_outside_changes_; }
 
   struct Op {
@@ -139,6 +147,7 @@ class StoreBatch {
  private:
   std::vector<Op> ops_;
   const sealed::StoreKey* seal_key_ = nullptr;
+  const sealed::StoreKey* open_key_ = nullptr;
   bool accept_outside_changes_ = false;
 };
 
@@ -195,10 +204,6 @@ class CardStore {
   // The store's write lock, waited for as a change waits, for a write that goes round the store
   // (a restore's copy over the file).
   fileio::WriteLock LockForWriting() const;
-  // The session's key, which the writes of a protected store seal its card set with
-  // (sealed::ProtectedWrite); it is read at each write, so it follows a login, a lock or a
-  // password change. Without it a protected store takes only changes of its settings.
-  void SetSessionKey(const sealed::StoreKey* key) { session_key_ = key; }
   // Every entry of [数据], in file order, each name as a lookup finds it
   // (ProfileDocument::KeyName: blanks, tabs and full-width spaces trimmed at both ends).
   CardNameList ListCardNames() const;
@@ -216,7 +221,6 @@ class CardStore {
   std::filesystem::path path_;
   StoreClock clock_;
   bool lock_held_ = false;  // by ApplyBuilt, whose Apply then takes no second hold
-  const sealed::StoreKey* session_key_ = nullptr;
   struct Cache;
   mutable std::unique_ptr<Cache> cache_;
 };

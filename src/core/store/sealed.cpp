@@ -474,28 +474,24 @@ bool SealMissingSerials(ProfileDocument& doc, const StoreKey& key) {
 
 }  // namespace
 
-bool ProtectedWrite::Begin(const ProfileDocument& doc, const StoreBatch& batch,
-                           const StoreKey* session_key) {
+bool ProtectedWrite::Begin(const ProfileDocument& doc, const StoreBatch& batch) {
   batch_ = &batch;
-  session_key_ = session_key;
   covered_ = TouchesSealedData(batch);
   was_protected_ = doc.Find(sec::kConfig, key::kSealFormat).has_value();
   if (!covered_ || !was_protected_) return true;
   // The key of the session that changes the store must open it as it is now: a store put in
   // place meanwhile under another password would get cards nobody can open.
-  for (const StoreKey* key : {session_key, batch.seal_key()}) {
-    if (key == nullptr || key->empty()) continue;
-    if (const std::optional<int> form = FormOf(doc, *key)) {
-      was_sound_ = *form == kFirstForm || CardSetSealFits(doc, *key);
-      return true;
-    }
-  }
-  return false;
+  const StoreKey* key = batch.open_key();
+  if (key == nullptr || key->empty()) return false;
+  const std::optional<int> form = FormOf(doc, *key);
+  if (!form) return false;
+  was_sound_ = *form == kFirstForm || CardSetSealFits(doc, *key);
+  return true;
 }
 
 bool ProtectedWrite::Finish(ProfileDocument& doc) {
   if (!covered_ || !doc.Find(sec::kConfig, key::kSealFormat)) return true;
-  const StoreKey* key = batch_->seal_key() != nullptr ? batch_->seal_key() : session_key_;
+  const StoreKey* key = batch_->seal_key();
   if (key == nullptr || key->empty()) return false;
   const std::optional<int> form = FormOf(doc, *key);
   if (!form) return false;

@@ -187,7 +187,8 @@ inline constexpr const char kChangedOutsideMessage[] =
 
 // The step of every write of the store, run by CardStore::Apply under its write lock on the
 // document read afresh: on a protected store a change of a card section or of the key settings
-// (or a batch that carries a key) is made with the key, which must open the store's check value
+// (or a batch that carries a key) is made with the batch's key (StoreBatch::SealWith, which
+// CardVault's transactions set), which must open the store's check value
 // as it is before and after the change, else the write is refused; so is a change of the cards
 // of a store of the first form under the key of its own salt (a batch that writes a new header
 // brings it to the current form). After the change a missing serial is sealed empty and 卡片校验
@@ -197,13 +198,12 @@ inline constexpr const char kChangedOutsideMessage[] =
 class ProtectedWrite {
  public:
   // Before the batch's changes. False refuses the write.
-  bool Begin(const ProfileDocument& doc, const StoreBatch& batch, const StoreKey* session_key);
+  bool Begin(const ProfileDocument& doc, const StoreBatch& batch);
   // After them. False refuses the write (the document then holds changes the file must not).
   bool Finish(ProfileDocument& doc);
 
  private:
   const StoreBatch* batch_ = nullptr;
-  const StoreKey* session_key_ = nullptr;
   bool covered_ = false;
   bool was_protected_ = false;
   bool was_sound_ = true;

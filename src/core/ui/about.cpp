@@ -3,7 +3,7 @@
 #include <string>
 
 #include "build_config.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
 #include "core/ui/modeless_windows.h"
 
 namespace tessaly {
@@ -34,7 +34,7 @@ std::string NewVersionUrl() {
 }
 
 std::string StoreFormatText(const CardStore& store) {
-  return sealed::IsProtected(store) ? "数据文件格式：强加密（PBKDF2 + AES-256-GCM）"
+  return CardVault::IsProtectedStore(store) ? "数据文件格式：强加密（PBKDF2 + AES-256-GCM）"
                                     : "数据文件格式：经典格式";
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/output/hotkey_service.h"
 #include "core/session/main_form.h"
+#include "core/store/card_vault.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
 
@@ -76,8 +77,7 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
   if (!IsStoreFile(ctx, *chosen)) {
     // Under the store's write lock: a change another program builds from the file meanwhile
     // would otherwise be written over the restored store, and the restore lost unseen.
-    const fileio::WriteLock lock = ctx.store.LockForWriting();
-    restored = lock.held() && fileio::CopyVerified(*chosen, ctx.store.StoreFilePath());
+    restored = CardVault::Restore(ctx.store, *chosen);
   }
   if (!restored) {
     SetStatus(ctx, " 恢复数据失败！");

@@ -24,12 +24,6 @@ CardOrderList LoadCardOrderList(const CardStore& store);
 // "下移" on the bottom name puts it at the top. Nothing happens without a selection.
 void MoveSelectedName(CardOrderList& list, OrderMove move);
 
-// The [数据] entries in the order of names, each value carried over whole. Entries the list does
-// not name (cards saved or renamed while the window was open) stay, before the reordered ones;
-// a listed name without an entry (a card deleted or renamed meanwhile) is left out.
-std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
-    const CardStore& store, const std::vector<std::string>& names);
-
 // "确定": stores the order, refills the main window's card list and shows its first card.
 // Returns whether the window should close (not for an empty list, nor when nothing was written).
 bool RewriteCardOrder(MainContext& ctx, const std::vector<std::string>& names);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdint>
 #include <utility>
 
@@ -9,7 +10,8 @@
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
 #include "core/store/profile.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
+#include "core/text/secure_wipe.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor.h"
@@ -174,17 +176,6 @@ std::optional<std::string> CardNameProblem(std::string_view name) {
   return std::nullopt;
 }
 
-void DeleteLeftoverEntries(StoreBatch& batch, const CardStore& store, std::string_view name) {
-  for (const char* section : kCardSections) {
-    // A [数据] entry is a listed card, which the duplicate check has already refused.
-    if (std::string_view(section) == sec::kData) continue;
-    // One delete per entry: each removes the first entry of the name that is left.
-    for (const auto& [key, value] : store.SectionEntries(section))
-      if (SameNameIgnoringAsciiCase(ProfileDocument::KeyName(key), name))
-        batch.Delete(section, std::string(name));
-  }
-}
-
 std::optional<std::string> SeparatorProblem(std::string_view sep) {
   // The store drops blanks at both ends of a value and one pair of enclosing quotes, so such a
   // separator would read back as another one than the cells were joined with.
@@ -207,34 +198,27 @@ void EnterViewingState(MainContext& ctx) {
 
 namespace {
 
-struct CardSecrets {
-  std::string data, serial;
-};
+// Whether a card's cell text fits both formats: the length rule is the classic one (three
+// characters of cipher text per byte, under kMaxCipherTextChars), so a card saved on a protected
+// store can still be moved to a classic one. Refused with its message.
+bool CellTextFits(MainContext& ctx, const std::string& plain) {
+  if (plain.size() < (kMaxCipherTextChars + 2) / 3) return true;
+  Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
+  return false;
+}
 
-// The stored forms of a card's cells and serial, in the store's format. The length rule is the
-// classic one on the cell text (three characters of cipher text per byte, under
-// kMaxCipherTextChars) on both formats, so a card fits both. Refused with its message.
-// layout is the one the save writes, which the sealed cells are bound to.
-std::optional<CardSecrets> EncodeSecrets(MainContext& ctx, const std::string& name,
-                                         const sealed::CardLayout& layout,
-                                         const std::string& plain, const std::string& serial) {
-  if (plain.size() >= (kMaxCipherTextChars + 2) / 3) {
-    Refuse(ctx, "保存失败，数据太长！", MsgIcon::kError);
-    return std::nullopt;
+// A card change as one transaction; every refusal told. Returns whether it was written.
+bool StoreCardChange(MainContext& ctx, const std::function<bool(CardChange&)>& build) {
+  switch (ctx.state.Vault.Change(ctx.store, build)) {
+    case ChangeResult::kWritten: return true;
+    case ChangeResult::kMismatch:
+      Refuse(ctx, ctx.state.Vault.MismatchMessage(ctx.store), MsgIcon::kError);
+      return false;
+    case ChangeResult::kSealFailed: Refuse(ctx, kNotSealed, MsgIcon::kError); return false;
+    case ChangeResult::kDeclined:
+    case ChangeResult::kNotWritten: Refuse(ctx, kNotWritten, MsgIcon::kError); return false;
   }
-  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
-    Refuse(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey), MsgIcon::kError);
-    return std::nullopt;
-  }
-  std::optional<std::string> data = sealed::CardSecretValue(
-      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kData, name, layout, plain);
-  std::optional<std::string> serial_value = sealed::CardSecretValue(
-      ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name, layout, serial);
-  if (!data || !serial_value) {
-    Refuse(ctx, kNotSealed, MsgIcon::kError);
-    return std::nullopt;
-  }
-  return CardSecrets{std::move(*data), std::move(*serial_value)};
+  return false;
 }
 
 }  // namespace
@@ -260,20 +244,16 @@ bool StoreCurrentCard(MainContext& ctx) {
     return false;
   }
   std::string plain;
+  WipeOnExit<std::string> wipe_plain(plain);
   for (const std::string& cell : cells) plain.append(cell).append(sep);
-  const std::optional<CardSecrets> secrets = EncodeSecrets(
-      ctx, name, {ctx.grid.RowCount() - 1, ctx.grid.ColCount() - 1, sep}, plain,
-      ctx.view.SerialText());
-  if (!secrets) return false;
-
-  StoreBatch batch;
-  batch.Write(sec::kSerial, name, secrets->serial)
-      .Write(sec::kData, name, secrets->data)
-      .Write(sec::kRows, name, std::to_string(ctx.grid.RowCount() - 1))
-      .Write(sec::kCols, name, std::to_string(ctx.grid.ColCount() - 1));
+  if (!CellTextFits(ctx, plain)) return false;
+  const std::string serial = ctx.view.SerialText();
+  const CardLayout layout{ctx.grid.RowCount() - 1, ctx.grid.ColCount() - 1, sep};
   // Leaving editing as if stored would drop the typed cells at the next card shown.
-  if (!ctx.store.Apply(batch)) {
-    Refuse(ctx, kNotWritten, MsgIcon::kError);
+  if (!StoreCardChange(ctx, [&](CardChange& change) {
+        change.PutCard(name, layout, plain, serial);
+        return true;
+      })) {
     return false;
   }
   ShowStored(ctx, name);
@@ -343,24 +323,24 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
     return;
   }
   std::string plain;
+  WipeOnExit<std::string> wipe_plain(plain);
   for (const std::string& cell : cells) plain.append(cell).append(sep);
-  const std::optional<CardSecrets> secrets =
-      EncodeSecrets(ctx, name, {rows, cols, sep}, plain, editor.Text(kEdSerial));
-  if (!secrets) return;
+  if (!CellTextFits(ctx, plain)) return;
 
   // The seven entries as one replacement of the store, so an interruption leaves the card as it
   // was or as saved, never its new layout beside its old cells.
-  StoreBatch batch;
-  if (editor.Caption() == kEditorNewCaption) DeleteLeftoverEntries(batch, ctx.store, name);
-  batch.Write(sec::kRowHeight, name, editor.Text(kEdRowHeight))
-      .Write(sec::kColWidth, name, editor.Text(kEdColWidth))
-      .Write(sec::kSeparator, name, sep_box)
-      .Write(sec::kSerial, name, secrets->serial)
-      .Write(sec::kData, name, secrets->data)
-      .Write(sec::kRows, name, std::to_string(rows))
-      .Write(sec::kCols, name, std::to_string(cols));
-  if (!ctx.store.Apply(batch)) {
-    Refuse(ctx, kNotWritten, MsgIcon::kError);
+  const bool is_new = editor.Caption() == kEditorNewCaption;
+  const std::string serial = editor.Text(kEdSerial);
+  const std::string row_height_box = editor.Text(kEdRowHeight);
+  const std::string col_width_box = editor.Text(kEdColWidth);
+  if (!StoreCardChange(ctx, [&](CardChange& change) {
+        if (is_new) change.DeleteLeftovers(name);
+        change.Write(sec::kRowHeight, name, row_height_box)
+            .Write(sec::kColWidth, name, col_width_box)
+            .Write(sec::kSeparator, name, sep_box)
+            .PutCard(name, {rows, cols, sep}, plain, serial);
+        return true;
+      })) {
     return;
   }
 

@@ -44,10 +44,4 @@ std::optional<std::size_t> FirstUnloadableCell(const std::vector<std::string>& c
 std::optional<std::string> CardNameProblem(std::string_view trimmed_name);
 std::optional<std::string> SeparatorProblem(std::string_view separator_box_text);
 
-// Deletes, in the batch, every entry of the name in the card sections other than [数据] (whose
-// entries are the listed cards). A name that is no listed card can still hold entries there (a hand edit, or a save that stopped half-way in an
-// older version); a card taking that name must not stand behind them, since the first entry of
-// a key is the one read.
-void DeleteLeftoverEntries(StoreBatch& batch, const CardStore& store, std::string_view name);
-
 }  // namespace tessaly

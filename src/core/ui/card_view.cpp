@@ -7,7 +7,7 @@
 #include "core/session/card_cells.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/backup.h"
@@ -99,8 +99,7 @@ void LoadCardCells(MainContext& ctx, const std::string& name) {
     }
     return;
   }
-  std::optional<std::string> serial = sealed::ReadCardSecret(
-      ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword, sec::kSerial, name);
+  std::optional<std::string> serial = ctx.state.Vault.OpenSerial(ctx.store, name);
   WipeOnExit<std::optional<std::string>> wipe_serial(serial);
   const std::string no_text;
   ctx.view.SetSerialText(serial ? *serial : no_text);

@@ -2,7 +2,7 @@
 
 #include "core/session/main_form.h"
 #include "core/store/card_store.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
 #include "core/ui/editor_form.h"
@@ -83,16 +83,18 @@ void DeleteCardCommand(MainContext& ctx) {
     return;
   }
 
-  if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
+  // One replacement of the file: a failure can never leave half a card behind.
+  const ChangeResult result = ctx.state.Vault.Change(ctx.store, [&name](CardChange& change) {
+    change.DeleteCard(name);
+    return true;
+  });
+  if (result == ChangeResult::kMismatch) {
     SetStatus(ctx, "");
-    ctx.platform.ShowMessage(sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
-                             MsgButtons::kOk, MsgIcon::kWarning);
+    ctx.platform.ShowMessage(ctx.state.Vault.MismatchMessage(ctx.store), MsgButtons::kOk,
+                             MsgIcon::kWarning);
     return;
   }
-  // One replacement of the file: a failure can never leave half a card behind.
-  StoreBatch batch;
-  for (const char* section : kCardSections) batch.Delete(section, name);
-  if (!ctx.store.Apply(batch)) {
+  if (result != ChangeResult::kWritten) {
     SetStatus(ctx, "");
     ctx.platform.ShowMessage("无法写入数据文件，密保卡没有删除！", MsgButtons::kOk,
                              MsgIcon::kWarning);

@@ -2,7 +2,6 @@
 
 #include "core/output/clipboard_clear.h"
 #include "core/output/output_turn.h"
-#include "core/store/sealed.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/card_view.h"
@@ -55,18 +54,9 @@ void LockNow(MainContext& ctx) {
     ctx.view.SetSerialText("");
     ctx.view.GridChanged();
   }
-  if (s.StoreKey.empty()) {
-    s.LockCheck = MakePasswordCheck(s.ActivePassword);
-  } else {
-    // The unlock of a protected store derives the key again and opens the session's check value
-    // with it. A check of the classic cipher beside it would let an image of the locked program
-    // test guesses without the derivation's cost, so only the settings are kept: the session's,
-    // not the file's, which another program may have replaced with another password's.
-    s.LockHeader = s.StoreKey.header();
-  }
-  SecureWipe(s.ActivePassword);
-  // A protected store's key is derived again from the password typed to unlock.
-  s.StoreKey.Wipe();
+  // The password and the key are wiped; a protected store's key is derived again from the
+  // password typed to unlock, under the session's settings.
+  s.Vault.Lock();
   s.Locked = true;
   // The password window holds typed passwords: it is emptied and closed, not kept. Every other
   // window keeps what it holds (an editor's unsaved boxes), hidden by the shell.
@@ -78,8 +68,6 @@ void Unlock(MainContext& ctx) {
   AppState& s = ctx.state;
   if (!s.Locked) return;
   s.Locked = false;
-  s.LockCheck = {};
-  s.LockHeader.reset();
   if (s.LockWipedCells && !s.LockedCard.empty()) LoadCardCells(ctx, s.LockedCard);
   s.LockWipedCells = false;
   s.LockedCard.clear();

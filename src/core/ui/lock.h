@@ -49,7 +49,7 @@ void IdleLockTick(MainContext& ctx, std::uint32_t idle_ms);
 // only the file's key settings), the windows hidden.
 void LockNow(MainContext& ctx);
 
-// After the right password (already back in ActivePassword): the wiped card's cells and serial
+// After the right password (the session already back in the vault): the wiped card's cells and serial
 // from the store again, the outputs opened, the windows shown as they were.
 void Unlock(MainContext& ctx);
 

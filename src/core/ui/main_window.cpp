@@ -10,7 +10,7 @@
 #include "core/platform/dpi_scale.h"
 #include "core/session/main_form.h"
 #include "core/store/key_names.h"
-#include "core/store/sealed.h"
+#include "core/store/card_vault.h"
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
@@ -113,7 +113,7 @@ void LoadMainSettings(MainContext& ctx) {
   v.SetAlwaysOnTop(on_top);
   v.SetChecked(kCmdAlwaysOnTop, on_top);
   v.SetChecked(kCmdAutoLogin, s.AutoLoginFlag);
-  v.SetEnabled(kCmdUpgradeStore, !sealed::IsProtected(store));
+  v.SetEnabled(kCmdUpgradeStore, !CardVault::IsProtectedStore(store));
   s.IdleLockMinutes =
       ParseIdleLockMinutes(store.ReadStoreValue(sec::kConfig, key::kIdleLockMinutes, "0"));
 }

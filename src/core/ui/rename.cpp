@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "core/store/card_store.h"
-#include "core/store/sealed.h"
-#include "core/text/secure_wipe.h"
+#include "core/store/card_vault.h"
 #include "core/text/gbk.h"
 #include "core/ui/card_save.h"
 #include "core/ui/card_view.h"
@@ -21,28 +20,6 @@ void RefillCardList(MainContext& ctx, int index) {
   if (ctx.view.CardCount() == 0) return;
   ctx.view.SelectCard(std::clamp(index, 0, ctx.view.CardCount() - 1));
   ShowCard(ctx, ctx.view.CardListText());
-}
-
-// On a protected store the card's name is bound into its sealed values: they are sealed again
-// under the new name in the same replacement. A value that does not open under the old name is
-// damaged already and is carried over as it is. fresh is the store as read under the write
-// lock, so a save of the card by another program just before is what gets renamed. False when
-// sealing fails.
-bool ResealUnderNewName(const MainContext& ctx, const CardStore& fresh, StoreBatch& batch,
-                        const std::string& old_name, const std::string& name) {
-  if (ctx.state.StoreKey.empty()) return true;
-  for (const char* section : {sec::kData, sec::kSerial}) {
-    if (!fresh.FindStoreValue(section, old_name)) continue;
-    std::optional<std::string> plain = sealed::ReadCardSecret(
-        fresh, ctx.state.StoreKey, ctx.state.ActivePassword, section, old_name);
-    if (!plain) continue;
-    const std::optional<std::string> value = sealed::SealValue(
-        ctx.state.StoreKey, section, name, sealed::ReadCardLayout(fresh, old_name), *plain);
-    SecureWipe(*plain);
-    if (!value) return false;
-    batch.Write(section, name, *value);
-  }
-  return true;
 }
 
 }  // namespace
@@ -73,25 +50,24 @@ void RenameCard(MainContext& ctx) {
   }
 
   if (!old_name.empty()) {
-    if (!sealed::KeyFitsStore(ctx.store, ctx.state.StoreKey, ctx.state.ActivePassword)) {
-      AskWithTopSuspended(ctx, sealed::KeyMismatchMessage(ctx.store, ctx.state.StoreKey),
-                          MsgButtons::kOk, MsgIcon::kWarning);
-      return;
-    }
     // Built of the file as it is under the write lock; another program may have saved a card
-    // of the new name since the check above, which the rename must not take over.
+    // of the new name since the check above, which the rename must not take over, or saved this
+    // card, whose new values are the ones renamed.
     bool taken = false;
-    const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
-      for (const std::string& existing : fresh.ListCardNames()) {
+    const ChangeResult result = ctx.state.Vault.Change(ctx.store, [&](CardChange& change) {
+      for (const std::string& existing : change.fresh().ListCardNames()) {
         if (SameNameIgnoringAsciiCase(existing, name)) taken = true;
       }
       if (taken) return false;
-      // Only the card sections: a card named like a setting ("密码") must leave [配置] alone.
-      DeleteLeftoverEntries(batch, fresh, name);
-      for (const char* section : kCardSections) batch.RenameKey(section, old_name, name);
-      return ResealUnderNewName(ctx, fresh, batch, old_name, name);
-    };
-    if (ctx.store.ApplyBuilt(build) != CardStore::Built::kWritten) {
+      change.DeleteLeftovers(name).RenameCard(old_name, name);
+      return true;
+    });
+    if (result == ChangeResult::kMismatch) {
+      AskWithTopSuspended(ctx, ctx.state.Vault.MismatchMessage(ctx.store), MsgButtons::kOk,
+                          MsgIcon::kWarning);
+      return;
+    }
+    if (result != ChangeResult::kWritten) {
       AskWithTopSuspended(ctx, taken ? "已存在的密保卡名称，请更换其他名称" : "无法写入数据文件，名称没有修改！",
                           MsgButtons::kOk, taken ? MsgIcon::kNone : MsgIcon::kWarning);
       if (taken) RefillCardList(ctx, ctx.view.CardIndex());

@@ -69,8 +69,7 @@ std::unique_ptr<Program> g_program;
 void ExitRoutine() {
   if (!g_program) return;
   ClearOwnClipboard(g_program->state, g_program->platform);
-  SecureWipe(g_program->state.ActivePassword);
-  g_program->state.StoreKey.Wipe();
+  g_program->state.Vault.End();
   g_program.reset();
 }
 

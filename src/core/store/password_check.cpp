@@ -1,4 +1,4 @@
-#include "core/session/password_check.h"
+#include "core/store/password_check.h"
 
 #include <random>
 
