@@ -507,8 +507,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The program saves a serial as it was, under the session's key. A card set that was sound
   // stays sound; one changed outside the program stays told as changed unless the write accepts
   // that; every card that read whole before reads the same after.
-  if (!to_write) return 0;
-  const bool accept = Hash(bytes) % 2 == 0;
+  // The write goes through the store's own step (the lock, the temporary file, the replacement,
+  // the read-back of every card), which costs more than all the reads above: one input in eight
+  // takes it, chosen by its bytes, so the reads are tried eight times as often.
+  const std::uint64_t h = Hash(bytes);
+  if (!to_write || h % 8 != 0) return 0;
+  const bool accept = (h >> 3) % 2 == 0;
   if (accept) FUZZ_CHECK(state.Vault.AcceptOutsideChanges(store));
   const CardLayout layout = CardVault::LayoutOf(store, to_write->name);
   FUZZ_CHECK(state.Vault.Change(store, [&](CardChange& change) {

@@ -404,7 +404,7 @@ TEST(CliProcess, CheckNamesACardWhoseSerialWasChangedAndACardSetChangedByHand) {
   ASSERT_EQ(state.Vault.BeginProtected(writer, "demo"), OpenResult::kOk);
   const std::optional<std::string> plain = state.Vault.OpenCells(writer, "工行");
   ASSERT_TRUE(plain);
-  const CardLayout layout = CardVault::LayoutOf(writer, "工行");
+  const sealed::CardLayout layout = CardVault::LayoutOf(writer, "工行");
   ASSERT_EQ(state.Vault.Change(writer,
                                [&](CardChange& change) {
                                  change.PutCard("工行", layout, *plain,

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoginTest, EmptyPasswordOnFirstStartLogsInAndWritesNothing) {
+  state.Vault.BeginClassic("");  // as the start-up begins a first start's session
   view.password = "";
   EXPECT_TRUE(LoginCheck(ctx));
   EXPECT_TRUE(view.main_opened);

@@ -35,14 +35,14 @@ std::string Replay(const std::string& events, PositionWrites& writes) {
   return steps;
 }
 
-struct Case {
+struct PositionCase {
   const char* what;
   const char* events;
   const char* steps;
 };
 
 TEST(PositionWrites, StoresOncePerMoveThatEndsAndNeverWhileMinimised) {
-  const Case cases[] = {
+  const PositionCase cases[] = {
       {"the creation's moves are stored at once", "mmC", "SS"},
       {"a window created minimised stores none of the creation's moves", "MMC", "--"},
       {"a minimised move amid the creation's is not stored", "mMmC", "S-S"},
@@ -60,7 +60,7 @@ TEST(PositionWrites, StoresOncePerMoveThatEndsAndNeverWhileMinimised) {
        "CmMRmr", "T--TS"},
       {"a window closed while minimised stores nothing", "CmMX", "T--"},
   };
-  for (const Case& c : cases) {
+  for (const PositionCase& c : cases) {
     PositionWrites writes;
     EXPECT_EQ(Replay(c.events, writes), c.steps) << c.what;
   }

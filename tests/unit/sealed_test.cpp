@@ -133,7 +133,8 @@ TEST(SealedBase64, EncodesTheRfcVectorsAndDecodesOnlyCanonicalText) {
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
   EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
   for (const char* bad : {"Zg=", "Zg", "Z===", "Zh==", "Zm9=", "Zg==Zg==", "Zm 9v", "Zm9v\r\n",
-                          "Zm-v", "=Zm9", "Zm=v"}) {
+                          "Zm-v", "=Zm9", "Zm=v", "====", "Zm9v====", "Zm9v=m9v", "Zm9\xC8",
+                          "\xC8\xC8=="}) {
     EXPECT_EQ(Base64Decode(bad), std::nullopt) << bad;
   }
 }

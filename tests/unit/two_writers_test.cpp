@@ -20,10 +20,14 @@
 #include "core/store/sealed.h"
 #include "core/ui/backup.h"
 #include "core/ui/card_order.h"
+#include "core/ui/card_save.h"
+#include "core/ui/editor.h"
+#include "core/ui/editor_form.h"
 #include "core/ui/rename.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
+#include "fake/fake_editor_view.h"
 #include "fake/typed_passwords.h"
 
 namespace tessaly::testing {
@@ -292,6 +296,57 @@ TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
         saved = false;
       });
   EXPECT_GT(saves, 0) << "no moment let the second program write";
+}
+
+// Another program saves a card of the name the editor is saving a new card under, in the same
+// tick of the file's clock, so the list the editor checked the name against does not show it:
+// the save checks the name again on the file as read under the write lock, and the other
+// program's card stays as it saved it.
+TEST_F(TwoPrograms, ANewCardNeverOverwritesACardOfItsNameSavedMeanwhile) {
+  SetUpStore(true);
+  StoreClock one_tick;
+  one_tick.stamp = [](const fs::path&) { return std::optional<fileio::Stamp>(fileio::Stamp{1, 1, 1}); };
+  one_tick.now = [] { return std::int64_t{1} << 60; };
+  CardStore first_store(store.StoreFilePath(), one_tick);
+  AppState first;
+  first.Vault.Begin("pw", sealed::StoreKey(std::string(state.Vault.key().bytes())));
+  fake::FakeMainView first_view;
+  fake::FakePlatform first_platform;
+  first_platform.view = &first_view;
+  fake::FakeWindows first_windows;
+  CardGrid first_grid;
+  MainContext first_ctx{first, first_store, first_view, first_platform, auto_login, first_grid};
+  first_ctx.windows = &first_windows;
+  ASSERT_EQ(first_store.ListCardNames().size(), 2u);
+
+  const std::string other_text = JoinCells(LettersAcross(1, 1), ",");
+  ASSERT_TRUE(store.Apply(
+      StoreBatch()
+          .SealWith(state.Vault.key())
+          .Write(sec::kData, kNewName,
+                 *sealed::CardSecretValue(state.Vault.key(), "pw", sec::kData, kNewName,
+                                          {1, 1, ","}, other_text))
+          .Write(sec::kSerial, kNewName,
+                 *sealed::CardSecretValue(state.Vault.key(), "pw", sec::kSerial, kNewName, {},
+                                          "OTHER-SN"))
+          .Write(sec::kRows, kNewName, "1")
+          .Write(sec::kCols, kNewName, "1")));
+
+  fake::FakeEditorView editor;
+  editor.Create(first_ctx).OpenNew();
+  editor.Type(kEdName, kNewName);
+  editor.Type(kEdRows, "1");
+  editor.Type(kEdCols, "1");
+  editor.Type(RowBoxId(1), "mine");
+  SaveEditorCard(first_ctx, editor);
+
+  EXPECT_GBK_EQ(first_platform.LastMessage(), "已存在的密保卡名称，请更换其他名称");
+  const CardStore now(store.StoreFilePath());
+  int lines = 0;
+  for (const auto& entry : now.SectionEntries(sec::kData)) lines += entry.first == kNewName;
+  EXPECT_EQ(lines, 1);
+  EXPECT_GBK_EQ(CellText(first, kNewName).value_or("<does not open>"), other_text)
+      << "the other program's card was overwritten";
 }
 
 // The second program restores a backup at every moment of a password change: a restore it

@@ -49,10 +49,12 @@ bool LoginCheck(LoginContext& ctx) {
   // classic password's check. A store put in place meanwhile lends it nothing, its header least.
   // A protected store has no password to compare with: the typed text is right when the key it
   // gives opens the store's check value.
-  const OpenResult result = vault.IsLocked()             ? vault.Unlock(typed)
-                            : CardVault::IsProtectedStore(ctx.store) ? vault.BeginProtected(ctx.store, typed, &why)
-                            : vault.PasswordIs(typed)    ? OpenResult::kOk
-                                                         : OpenResult::kWrongPassword;
+  // The program's lock and the vault's go together; were they ever apart, Unlock refuses.
+  const OpenResult result =
+      ctx.state.Locked                          ? vault.Unlock(typed)
+      : CardVault::IsProtectedStore(ctx.store) ? vault.BeginProtected(ctx.store, typed, &why)
+      : vault.PasswordIs(typed)                ? OpenResult::kOk
+                                               : OpenResult::kWrongPassword;
   if (!Opened(ctx, result, why)) return false;
   if (ctx.state.Locked) {
     // Back to the main window as it was; automatic login is the menu's business, not the lock's.

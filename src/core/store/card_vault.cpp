@@ -53,6 +53,7 @@ CardVault& CardVault::operator=(CardVault&& other) noexcept {
   // bytes behind in other.
   password_.assign(other.password_);
   key_ = std::move(other.key_);
+  open_ = other.open_;
   locked_ = other.locked_;
   lock_check_ = other.lock_check_;
   lock_header_ = std::move(other.lock_header_);
@@ -66,6 +67,7 @@ void CardVault::Wipe() {
   SecureWipe(lock_check_.salt);
   SecureWipe(lock_check_.value);
   lock_header_.reset();
+  open_ = false;
   locked_ = false;
 }
 
@@ -78,6 +80,7 @@ void CardVault::Begin(std::string_view password, sealed::StoreKey key) {
   password_.assign(next);
   SecureWipe(next);
   key_ = std::move(key);
+  open_ = true;
 }
 
 OpenResult CardVault::BeginProtected(const CardStore& store, std::string_view typed,
@@ -100,12 +103,12 @@ OpenResult CardVault::BeginProtected(const CardStore& store, std::string_view ty
 
 void CardVault::End() { Wipe(); }
 
-bool CardVault::PasswordIs(std::string_view typed) const { return !locked_ && typed == password_; }
+bool CardVault::PasswordIs(std::string_view typed) const { return open_ && typed == password_; }
 
 std::string CardVault::AutoLoginValue() const { return EncipherText(password_, config::kFixedKey); }
 
 void CardVault::Lock() {
-  if (locked_) return;
+  if (!open_) return;
   if (key_.empty()) {
     lock_check_ = MakePasswordCheck(password_);
   } else {
@@ -113,11 +116,12 @@ void CardVault::Lock() {
   }
   SecureWipe(password_);
   key_.Wipe();
+  open_ = false;
   locked_ = true;
 }
 
 OpenResult CardVault::Unlock(std::string_view typed) {
-  if (!locked_) return OpenResult::kOk;
+  if (!locked_) return OpenResult::kWrongPassword;
   sealed::StoreKey key;
   if (lock_header_) {
     switch (sealed::Unlock(typed, *lock_header_, key)) {
@@ -135,7 +139,7 @@ OpenResult CardVault::Unlock(std::string_view typed) {
 // ---- Reads.
 
 bool CardVault::OpensStore(const CardStore& store) const {
-  return !locked_ && sealed::KeyFitsStore(store, key_, password_);
+  return open_ && sealed::KeyFitsStore(store, key_, password_);
 }
 
 const char* CardVault::MismatchMessage(const CardStore& store) const {
@@ -144,7 +148,7 @@ const char* CardVault::MismatchMessage(const CardStore& store) const {
 
 std::optional<std::string> CardVault::Open(const CardStore& store, std::string_view section,
                                            std::string_view name) const {
-  if (locked_) return std::nullopt;
+  if (!open_) return std::nullopt;
   return sealed::ReadCardSecret(store, key_, password_, section, name);
 }
 
@@ -368,7 +372,7 @@ bool ProtectedChangeBatch(const CardStore& store, const sealed::StoreKey& old_ke
 PasswordChangeResult CardVault::ChangePassword(CardStore& store, std::string_view new_password,
                                                std::uint32_t (*iterations)()) {
   PasswordChangeResult result;
-  if (locked_) return result;
+  if (!open_) return result;
   const bool is_protected = !key_.empty();
   sealed::Header header;
   sealed::StoreKey new_key;
@@ -407,7 +411,7 @@ PasswordChangeResult CardVault::ChangePassword(CardStore& store, std::string_vie
 }
 
 bool CardVault::BringToCurrentForm(CardStore& store) {
-  if (key_.empty() || sealed::StoreForm(store, key_) != sealed::kFirstForm) return false;
+  if (!open_ || key_.empty() || sealed::StoreForm(store, key_) != sealed::kFirstForm) return false;
   sealed::Header header;
   sealed::StoreKey new_key;
   if (!sealed::NewHeader(password_, key_.header().iterations, header, new_key)) return false;

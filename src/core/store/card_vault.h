@@ -171,6 +171,9 @@ class CardVault {
   // Wipes the password and the key (the program's end).
   void End();
   bool IsProtectedSession() const { return !key_.empty(); }
+  // Whether a session is in force: begun and neither locked nor ended. A vault without one opens
+  // nothing, writes nothing and takes no password.
+  bool IsOpen() const { return open_; }
   // Whether typed is the password in force.
   bool PasswordIs(std::string_view typed) const;
   // The password in force under the fixed key, as the automatic login keeps it.
@@ -184,7 +187,8 @@ class CardVault {
   bool IsLocked() const { return locked_; }
   // Whether the lock kept a protected session's settings.
   bool LockedProtected() const { return lock_header_.has_value(); }
-  // typed against what the lock kept; kOk gives the session back.
+  // typed against what the lock kept; kOk gives the session back. kWrongPassword for any text
+  // when there is no lock to undo.
   OpenResult Unlock(std::string_view typed);
 
   // ---- Reads.
@@ -248,6 +252,7 @@ class CardVault {
 
   std::string password_;
   sealed::StoreKey key_;
+  bool open_ = false;
   bool locked_ = false;
   PasswordCheck lock_check_;
   std::optional<sealed::Header> lock_header_;

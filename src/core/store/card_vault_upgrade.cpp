@@ -113,7 +113,7 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
     result.outcome = UpgradeOutcome::kAlreadyProtected;
     return result;
   }
-  if (locked_ || password != password_) {
+  if (!open_ || password != password_) {
     result.outcome = UpgradeOutcome::kWrongPassword;
     return result;
   }
@@ -215,7 +215,7 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
 
 
 LeftCopy CardVault::FinishInterruptedUpgrade(const CardStore& store) const {
-  if (locked_) return LeftCopy::kNone;
+  if (!open_) return LeftCopy::kNone;
   const sealed::StoreKey& key = key_;
   const std::string_view password = password_;
   const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());

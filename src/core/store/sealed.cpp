@@ -88,11 +88,15 @@ std::optional<std::string> Open(const StoreKey& key, const std::string& aad,
 
 // The form a check value names under key; nullopt when it does not open.
 std::optional<int> CheckForm(const StoreKey& key, std::string_view check) {
+  if (const std::optional<int> known = key.KnownForm(check)) return known;
   std::optional<std::string> plain = Open(key, CheckData(), check);
   if (!plain) return std::nullopt;
-  if (*plain == kCheckPlain) return kCurrentForm;
-  if (*plain == kFirstCheckPlain) return kFirstForm;
-  return std::nullopt;
+  const int form = *plain == kCheckPlain ? kCurrentForm
+                   : *plain == kFirstCheckPlain ? kFirstForm
+                                                : 0;
+  if (form == 0) return std::nullopt;
+  key.RememberForm(check, form);
+  return form;
 }
 
 // The same reads from the store and from a document being written.
@@ -218,6 +222,16 @@ StoreKey& StoreKey::operator=(StoreKey&& other) noexcept {
 void StoreKey::Wipe() {
   SecureWipe(bytes_);
   header_ = {};
+  known_check_.clear();
+  known_form_ = 0;
+}
+std::optional<int> StoreKey::KnownForm(std::string_view check) const {
+  if (known_form_ == 0 || check != known_check_) return std::nullopt;
+  return known_form_;
+}
+void StoreKey::RememberForm(std::string_view check, int form) const {
+  known_check_.assign(check);
+  known_form_ = form;
 }
 
 std::string StoredClassicPassword(const CardStore& store) {
@@ -509,46 +523,64 @@ bool ProtectedWrite::Finish(ProfileDocument& doc) {
   return true;
 }
 
+// Both work a group of four characters at a time with one check per group, not per character:
+// every value read or written goes through them, often several times.
 std::string Base64Encode(std::string_view bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t j = 0; j < 3; ++j) {
-      group = (group << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    }
-    for (std::size_t j = 0; j < 4; ++j) {
-      text.push_back(j <= n ? kBase64[(group >> (18 - 6 * j)) & 63] : '=');
-    }
+  std::string text((bytes.size() + 2) / 3 * 4, '=');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* out = text.data();
+  const std::size_t whole = bytes.size() / 3;
+  for (std::size_t g = 0; g < whole; ++g, in += 3, out += 4) {
+    const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+    out[0] = kBase64[group >> 18];
+    out[1] = kBase64[(group >> 12) & 63];
+    out[2] = kBase64[(group >> 6) & 63];
+    out[3] = kBase64[group & 63];
+  }
+  const std::size_t rest = bytes.size() % 3;
+  if (rest != 0) {
+    const std::uint32_t group =
+        std::uint32_t{in[0]} << 16 | (rest == 2 ? std::uint32_t{in[1]} << 8 : 0u);
+    out[0] = kBase64[group >> 18];
+    out[1] = kBase64[(group >> 12) & 63];
+    if (rest == 2) out[2] = kBase64[(group >> 6) & 63];
   }
   return text;
 }
 
 std::optional<std::string> Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::string bytes(text.size() / 4 * 3, '\0');
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    // Padding only at the end of the last group, at most two.
-    std::size_t pad = 0;
-    if (i + 4 == text.size()) pad = text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
-    std::uint32_t group = 0;
-    for (std::size_t j = 0; j < 4 - pad; ++j) {
-      const std::uint8_t digit = kBase64Values[static_cast<unsigned char>(text[i + j])];
-      if (digit == kNoDigit) return std::nullopt;
-      group = (group << 6) | digit;
-    }
-    group <<= 6 * pad;
-    // Bits below the last byte must be zero: each byte string has one encoding.
-    if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) {
-      return std::nullopt;
-    }
-    for (std::size_t j = 0; j < 3 - pad; ++j) {
-      bytes[out++] = static_cast<char>((group >> (16 - 8 * j)) & 0xFF);
-    }
+  // Padding only at the end of the last group, at most two: a "=" anywhere else is no digit.
+  const std::size_t pad =
+      text.empty() || text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  std::string bytes(text.size() / 4 * 3 - pad, '\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  char* out = bytes.data();
+  const std::size_t whole = text.size() / 4 - (pad != 0 ? 1 : 0);
+  // Digits are 0..63; kNoDigit has the high bits set, which the OR of a group keeps.
+  std::uint8_t seen = 0;
+  for (std::size_t g = 0; g < whole; ++g, in += 4, out += 3) {
+    const std::uint8_t a = kBase64Values[in[0]], b = kBase64Values[in[1]],
+                       c = kBase64Values[in[2]], d = kBase64Values[in[3]];
+    seen |= a | b | c | d;
+    const std::uint32_t group = std::uint32_t{a} << 18 | std::uint32_t{b} << 12 |
+                                std::uint32_t{c} << 6 | d;
+    out[0] = static_cast<char>(group >> 16);
+    out[1] = static_cast<char>(group >> 8);
+    out[2] = static_cast<char>(group);
   }
-  bytes.resize(out);
+  if (pad != 0) {
+    const std::uint8_t a = kBase64Values[in[0]], b = kBase64Values[in[1]],
+                       c = pad == 1 ? kBase64Values[in[2]] : std::uint8_t{0};
+    seen |= a | b | c;
+    // Bits below the last byte must be zero: each byte string has one encoding.
+    if ((pad == 1 && (c & 3) != 0) || (pad == 2 && (b & 15) != 0)) return std::nullopt;
+    const std::uint32_t group = std::uint32_t{a} << 18 | std::uint32_t{b} << 12 |
+                                std::uint32_t{c} << 6;
+    out[0] = static_cast<char>(group >> 16);
+    if (pad == 1) out[1] = static_cast<char>(group >> 8);
+  }
+  if ((seen & 0xC0) != 0) return std::nullopt;
   return bytes;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The key of a protected store, derived from the password at login (core/store/sealed.h).
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaly::sealed {
 
@@ -30,9 +32,17 @@ class StoreKey {
   const Header& header() const { return header_; }
   void Wipe();
 
+  // The form the check value check was last found to name under this key, if it is the one
+  // remembered: a check value opens the same under the same key every time, and every read of a
+  // card asks for it. Neither is a secret (both are in the file for anyone to read).
+  std::optional<int> KnownForm(std::string_view check) const;
+  void RememberForm(std::string_view check, int form) const;
+
  private:
   std::string bytes_;
   Header header_;
+  mutable std::string known_check_;
+  mutable int known_form_ = 0;
 };
 
 }  // namespace tessaly::sealed

@@ -207,7 +207,10 @@ bool CellTextFits(MainContext& ctx, const std::string& plain) {
   return false;
 }
 
-// A card change as one transaction; every refusal told. Returns whether it was written.
+constexpr const char kNameTaken[] = "已存在的密保卡名称，请更换其他名称";
+
+// A card change as one transaction; every refusal told. A build that declines has found the
+// name taken. Returns whether it was written.
 bool StoreCardChange(MainContext& ctx, const std::function<bool(CardChange&)>& build) {
   switch (ctx.state.Vault.Change(ctx.store, build)) {
     case ChangeResult::kWritten: return true;
@@ -215,8 +218,15 @@ bool StoreCardChange(MainContext& ctx, const std::function<bool(CardChange&)>& b
       Refuse(ctx, ctx.state.Vault.MismatchMessage(ctx.store), MsgIcon::kError);
       return false;
     case ChangeResult::kSealFailed: Refuse(ctx, kNotSealed, MsgIcon::kError); return false;
-    case ChangeResult::kDeclined:
+    case ChangeResult::kDeclined: Refuse(ctx, kNameTaken, MsgIcon::kNone); return false;
     case ChangeResult::kNotWritten: Refuse(ctx, kNotWritten, MsgIcon::kError); return false;
+  }
+  return false;
+}
+
+bool NameTaken(const CardStore& store, std::string_view name) {
+  for (const std::string& existing : store.ListCardNames()) {
+    if (SameNameIgnoringAsciiCase(existing, name)) return true;
   }
   return false;
 }
@@ -277,13 +287,9 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
     return;
   }
   if (editor.Text(RowBoxId(1)) == kEditorNotice) editor.SetText(RowBoxId(1), "");
-  if (editor.Caption() == kEditorNewCaption) {
-    for (const std::string& existing : ctx.store.ListCardNames()) {
-      if (SameNameIgnoringAsciiCase(existing, name)) {
-        Refuse(ctx, "已存在的密保卡名称，请更换其他名称", MsgIcon::kNone);
-        return;
-      }
-    }
+  if (editor.Caption() == kEditorNewCaption && NameTaken(ctx.store, name)) {
+    Refuse(ctx, kNameTaken, MsgIcon::kNone);
+    return;
   }
   const std::string sep_box = editor.Text(kEdSeparator);
   if (const auto problem = SeparatorProblem(sep_box)) {
@@ -334,6 +340,8 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   const std::string row_height_box = editor.Text(kEdRowHeight);
   const std::string col_width_box = editor.Text(kEdColWidth);
   if (!StoreCardChange(ctx, [&](CardChange& change) {
+        // Another program may have saved a card of this name since the check above.
+        if (is_new && NameTaken(change.fresh(), name)) return false;
         if (is_new) change.DeleteLeftovers(name);
         change.Write(sec::kRowHeight, name, row_height_box)
             .Write(sec::kColWidth, name, col_width_box)

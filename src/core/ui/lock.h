@@ -46,7 +46,7 @@ void IdleLockTick(MainContext& ctx, std::uint32_t idle_ms);
 // The lock itself: the wait-output timer stopped, the outputs closed, our code taken off the
 // clipboard, the shown card's cells and serial wiped (not while the card is edited in place:
 // unsaved cells are kept, hidden), the password replaced by its check (a protected store keeps
-// only the file's key settings), the windows hidden.
+// only the session's key settings), the windows hidden.
 void LockNow(MainContext& ctx);
 
 // After the right password (the session already back in the vault): the wiped card's cells and serial
