@@ -11,7 +11,8 @@
 // kPlainMarker is sealed by the program for the card before the loaders read it, so the fuzzer
 // reaches the cells of opened cards as well as the values it cannot forge. The only other values
 // the key sealed are the seed's: a value opens exactly where the seed or the marker put it, and
-// the seal over the card set fits exactly the seed's card set.
+// the seal over the card set fits exactly the seed's card set. One input in eight then has a
+// card written through the session's transaction (CardVault::Change).
 #include <unistd.h>
 
 #include <cstddef>
@@ -504,9 +505,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // The program saves a serial as it was, under the session's key. A card set that was sound
-  // stays sound; one changed outside the program stays told as changed unless the write accepts
-  // that; every card that read whole before reads the same after.
+  // The program saves a card that opens as it was, through the session's own transaction. A
+  // card set that was sound stays sound; one changed outside the program stays told as changed
+  // unless the login accepted that first; every card that read whole before reads the same after.
   // The write goes through the store's own step (the lock, the temporary file, the replacement,
   // the read-back of every card), which costs more than all the reads above: one input in eight
   // takes it, chosen by its bytes, so the reads are tried eight times as often.

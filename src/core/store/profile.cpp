@@ -37,14 +37,18 @@ bool IsKeySpace(std::string_view text, std::size_t pos) {
                                 text[pos + 1] == '\xA1');
 }
 
-// The folded form a key is indexed and found under.
+// The folded form a key is indexed under.
 std::string KeyIndex(std::string_view key) { return AsciiUpper(ProfileDocument::KeyName(key)); }
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string ProfileDocument::KeyName(std::string_view key) {
+std::string ProfileDocument::KeyName(std::string_view key) { return std::string(KeyNameView(key)); }
+
+std::string_view ProfileDocument::KeyNameView(std::string_view key) {
   // Blanks go first byte by byte, as the line is read: a lead byte without its trail byte before a
   // blank would otherwise take the blank as its trail byte, and the key written without that blank
   // would not be found again. Then walked forward by characters: A1 A1 at the end may be a trail
@@ -60,7 +64,7 @@ std::string ProfileDocument::KeyName(std::string_view key) {
     }
     i += n;
   }
-  return begin < end ? std::string(name.substr(begin, end - begin)) : std::string();
+  return begin < end ? name.substr(begin, end - begin) : std::string_view();
 }
 
 ProfileDocument::ProfileDocument(std::string bytes) : base_(bytes.data(), bytes.size()) {
@@ -201,15 +205,41 @@ void ProfileDocument::IndexEntry(std::int32_t section, std::int32_t id) {
   lines_[last].dup_next = id;
 }
 
+std::size_t ProfileDocument::FoldedHash::operator()(std::string_view text) const {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    for (std::size_t j = 0; j < n; ++j) {
+      const char c = n == 1 ? FoldAscii(text[i]) : text[i + j];
+      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    i += n;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+bool ProfileDocument::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  // Equal up to i, the two share their character boundaries up to i too.
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t n = CharLength(a, i);
+    if (n == 1 ? FoldAscii(a[i]) != FoldAscii(b[i]) : a.substr(i, n) != b.substr(i, n)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 std::int32_t ProfileDocument::FindSection(std::string_view name) const {
-  const auto it = section_ids_.find(AsciiUpper(TrimBlanks(name)));
+  const auto it = section_ids_.find(TrimBlanks(name));
   return it == section_ids_.end() ? kNil : it->second;
 }
 
 std::int32_t ProfileDocument::FindEntry(std::int32_t section, std::string_view key) const {
   if (section == kNil) return kNil;
   const auto& keys = sections_[section].keys;
-  const auto it = keys.find(KeyIndex(key));
+  const auto it = keys.find(KeyNameView(key));
   return it == keys.end() ? kNil : it->second;
 }
 

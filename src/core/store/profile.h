@@ -44,6 +44,8 @@ class ProfileDocument {
   // A key as the document lists and looks it up: blanks, tabs and full-width spaces removed at
   // both ends. Keys equal in this form, ASCII letter case aside, are one key.
   static std::string KeyName(std::string_view key);
+  // The same, as the part of key it is.
+  static std::string_view KeyNameView(std::string_view key);
 
   // Whether text can be written as a section name, a key or a value without changing the
   // meaning of other lines.
@@ -83,9 +85,22 @@ class ProfileDocument {
     bool has_equals = false;
   };
 
+  // Keyed by the upper-cased name (AsciiUpper), found by any spelling of it without making the
+  // upper-cased copy: the hash and the comparison fold ASCII letters as they go, GBK trail bytes
+  // left alone, as AsciiUpper does.
+  struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  using FoldedMap = std::unordered_map<std::string, std::int32_t, FoldedHash, FoldedEqual>;
+
   struct Section {
     std::vector<std::int32_t> headers;                   // in file order
-    std::unordered_map<std::string, std::int32_t> keys;  // upper-cased key -> first entry
+    FoldedMap keys;                                      // upper-cased key -> first entry
     std::int32_t last_entry = kNil;                      // kUnknown after it was deleted
   };
 
@@ -114,7 +129,7 @@ class ProfileDocument {
   std::int32_t head_ = kNil, tail_ = kNil;
   std::size_t unlinked_ = 0;
   std::vector<Section> sections_;
-  std::unordered_map<std::string, std::int32_t> section_ids_;  // upper-cased name -> section
+  FoldedMap section_ids_;  // upper-cased name -> section
 };
 
 }  // namespace tessaly
