@@ -110,10 +110,10 @@ std::optional<Card> LoadCard(const CardStore& store, const std::string& name,
     return std::nullopt;
   }
   Card card;
-  card.rows = TextToInt(store.ReadStoreValue(sec::kRows, name, "10"));
-  card.cols = TextToInt(store.ReadStoreValue(sec::kCols, name, "8"));
-  std::string separator = store.ReadStoreValue(sec::kSeparator, name, ",");
-  if (separator.empty()) separator = ",";
+  const sealed::CardLayout layout = sealed::ReadCardLayout(store, name);
+  card.rows = layout.rows;
+  card.cols = layout.cols;
+  const std::string& separator = layout.separator;
   std::optional<std::string> plain = sealed::ReadCardSecret(store, key, password, sec::kData, name);
   if (!plain) {
     problem = "card \"" + name + "\" is damaged: its sealed cells do not open (changed, cut, "

@@ -19,6 +19,46 @@ struct RangeCase {
   std::vector<std::string> masked;  // on a 4 x 3 grid
 };
 
+// Both counts at once give what setting them one after the other gives (a shrinking column
+// count first, each count ignored on its own when out of range), and the cells in both tables
+// keep their texts.
+TEST(CardGridCounts, BothAtOnceAreTheTwoSettersInTurn) {
+  struct CountCase {
+    const char* what;
+    int rows, cols;  // from a 3 x 4 grid
+    int want_rows, want_cols;
+  };
+  const CountCase cases[] = {
+      {"both grow", 5, 6, 5, 6},
+      {"both shrink", 2, 2, 2, 2},
+      {"rows grow, columns shrink", 6, 2, 6, 2},
+      {"the same", 3, 4, 3, 4},
+      {"no rows: only the columns change", 0, 7, 3, 7},
+      {"no columns: only the rows change", 8, -1, 8, 4},
+      {"rows that fit only beside the fewer columns", 50000, 2, 50000, 2},
+      {"rows that never fit: only the columns change", 100000, 3, 3, 3},
+      {"columns too many beside the new rows: only the rows change", 25000, 5, 25000, 4},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardGrid grid;
+    grid.SetRowAndColCount(3, 4);
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 4; ++col) grid.SetCellText(r, col, std::to_string(r * 10 + col));
+    grid.SetRowAndColCount(c.rows, c.cols);
+    ASSERT_EQ(grid.RowCount(), c.want_rows);
+    ASSERT_EQ(grid.ColCount(), c.want_cols);
+    for (int r = 0; r < std::min(3, c.want_rows); ++r) {
+      for (int col = 0; col < std::min(4, c.want_cols); ++col) {
+        EXPECT_EQ(grid.GetCellText(r, col), std::to_string(r * 10 + col));
+      }
+    }
+    if (c.want_rows > 3) {
+      EXPECT_EQ(grid.GetCellText(3, 0), "");
+    }
+  }
+}
+
 class RangeRules : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RangeRules, MaskExactlyTheCellsOfTheClippedRange) {

@@ -81,13 +81,24 @@ void CardGrid::SetColCount(int n) {
 }
 
 void CardGrid::SetRowAndColCount(int rows, int cols) {
+  // The counts the two setters would give one after the other (a shrinking column count first,
+  // so that the rows are checked against it; each ignored on its own when out of range), made as
+  // one new table instead of two: a large card is one allocation of its cells, not two.
+  int new_rows = rows_, new_cols = cols_;
+  const auto set_rows = [&](int n) {
+    if (n > 0 && static_cast<long long>(n) * new_cols <= kMaxCells) new_rows = n;
+  };
+  const auto set_cols = [&](int n) {
+    if (n > 0 && static_cast<long long>(new_rows) * n <= kMaxCells) new_cols = n;
+  };
   if (cols > 0 && cols < cols_) {
-    SetColCount(cols);
-    SetRowCount(rows);
+    set_cols(cols);
+    set_rows(rows);
   } else {
-    SetRowCount(rows);
-    SetColCount(cols);
+    set_rows(rows);
+    set_cols(cols);
   }
+  if (new_rows != rows_ || new_cols != cols_) Resize(new_rows, new_cols);
 }
 
 int CardGrid::RowHeight(int row) const {

@@ -102,8 +102,7 @@ std::vector<std::string> GridCells(const CardGrid& grid) {
 }
 
 std::string CardSeparator(const CardStore& store, const std::string& name) {
-  std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
-  return sep.empty() ? "," : sep;
+  return CardVault::LayoutOf(store, name).separator;
 }
 
 void Refuse(MainContext& ctx, const std::string& text, MsgIcon icon) {

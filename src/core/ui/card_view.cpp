@@ -49,8 +49,9 @@ void LoadCardLayout(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
   grid.ResetGrid();
 
-  const std::int32_t rows = ReadNumber(ctx.store, sec::kRows, name, "10");
-  const std::int32_t cols = ReadNumber(ctx.store, sec::kCols, name, "8");
+  const CardLayout layout = CardVault::LayoutOf(ctx.store, name);
+  const std::int32_t rows = layout.rows;
+  const std::int32_t cols = layout.cols;
   const std::int32_t row_height = ReadNumber(ctx.store, sec::kRowHeight, name, "18");
   const std::int32_t col_width = ReadNumber(ctx.store, sec::kColWidth, name, "40");
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/store/card_store.h"
+#include "core/store/card_vault.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/card_save.h"
@@ -68,8 +69,7 @@ void Editor::OpenEdit() {
   WipeOnExit<std::string> wipe_serial(serial);
   view_.SetText(kEdSerial, serial);
 
-  std::string sep = ctx_.store.ReadStoreValue(sec::kSeparator, name, ",");
-  if (sep.empty()) sep = ",";
+  const std::string sep = CardVault::LayoutOf(ctx_.store, name).separator;
   view_.SetText(kEdSeparator, sep);
 
   std::string col_headers;
