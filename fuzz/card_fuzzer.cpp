@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,14 @@ fs::path StorePath() {
     const fs::path dir = (fs::is_directory(shm) ? shm : fs::temp_directory_path()) /
                          ("tessaly-card-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Each process has its own folder; it goes with the process. Its name is kept in a plain
+    // array, which the end of the program does not destroy before the removal runs.
+    static char folder[4096];
+    std::snprintf(folder, sizeof folder, "%s", dir.c_str());
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    });
     return dir / "KWB.ini";
   }();
   return path;
