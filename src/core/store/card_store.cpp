@@ -301,6 +301,13 @@ CardNameList CardStore::ListCardNames() const {
   return CardNameList(cache_->names);
 }
 
+bool CardStore::HasCardNamed(std::string_view name) const {
+  for (const std::string& listed : ListCardNames()) {
+    if (SameNameIgnoringAsciiCase(listed, name)) return true;
+  }
+  return false;
+}
+
 std::vector<std::pair<std::string, std::string>> CardStore::SectionEntries(
     std::string_view section) const {
   const ProfileDocument* doc = Load();

@@ -207,6 +207,8 @@ class CardStore {
   // Every entry of [数据], in file order, each name as a lookup finds it
   // (ProfileDocument::KeyName: blanks, tabs and full-width spaces trimmed at both ends).
   CardNameList ListCardNames() const;
+  // Whether a card of this name is listed, ASCII letter case aside (two such names are one key).
+  bool HasCardNamed(std::string_view name) const;
   // Every entry of a section, in file order: key as written (blanks and tabs trimmed) and value
   // as ReadStoreValue reads it, whole.
   std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view section) const;

@@ -223,12 +223,6 @@ bool StoreCardChange(MainContext& ctx, const std::function<bool(CardChange&)>& b
   return false;
 }
 
-bool NameTaken(const CardStore& store, std::string_view name) {
-  for (const std::string& existing : store.ListCardNames()) {
-    if (SameNameIgnoringAsciiCase(existing, name)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -286,7 +280,7 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
     return;
   }
   if (editor.Text(RowBoxId(1)) == kEditorNotice) editor.SetText(RowBoxId(1), "");
-  if (editor.Caption() == kEditorNewCaption && NameTaken(ctx.store, name)) {
+  if (editor.Caption() == kEditorNewCaption && ctx.store.HasCardNamed(name)) {
     Refuse(ctx, kNameTaken, MsgIcon::kNone);
     return;
   }
@@ -340,7 +334,7 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   const std::string col_width_box = editor.Text(kEdColWidth);
   if (!StoreCardChange(ctx, [&](CardChange& change) {
         // Another program may have saved a card of this name since the check above.
-        if (is_new && NameTaken(change.fresh(), name)) return false;
+        if (is_new && change.fresh().HasCardNamed(name)) return false;
         if (is_new) change.DeleteLeftovers(name);
         change.Write(sec::kRowHeight, name, row_height_box)
             .Write(sec::kColWidth, name, col_width_box)

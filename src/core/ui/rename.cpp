@@ -30,9 +30,7 @@ std::string RenameRefusal(MainContext& ctx, std::string_view name) {
   // without its tabs, as a comment or a section) would be checked for duplicates in a form that
   // is not the one stored, and two cards could end up sharing one key.
   if (const auto problem = CardNameProblem(name)) return *problem;
-  for (const std::string& existing : ctx.store.ListCardNames()) {
-    if (SameNameIgnoringAsciiCase(existing, name)) return "已存在的密保卡名称，请更换其他名称";
-  }
+  if (ctx.store.HasCardNamed(name)) return "已存在的密保卡名称，请更换其他名称";
   return {};
 }
 
@@ -55,9 +53,7 @@ void RenameCard(MainContext& ctx) {
     // card, whose new values are the ones renamed.
     bool taken = false;
     const ChangeResult result = ctx.state.Vault.Change(ctx.store, [&](CardChange& change) {
-      for (const std::string& existing : change.fresh().ListCardNames()) {
-        if (SameNameIgnoringAsciiCase(existing, name)) taken = true;
-      }
+      taken = change.fresh().HasCardNamed(name);
       if (taken) return false;
       change.DeleteLeftovers(name).RenameCard(old_name, name);
       return true;
