@@ -233,6 +233,10 @@ CardChange& CardChange::RenameCard(const std::string& old_name, const std::strin
   return *this;
 }
 
+namespace {
+
+// The [数据] entries of store in the order of names, each value carried over whole. Entries the
+// list does not name (cards saved or renamed meanwhile) stay, before the reordered ones.
 std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
     const CardStore& store, const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> entries = store.SectionEntries(sec::kData);
@@ -267,6 +271,8 @@ std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
                 std::make_move_iterator(reordered.end()));
   return result;
 }
+
+}  // namespace
 
 CardChange& CardChange::ReorderCards(const std::vector<std::string>& names) {
   batch_.ReplaceSectionEntries(sec::kData, ReorderedDataEntries(fresh_, names));

@@ -76,10 +76,6 @@ class CardChange {
   bool seal_failed_ = false;
 };
 
-// The [数据] entries of store in the order of names, as CardChange::ReorderCards writes them.
-std::vector<std::pair<std::string, std::string>> ReorderedDataEntries(
-    const CardStore& store, const std::vector<std::string>& names);
-
 // What a transaction came to.
 enum class ChangeResult {
   kWritten,
@@ -185,8 +181,6 @@ class CardVault {
   // guess costs a derivation.
   void Lock();
   bool IsLocked() const { return locked_; }
-  // Whether the lock kept a protected session's settings.
-  bool LockedProtected() const { return lock_header_.has_value(); }
   // typed against what the lock kept; kOk gives the session back. kWrongPassword for any text
   // when there is no lock to undo.
   OpenResult Unlock(std::string_view typed);

@@ -101,10 +101,6 @@ std::vector<std::string> GridCells(const CardGrid& grid) {
   return cells;
 }
 
-std::string CardSeparator(const CardStore& store, const std::string& name) {
-  return CardVault::LayoutOf(store, name).separator;
-}
-
 void Refuse(MainContext& ctx, const std::string& text, MsgIcon icon) {
   AskWithTopSuspended(ctx, text, MsgButtons::kOk, icon);
 }
@@ -237,7 +233,7 @@ bool StoreCurrentCard(MainContext& ctx) {
     Refuse(ctx, *problem, MsgIcon::kError);
     return false;
   }
-  const std::string sep = CardSeparator(ctx.store, name);
+  const std::string sep = CardVault::LayoutOf(ctx.store, name).separator;
   const std::vector<std::string> cells = GridCells(ctx.grid);
   // Direct editing can type the separator into a cell; stored so, the card would no longer load.
   if (const auto bad = FirstUnloadableCell(cells, sep)) {
