@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,27 +20,28 @@ struct RangeCase {
   std::vector<std::string> masked;  // on a 4 x 3 grid
 };
 
+struct GridCountCase {
+  const char* what;
+  int rows, cols;  // from a 3 x 4 grid
+  int want_rows, want_cols;
+};
+const GridCountCase kGridCountCases[] = {
+    {"both grow", 5, 6, 5, 6},
+    {"both shrink", 2, 2, 2, 2},
+    {"rows grow, columns shrink", 6, 2, 6, 2},
+    {"the same", 3, 4, 3, 4},
+    {"no rows: only the columns change", 0, 7, 3, 7},
+    {"no columns: only the rows change", 8, -1, 8, 4},
+    {"rows that fit only beside the fewer columns", 50000, 2, 50000, 2},
+    {"rows that never fit: only the columns change", 100000, 3, 3, 3},
+    {"columns too many beside the new rows: only the rows change", 25000, 5, 25000, 4},
+};
+
 // Both counts at once give what setting them one after the other gives (a shrinking column
 // count first, each count ignored on its own when out of range), and the cells in both tables
 // keep their texts.
 TEST(CardGridCounts, BothAtOnceAreTheTwoSettersInTurn) {
-  struct CountCase {
-    const char* what;
-    int rows, cols;  // from a 3 x 4 grid
-    int want_rows, want_cols;
-  };
-  const CountCase cases[] = {
-      {"both grow", 5, 6, 5, 6},
-      {"both shrink", 2, 2, 2, 2},
-      {"rows grow, columns shrink", 6, 2, 6, 2},
-      {"the same", 3, 4, 3, 4},
-      {"no rows: only the columns change", 0, 7, 3, 7},
-      {"no columns: only the rows change", 8, -1, 8, 4},
-      {"rows that fit only beside the fewer columns", 50000, 2, 50000, 2},
-      {"rows that never fit: only the columns change", 100000, 3, 3, 3},
-      {"columns too many beside the new rows: only the rows change", 25000, 5, 25000, 4},
-  };
-  for (const CountCase& c : cases) {
+  for (const GridCountCase& c : kGridCountCases) {
     SCOPED_TRACE(c.what);
     CardGrid grid;
     grid.SetRowAndColCount(3, 4);
@@ -55,6 +57,57 @@ TEST(CardGridCounts, BothAtOnceAreTheTwoSettersInTurn) {
     }
     if (c.want_rows > 3) {
       EXPECT_EQ(grid.GetCellText(3, 0), "");
+    }
+  }
+}
+
+// A card shown: the grid at the counts the setters give, every cell, size and mark as a new
+// grid's, whatever the card before left in it (a larger table reused, a smaller one outgrown).
+TEST(CardGridCounts, AResetToCountsIsANewGridOfThoseCounts) {
+  const auto fill = [](CardGrid& grid) {
+    const CellRange all{0, 0, grid.RowCount() - 1, grid.ColCount() - 1};
+    grid.SetRangeMasked(all, true);
+    grid.SetRangeAlignment(all, Align::kRight);
+    grid.SetRangeTextColour(all, colours::kBlue);
+    grid.SetRangeBackColour(all, colours::kHighlightBack);
+    for (int r = 0; r < std::min(grid.RowCount(), 40); ++r) {
+      grid.SetRowHeight(r, 30);
+      for (int col = 0; col < grid.ColCount(); ++col) grid.SetCellText(r, col, "shown before");
+    }
+    for (int col = 0; col < grid.ColCount(); ++col) grid.SetColumnWidth(col, 70);
+    grid.SetCursor(1, 1);
+    grid.SetInPlaceEditing(true);
+  };
+  for (const GridCountCase& c : kGridCountCases) {
+    SCOPED_TRACE(c.what);
+    for (const int before_rows : {3, 40}) {
+      CardGrid grid;
+      if (before_rows == 40) {
+        // A larger card first, whose table the later ones reuse.
+        grid.SetRowAndColCount(40, 40);
+        fill(grid);
+        grid.ResetGrid(3, 4);
+      } else {
+        grid.SetRowAndColCount(3, 4);
+      }
+      fill(grid);
+      grid.ResetGrid(c.rows, c.cols);
+      ASSERT_EQ(grid.RowCount(), c.want_rows);
+      ASSERT_EQ(grid.ColCount(), c.want_cols);
+      EXPECT_EQ(grid.CursorRow(), -1);
+      EXPECT_FALSE(grid.InPlaceEditing());
+      for (int r = 0; r < c.want_rows; ++r) ASSERT_EQ(grid.RowHeight(r), 18) << r;
+      for (int col = 0; col < c.want_cols; ++col) ASSERT_EQ(grid.ColumnWidth(col), 40) << col;
+      for (int r = 0; r < c.want_rows; ++r) {
+        for (int col = 0; col < c.want_cols; ++col) {
+          const Cell& cell = *grid.CellAt(r, col);
+          const bool header = r == 0 || col == 0;
+          ASSERT_TRUE(cell.text.empty() && !cell.masked && cell.align == Align::kLeft &&
+                      cell.text_colour == colours::kBlack &&
+                      cell.back_colour == (header ? colours::kHeaderBack : colours::kWhite))
+              << r << "," << col;
+        }
+      }
     }
   }
 }

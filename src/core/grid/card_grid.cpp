@@ -33,15 +33,41 @@ void CardGrid::WipeCellTexts() {
   }
 }
 
-void CardGrid::ResetGrid() {
-  // The texts of the card shown before would stay in the freed table.
+void CardGrid::ResetGrid() { Rebuild(rows_, cols_); }
+
+void CardGrid::ResetGrid(int rows, int cols) {
+  const auto [new_rows, new_cols] = CountsFor(rows, cols);
+  Rebuild(new_rows, new_cols);
+}
+
+void CardGrid::Rebuild(int rows, int cols) {
+  const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+  // The table held is reused when it is big enough: it is kept at the largest card shown (at
+  // most kMaxCells cells, a few megabytes), so going back and forth between a large card and a
+  // small one allocates nothing. A bigger one is had before anything changes, so a failed
+  // allocation leaves the grid as it was.
+  std::vector<Cell> fresh;
+  const bool reuse = count <= cells_.capacity();
+  if (!reuse) fresh.reserve(count);
+  // The texts of the card shown before would stay in the freed or reused table.
   WipeCellTexts();
-  row_heights_.assign(static_cast<std::size_t>(rows_), kDefaultRowHeight);
-  col_widths_.assign(static_cast<std::size_t>(cols_), kDefaultColumnWidth);
-  cells_.clear();
-  cells_.reserve(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_));
-  for (int r = 0; r < rows_; ++r)
-    for (int c = 0; c < cols_; ++c) cells_.push_back(DefaultCell(r, c));
+  if (reuse) {
+    cells_.clear();
+  } else {
+    cells_.swap(fresh);
+  }
+  // Made in place, each as DefaultCell makes it: a card of many thousand cells is shown at once.
+  cells_.resize(count);
+  if (count > 0) {
+    for (int c = 0; c < cols; ++c) cells_[static_cast<std::size_t>(c)] = DefaultCell(0, c);
+    for (int r = 1; r < rows; ++r) {
+      cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols)] = DefaultCell(r, 0);
+    }
+  }
+  row_heights_.assign(static_cast<std::size_t>(rows), kDefaultRowHeight);
+  col_widths_.assign(static_cast<std::size_t>(cols), kDefaultColumnWidth);
+  rows_ = rows;
+  cols_ = cols;
   cursor_row_ = -1;
   cursor_col_ = -1;
   editing_ = false;
@@ -80,10 +106,9 @@ void CardGrid::SetColCount(int n) {
   if (n > 0 && n != cols_ && static_cast<long long>(rows_) * n <= kMaxCells) Resize(rows_, n);
 }
 
-void CardGrid::SetRowAndColCount(int rows, int cols) {
+std::pair<int, int> CardGrid::CountsFor(int rows, int cols) const {
   // The counts the two setters would give one after the other (a shrinking column count first,
-  // so that the rows are checked against it; each ignored on its own when out of range), made as
-  // one new table instead of two: a large card is one allocation of its cells, not two.
+  // so that the rows are checked against it; each ignored on its own when out of range).
   int new_rows = rows_, new_cols = cols_;
   const auto set_rows = [&](int n) {
     if (n > 0 && static_cast<long long>(n) * new_cols <= kMaxCells) new_rows = n;
@@ -98,6 +123,12 @@ void CardGrid::SetRowAndColCount(int rows, int cols) {
     set_rows(rows);
     set_cols(cols);
   }
+  return {new_rows, new_cols};
+}
+
+void CardGrid::SetRowAndColCount(int rows, int cols) {
+  // Made as one new table instead of two: a large card is one allocation of its cells, not two.
+  const auto [new_rows, new_cols] = CountsFor(rows, cols);
   if (new_rows != rows_ || new_cols != cols_) Resize(new_rows, new_cols);
 }
 

@@ -3,6 +3,7 @@
 // column 0), cells addressed by (row, column) from 0, counts including the headers.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/dpi_scale.h"
@@ -64,7 +65,12 @@ class CardGrid {
 
   CardGrid();
 
+  // Every cell, size, mark and the cursor as a new grid has them, at the counts it holds now.
   void ResetGrid();
+  // The same at the counts SetRowAndColCount(rows, cols) would give after ResetGrid() (a count it
+  // refuses keeps the one held now), built as one table: showing a card makes no table at the
+  // size of the card shown before, and reuses the one it has when that is big enough.
+  void ResetGrid(int rows, int cols);
 
   int RowCount() const { return rows_; }
   int ColCount() const { return cols_; }
@@ -118,6 +124,9 @@ class CardGrid {
 
  private:
   void Resize(int rows, int cols);
+  // The counts SetRowAndColCount gives for the pair asked.
+  std::pair<int, int> CountsFor(int rows, int cols) const;
+  void Rebuild(int rows, int cols);
   bool Clip(CellRange& r) const;
   template <class F>
   void ForRange(CellRange r, F f);

@@ -342,7 +342,10 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   }
 
   CardGrid& grid = ctx.grid;
-  grid.SetRowAndColCount(rows + 1, cols + 1);
+  // Clearing the cells must not end an in-place edit the main window is still in.
+  const bool editing = grid.InPlaceEditing();
+  grid.ResetGrid(rows + 1, cols + 1);
+  grid.SetInPlaceEditing(editing);
   const std::int32_t row_height = TextToInt(editor.Text(kEdRowHeight));
   const std::int32_t col_width = TextToInt(editor.Text(kEdColWidth));
   grid.SetHeight(Saturated(std::int64_t{rows} * row_height + kGridExtraHeight));
@@ -360,10 +363,6 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   }
   ctx.view.SelectCard(found);
 
-  // Clearing the cells must not end an in-place edit the main window is still in.
-  const bool editing = grid.InPlaceEditing();
-  grid.ResetGrid();
-  grid.SetInPlaceEditing(editing);
   for (int r = 1; r <= rows; ++r) grid.SetRowHeight(r, row_height);
   for (int c = 1; c <= cols; ++c) grid.SetColumnWidth(c, col_width);
 

@@ -47,8 +47,6 @@ void ShowCard(MainContext& ctx, const std::string& name) {
 
 void LoadCardLayout(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
-  grid.ResetGrid();
-
   const CardLayout layout = CardVault::LayoutOf(ctx.store, name);
   const std::int32_t rows = layout.rows;
   const std::int32_t cols = layout.cols;
@@ -60,11 +58,9 @@ void LoadCardLayout(MainContext& ctx, const std::string& name) {
   const int grid_width = Truncated(static_cast<double>(cols) * col_width + kGridExtraWidth);
   ctx.view.ResizeWindow(Truncated(static_cast<double>(grid_width) + kWindowExtraWidth),
                         Truncated(static_cast<double>(grid_height) + kWindowExtraHeight));
+  grid.ResetGrid(Truncated(static_cast<double>(rows) + 1), Truncated(static_cast<double>(cols) + 1));
   grid.SetWidth(grid_width);
   grid.SetHeight(grid_height);
-
-  grid.SetRowAndColCount(Truncated(static_cast<double>(rows) + 1),
-                         Truncated(static_cast<double>(cols) + 1));
 
   // A count the grid refused leaves it smaller than the stored figure; only its own rows exist.
   const int last_row = static_cast<int>(std::min<std::int64_t>(rows, grid.RowCount() - 1));
