@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (build/fuzz) and runs each for SECONDS (default 60), every
 # target on its own growing corpus (build/fuzz/corpus/TARGET) seeded from the test fixtures.
-#   fuzz/run.sh [SECONDS] [TARGET...]     targets: profile cipher text card sealed (default: all)
+#   fuzz/run.sh [SECONDS] [TARGET...]     targets: profile cipher text card sealed (default: all);
+#                                         one worker per processor, WORKERS=N for another number
 #   fuzz/run.sh --smoke RUNS [TARGET...]  the quick check of ./test.sh
 # Prints the executions of each target; exits non-zero when one found a fault (the input that did
 # it is kept in build/fuzz/artifacts/).
@@ -62,6 +63,20 @@ while IFS= read -r line; do
   printf ',\\|%s' "$line" >"$seeds/text/line-$n"
 done <tests/data/KWB-demo.ini
 
+# The address sanitizer's allocator set for many short runs in one process: a use after free is
+# caught in the input that makes it, so the quarantine of freed memory holds 16 MB instead of
+# 256 MB (the larger one is handed back to the system and faulted in again, which halved the
+# rate of the sealed target after a minute), and a report keeps five frames of where a block was
+# allocated and freed (the input kept in artifacts/ gives the whole stack when run again alone).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=5}"
+
+# A timed run has one worker per processor (WORKERS=N chooses): each its own process on the one
+# corpus, which reads what the others added to it every ten seconds. The smoke has one, so that
+# its inputs are the same on every machine.
+workers="${WORKERS:-$(nproc)}"
+[ -z "$smoke_runs" ] || workers=1
+[ "$workers" -ge 1 ] 2>/dev/null || { echo "fuzz/run.sh: WORKERS must be a positive number" >&2; exit 2; }
+
 mkdir -p "$out/artifacts"
 status=0
 summary=()
@@ -74,18 +89,38 @@ for t in "${targets[@]}"; do
     limit=(-seed=1 -runs="$smoke_runs")
   fi
   mkdir -p "$corpus"
-  log="$out/$t.log"
-  rc=0
-  # -reload=0: no other process adds to the corpus, so it is not read again every few seconds.
-  "$out/${t}_fuzzer" "${limit[@]}" -print_final_stats=1 -rss_limit_mb=1024 -reload=0 \
-    -timeout=10 -artifact_prefix="$out/artifacts/$t-" "$corpus" "$seeds/$t" >"$log" 2>&1 || rc=$?
-  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-  if [ $rc -ne 0 ]; then
+  # -reload=0 for a lone worker: no other process adds to the corpus, so it is not read again.
+  reload=0
+  [ "$workers" -eq 1 ] || reload=10
+  pids=()
+  logs=()
+  for ((w = 0; w < workers; w++)); do
+    log="$out/$t.log"
+    [ "$workers" -eq 1 ] || log="$out/$t-$w.log"
+    logs+=("$log")
+    "$out/${t}_fuzzer" "${limit[@]}" -print_final_stats=1 -rss_limit_mb=1024 -reload=$reload \
+      -timeout=10 -artifact_prefix="$out/artifacts/$t-" "$corpus" "$seeds/$t" >"$log" 2>&1 &
+    pids+=($!)
+  done
+  failed_log=""
+  for ((w = 0; w < workers; w++)); do
+    wait "${pids[$w]}" || failed_log="${logs[$w]}"
+  done
+  execs=0
+  each=()
+  for log in "${logs[@]}"; do
+    n="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    each+=("${n:-?}")
+    execs=$((execs + ${n:-0}))
+  done
+  workers_said=""
+  [ "$workers" -eq 1 ] || workers_said=" ($workers workers: ${each[*]})"
+  if [ -n "$failed_log" ]; then
     status=1
-    tail -40 "$log"
-    summary+=("$(printf '%-8s FAULT   %s executions (log: %s)' "$t" "${execs:-?}" "$log")")
+    tail -40 "$failed_log"
+    summary+=("$(printf '%-8s FAULT   %s executions%s (log: %s)' "$t" "$execs" "$workers_said" "$failed_log")")
   else
-    summary+=("$(printf '%-8s ok      %s executions, corpus %s inputs' "$t" "$execs" \
+    summary+=("$(printf '%-8s ok      %s executions%s, corpus %s inputs' "$t" "$execs" "$workers_said" \
       "$(find "$corpus" -type f | wc -l)")")
   fi
 done

@@ -12,9 +12,12 @@
 // reaches the cells of opened cards as well as the values it cannot forge. The only other values
 // the key sealed are the seed's: a value opens exactly where the seed or the marker put it, and
 // the seal over the card set fits exactly the seed's card set. One input in eight then has a
-// card written through the session's transaction (CardVault::Change).
+// card written through the session's transaction (CardVault::Change); one in 32 is upgraded as a
+// classic store of the seed's password, and one in 32 brought to the current form as a store of
+// the first form, each under settings derived once for the whole run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdio>
@@ -29,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "fuzz_check.h"
 
 // The command line's loader lives in the file with its main().
@@ -38,6 +42,8 @@
 
 #include "core/session/app_state.h"
 #include "core/crypto/crypto.h"
+#include "core/store/cipher.h"
+#include "core/store/key_names.h"
 #include "core/store/profile.h"
 #include "core/ui/card_view.h"
 #include "core/session/main_context.h"
@@ -49,6 +55,7 @@ namespace fs = std::filesystem;
 using namespace tessaly;
 
 constexpr char kPassword[] = "demo";
+constexpr char kFirstPassword[] = "旧格式pw";
 constexpr std::string_view kPlainMarker = "plain:";
 constexpr std::size_t kMaxSealed = 4096;
 constexpr char kDamagedMessage[] = "数据错误！";
@@ -73,6 +80,13 @@ struct Fixed {
   std::map<std::string, Placed> values;
   std::vector<Entries> card_set;
   std::optional<std::string> card_set_seal;
+  // The store of the version before the layout and the card set were sealed (the test data's,
+  // password kFirstPassword): its settings and key make an input a store of the first form; and
+  // the settings and key its form change writes, made once for every input.
+  sealed::Header first_header;
+  sealed::StoreKey first_key;
+  sealed::Header first_new_header;
+  sealed::StoreKey first_new_key;
 };
 
 std::vector<Entries> CardSet(const CardStore& store) {
@@ -104,6 +118,17 @@ const Fixed& FixedKey() {
     }
     f.card_set = CardSet(seed);
     f.card_set_seal = seed.FindStoreValue(sec::kConfig, key::kSealCardSet);
+
+    const CardStore first{fs::path(TESSALY_FIRST_FORM_SEED)};
+    if (sealed::ReadHeader(first, f.first_header) != sealed::HeaderStatus::kOk ||
+        sealed::Unlock(kFirstPassword, f.first_header, f.first_key) != sealed::UnlockResult::kOk ||
+        sealed::StoreForm(first, f.first_key) != sealed::kFirstForm ||
+        !sealed::NewHeader(kFirstPassword, sealed::kMinIterations, f.first_new_header,
+                           f.first_new_key)) {
+      std::fprintf(stderr, "%s: not a protected store of the first form, of its password\n",
+                   TESSALY_FIRST_FORM_SEED);
+      std::abort();
+    }
     return f;
   }();
   return fixed;
@@ -394,6 +419,153 @@ struct Loaded {
   std::string serial;
 };
 
+// The cards of the list, each name once and at most `most`: a second entry of a name reads as
+// the first (every lookup finds the first), so reading it again would only repeat the same work.
+std::vector<std::string> DistinctNames(const CardStore& store, std::size_t most) {
+  std::vector<std::string> names;
+  for (const std::string& name : store.ListCardNames()) {
+    if (names.size() == most) break;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+sealed::StoreKey CopyOf(const sealed::StoreKey& key) {
+  return sealed::StoreKey(std::string(key.bytes()), key.header());
+}
+
+std::string FileBytes() { return fileio::ReadAll(StorePath()).value_or(std::string()); }
+
+// A card as a session reads it: cells and serial, each nullopt where it does not open.
+struct Opened {
+  std::string name;
+  std::optional<std::string> cells, serial;
+};
+
+// Each named card of the list. An item without a name (a line of [数据] whose name is blanks)
+// holds nothing, since no lookup reaches its line: a classic store or one of the first form
+// reads it as empty, the current form as missing, and neither has anything to lose.
+std::vector<Opened> OpenEach(const CardVault& vault, const CardStore& store) {
+  std::vector<Opened> cards;
+  for (const std::string& name : DistinctNames(store, 8)) {
+    if (name.empty()) continue;
+    cards.push_back({name, vault.OpenCells(store, name), vault.OpenSerial(store, name)});
+  }
+  return cards;
+}
+
+// The input as a classic store of the seed's password: the protected settings taken out, the
+// password put in under the fixed key, and every marked value written as the program writes a
+// classic card (the cells enciphered under the password, the serial in clear).
+std::string ClassicBytes(std::string_view bytes) {
+  ProfileDocument doc{std::string(bytes)};
+  for (const char* setting : {key::kSealFormat, key::kSealSalt, key::kSealIterations,
+                              key::kSealCheck, key::kSealCardSet}) {
+    for (int line = 0; line < 8 && doc.Find(sec::kConfig, setting); ++line) {
+      doc.Delete(sec::kConfig, setting);
+    }
+  }
+  doc.Write(sec::kConfig, key::kPassword, EncipherText(kPassword, config::kFixedKey));
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    for (const auto& [entry_key, value] : doc.Entries(section)) {
+      const std::string_view text = value;
+      if (!text.starts_with(kPlainMarker) || !ProfileDocument::IsWritableKey(entry_key)) continue;
+      const std::string_view plain = text.substr(kPlainMarker.size());
+      doc.Write(section, entry_key,
+                section == std::string_view(sec::kData) ? EncipherText(plain, kPassword)
+                                                        : std::string(plain));
+    }
+  }
+  return doc.Serialize();
+}
+
+// The input as a classic store of the seed's password, made protected by the program's upgrade
+// under the seed's settings (derived once). Refused, it leaves the file as it was and no copy
+// beside it. Done, no classic value, serial in clear or second 密码 line stays, the card set is
+// sealed, every card reads as the classic session read it, and the classic copy is gone.
+void CheckUpgrade(std::string_view input) {
+  if (IsNotGbkText(input)) return;
+  const std::string bytes = ClassicBytes(input);
+  WriteFile(bytes);
+  CardStore store(StorePath(), SettledClock());
+  // Settings it repeats more often than they were taken out (or a password line it repeats, of
+  // which a lookup reads the first) leave it protected or of another password.
+  if (CardVault::IsProtectedStore(store) ||
+      CardVault::StoredClassicPassword(store) != kPassword) {
+    return;
+  }
+  CardVault vault;
+  vault.BeginClassic(kPassword);
+  const std::vector<Opened> before = OpenEach(vault, store);
+  const Fixed& fixed = FixedKey();
+  const UpgradeResult result = vault.Upgrade(store, kPassword, fixed.header, CopyOf(fixed.key));
+  const fs::path copy = ClassicCopyPath(StorePath());
+  std::error_code error;
+  const bool copy_left = fs::exists(copy, error);
+  if (result.outcome != UpgradeOutcome::kUpgraded) {
+    // Only cards of another password (or damaged) or a file that cannot be written refuse it.
+    FUZZ_CHECK(result.outcome == UpgradeOutcome::kForeignCards ||
+               result.outcome == UpgradeOutcome::kNotWritten);
+    FUZZ_CHECK((result.outcome == UpgradeOutcome::kForeignCards) == !result.foreign.empty());
+    FUZZ_CHECK(FileBytes() == bytes);
+    FUZZ_CHECK(!copy_left);
+    return;
+  }
+  FUZZ_CHECK(result.copy == ClassicCopyFate::kRemoved && result.unverified.empty());
+  FUZZ_CHECK(!copy_left);
+  const CardStore after(StorePath(), SettledClock());
+  FUZZ_CHECK(sealed::StoreForm(after, fixed.key) == sealed::kCurrentForm);
+  FUZZ_CHECK(sealed::CheckCardSet(after, fixed.key) == sealed::CardSetStatus::kSound);
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    for (const auto& [entry_key, value] : after.SectionEntries(section)) {
+      FUZZ_CHECK(std::string_view(value).starts_with(sealed::kSealedPrefix));
+    }
+  }
+  int password_lines = 0;
+  for (const auto& [entry_key, value] : after.SectionEntries(sec::kConfig)) {
+    password_lines += ProfileDocument::KeyName(entry_key) == key::kPassword;
+  }
+  FUZZ_CHECK(password_lines <= 1 && CardVault::StoredClassicPassword(after) != kPassword);
+  for (const Opened& card : before) {
+    FUZZ_CHECK(vault.OpenCells(after, card.name) == card.cells);
+    FUZZ_CHECK(vault.OpenSerial(after, card.name) == card.serial);
+  }
+}
+
+// The input under the settings of the first form's store, brought to the current form by the
+// program under new settings (made once). Refused, the file stays as it was; done, the store is
+// of the current form with its card set sealed, and every card reads as it read before: what
+// opened opens the same, and what did not open (kept as it was) still does not.
+void CheckFormChange(std::string_view bytes) {
+  if (IsNotGbkText(bytes)) return;
+  const Fixed& fixed = FixedKey();
+  ProfileDocument doc{std::string(bytes)};
+  StoreBatch batch;
+  sealed::WriteHeader(batch, fixed.first_header, fixed.first_key);
+  for (const StoreBatch::Op& op : batch.ops()) {
+    FUZZ_CHECK(op.kind == StoreBatch::Op::kWrite);
+    doc.Write(op.section, op.key, op.value);
+  }
+  const std::string file = doc.Serialize();
+  WriteFile(file);
+  CardStore store(StorePath(), SettledClock());
+  CardVault vault;
+  vault.Begin(kFirstPassword, CopyOf(fixed.first_key));
+  FUZZ_CHECK(sealed::StoreForm(store, vault.key()) == sealed::kFirstForm);
+  const std::vector<Opened> before = OpenEach(vault, store);
+  if (!vault.BringToCurrentForm(store, fixed.first_new_header, CopyOf(fixed.first_new_key))) {
+    FUZZ_CHECK(FileBytes() == file);
+    return;
+  }
+  const CardStore after(StorePath(), SettledClock());
+  FUZZ_CHECK(sealed::StoreForm(after, vault.key()) == sealed::kCurrentForm);
+  FUZZ_CHECK(sealed::CheckCardSet(after, vault.key()) == sealed::CardSetStatus::kSound);
+  for (const Opened& card : before) {
+    FUZZ_CHECK(vault.OpenCells(after, card.name) == card.cells);
+    FUZZ_CHECK(vault.OpenSerial(after, card.name) == card.serial);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -403,7 +575,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::uint64_t h = Hash(bytes);
   CheckSealed(bytes);
+  // The whole-store transactions write the file twice or more and read every card back: one
+  // input in 32 takes each, chosen by its bytes.
+  if ((h >> 8) % 32 == 1) CheckUpgrade(bytes);
+  if ((h >> 13) % 32 == 1) CheckFormChange(bytes);
   WriteFile(bytes);
   {
     const CardStore raw(StorePath(), SettledClock());
@@ -432,16 +609,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The seal over the card set fits exactly the seed's card set, which the fuzzer cannot change
   // by a byte, nor make another seal for.
   const bool sound = sealed::CheckCardSet(store, key) == sealed::CardSetStatus::kSound;
-  FUZZ_CHECK(sound == (CardSet(store) == fixed.card_set &&
-                       store.FindStoreValue(sec::kConfig, key::kSealCardSet) ==
-                           fixed.card_set_seal));
+  FUZZ_CHECK(sound == (store.FindStoreValue(sec::kConfig, key::kSealCardSet) ==
+                           fixed.card_set_seal &&
+                       CardSet(store) == fixed.card_set));
 
   AppState state;
   state.Vault.Begin(kPassword, sealed::StoreKey(std::string(key.bytes())));
-  fake::FakeMainView view;
-  fake::FakePlatform platform;
-  fake::FakeAutoLogin auto_login;
-  CardGrid grid;
+  // One window, grid and platform for the whole run, as the program has one: a large card's
+  // table is made once, not for every input, and so are the menu's tables. Each input starts
+  // them as a new window has them where the card view reads or writes them: no serial shown, no
+  // message told, the grid at the form's counts.
+  static fake::FakeMainView view;
+  static fake::FakePlatform platform;
+  static fake::FakeAutoLogin auto_login;
+  view.SetSerialText("");
+  platform.messages.clear();
+  static CardGrid grid;
+  grid.ResetGrid(CardGrid::kFormRows, CardGrid::kFormCols);
+  FUZZ_CHECK(grid.RowCount() == CardGrid::kFormRows && grid.ColCount() == CardGrid::kFormCols);
+  grid.SetWidth(CardGrid::kFormWidth);
+  grid.SetHeight(CardGrid::kFormHeight);
   MainContext ctx{state, store, view, platform, auto_login, grid};
 
   std::vector<Loaded> loaded;
@@ -449,9 +636,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name, cells, serial;
   };
   std::optional<ToWrite> to_write;  // a card that opens whole
-  int shown = 0;
-  for (const std::string& name : store.ListCardNames()) {
-    if (++shown > 8) break;
+  for (const std::string& name : DistinctNames(store, 8)) {
     std::string problem;
     const std::optional<cli::Card> card = cli::LoadCard(store, name, kPassword, problem, key);
     FUZZ_CHECK(card.has_value() == problem.empty());
@@ -521,7 +706,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The write goes through the store's own step (the lock, the temporary file, the replacement,
   // the read-back of every card), which costs more than all the reads above: one input in eight
   // takes it, chosen by its bytes, so the reads are tried eight times as often.
-  const std::uint64_t h = Hash(bytes);
   if (!to_write || h % 8 != 0) return 0;
   const bool accept = (h >> 3) % 2 == 0;
   if (accept) FUZZ_CHECK(state.Vault.AcceptOutsideChanges(store));

@@ -421,6 +421,12 @@ bool CardVault::BringToCurrentForm(CardStore& store) {
   sealed::Header header;
   sealed::StoreKey new_key;
   if (!sealed::NewHeader(password_, key_.header().iterations, header, new_key)) return false;
+  return BringToCurrentForm(store, header, std::move(new_key));
+}
+
+bool CardVault::BringToCurrentForm(CardStore& store, const sealed::Header& header,
+                                   sealed::StoreKey new_key) {
+  if (!open_ || key_.empty() || new_key.empty()) return false;
   std::vector<std::string> kept;
   const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
     if (sealed::StoreForm(fresh, key_) != sealed::kFirstForm) return false;

@@ -124,6 +124,24 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
     result.outcome = UpgradeOutcome::kSealFailed;
     return result;
   }
+  return Upgrade(store, password, header, std::move(key));
+}
+
+UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
+                                 const sealed::Header& header, sealed::StoreKey key) {
+  UpgradeResult result;
+  if (sealed::IsProtected(store)) {
+    result.outcome = UpgradeOutcome::kAlreadyProtected;
+    return result;
+  }
+  if (!open_ || password != password_) {
+    result.outcome = UpgradeOutcome::kWrongPassword;
+    return result;
+  }
+  if (key.empty()) {
+    result.outcome = UpgradeOutcome::kSealFailed;
+    return result;
+  }
   const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
   bool copied = false;
   SealedValues sealed_values;
