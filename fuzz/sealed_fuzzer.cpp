@@ -442,13 +442,16 @@ struct Opened {
   std::optional<std::string> cells, serial;
 };
 
-// Each named card of the list. An item without a name (a line of [数据] whose name is blanks)
-// holds nothing, since no lookup reaches its line: a classic store or one of the first form
-// reads it as empty, the current form as missing, and neither has anything to lose.
+// Each card of the list by its own name. An item without a name (a line of [数据] whose name is
+// blanks) holds nothing, since no lookup reaches its line; nor does a later line of a name in
+// other letter case ("X" after "x"), whose lookups reach the first line, sealed under the first
+// spelling. A classic store or one of the first form reads a value it finds missing as empty, the
+// current form as damaged, and neither has anything to lose.
 std::vector<Opened> OpenEach(const CardVault& vault, const CardStore& store) {
+  const CardListSpelling spelling(store.ListCardNames());
   std::vector<Opened> cards;
   for (const std::string& name : DistinctNames(store, 8)) {
-    if (name.empty()) continue;
+    if (name.empty() || spelling.Of(name) != name) continue;
     cards.push_back({name, vault.OpenCells(store, name), vault.OpenSerial(store, name)});
   }
   return cards;
