@@ -246,6 +246,10 @@ class CardVault {
   const std::optional<sealed::Header>& lock_header() const { return lock_header_; }
 
  private:
+  // Why an upgrade is refused before anything is derived or read under the lock; nullopt when
+  // it may go on.
+  std::optional<UpgradeOutcome> RefusedAtOnce(const CardStore& store,
+                                              std::string_view password) const;
   friend class CardChange;
   std::optional<std::string> Open(const CardStore& store, std::string_view section,
                                   std::string_view name) const;

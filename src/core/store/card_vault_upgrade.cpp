@@ -106,15 +106,18 @@ std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
 
 }  // namespace
 
+std::optional<UpgradeOutcome> CardVault::RefusedAtOnce(const CardStore& store,
+                                                      std::string_view password) const {
+  if (sealed::IsProtected(store)) return UpgradeOutcome::kAlreadyProtected;
+  if (!open_ || password != password_) return UpgradeOutcome::kWrongPassword;
+  return std::nullopt;
+}
+
 UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
                                  std::uint32_t iterations) {
   UpgradeResult result;
-  if (sealed::IsProtected(store)) {
-    result.outcome = UpgradeOutcome::kAlreadyProtected;
-    return result;
-  }
-  if (!open_ || password != password_) {
-    result.outcome = UpgradeOutcome::kWrongPassword;
+  if (const std::optional<UpgradeOutcome> refused = RefusedAtOnce(store, password)) {
+    result.outcome = *refused;
     return result;
   }
   // The slow derivation depends on nothing in the file, so it comes before the write lock.
@@ -130,16 +133,10 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
 UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
                                  const sealed::Header& header, sealed::StoreKey key) {
   UpgradeResult result;
-  if (sealed::IsProtected(store)) {
-    result.outcome = UpgradeOutcome::kAlreadyProtected;
-    return result;
-  }
-  if (!open_ || password != password_) {
-    result.outcome = UpgradeOutcome::kWrongPassword;
-    return result;
-  }
-  if (key.empty()) {
-    result.outcome = UpgradeOutcome::kSealFailed;
+  std::optional<UpgradeOutcome> refused = RefusedAtOnce(store, password);
+  if (!refused && key.empty()) refused = UpgradeOutcome::kSealFailed;
+  if (refused) {
+    result.outcome = *refused;
     return result;
   }
   const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
