@@ -68,14 +68,16 @@ done <tests/data/KWB-demo.ini
 # 256 MB (the larger one is handed back to the system and faulted in again, which halved the
 # rate of the sealed target after a minute), and a report keeps five frames of where a block was
 # allocated and freed (the input kept in artifacts/ gives the whole stack when run again alone).
-export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=5}"
+# The smoke keeps the defaults: its few thousand runs are short, and the larger quarantine
+# catches a use after free across more of them.
+[ -n "$smoke_runs" ] || export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=5}"
 
 # A timed run has one worker per processor (WORKERS=N chooses): each its own process on the one
 # corpus, which reads what the others added to it every ten seconds. The smoke has one, so that
 # its inputs are the same on every machine.
 workers="${WORKERS:-$(nproc)}"
 [ -z "$smoke_runs" ] || workers=1
-[ "$workers" -ge 1 ] 2>/dev/null || { echo "fuzz/run.sh: WORKERS must be a positive number" >&2; exit 2; }
+[[ "$workers" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz/run.sh: WORKERS must be a positive number" >&2; exit 2; }
 
 mkdir -p "$out/artifacts"
 status=0
@@ -102,9 +104,9 @@ for t in "${targets[@]}"; do
       -timeout=10 -artifact_prefix="$out/artifacts/$t-" "$corpus" "$seeds/$t" >"$log" 2>&1 &
     pids+=($!)
   done
-  failed_log=""
+  failed_logs=()
   for ((w = 0; w < workers; w++)); do
-    wait "${pids[$w]}" || failed_log="${logs[$w]}"
+    wait "${pids[$w]}" || failed_logs+=("${logs[$w]}")
   done
   execs=0
   each=()
@@ -115,10 +117,13 @@ for t in "${targets[@]}"; do
   done
   workers_said=""
   [ "$workers" -eq 1 ] || workers_said=" ($workers workers: ${each[*]})"
-  if [ -n "$failed_log" ]; then
+  if [ ${#failed_logs[@]} -gt 0 ]; then
     status=1
-    tail -40 "$failed_log"
-    summary+=("$(printf '%-8s FAULT   %s executions%s (log: %s)' "$t" "$execs" "$workers_said" "$failed_log")")
+    for log in "${failed_logs[@]}"; do
+      echo "== $log"
+      tail -40 "$log"
+    done
+    summary+=("$(printf '%-8s FAULT   %s executions%s (log: %s)' "$t" "$execs" "$workers_said" "${failed_logs[*]}")")
   else
     summary+=("$(printf '%-8s ok      %s executions%s, corpus %s inputs' "$t" "$execs" "$workers_said" \
       "$(find "$corpus" -type f | wc -l)")")

@@ -85,7 +85,6 @@ struct Fixed {
   // the settings and key its form change writes, made once for every input.
   sealed::Header first_header;
   sealed::StoreKey first_key;
-  sealed::Header first_new_header;
   sealed::StoreKey first_new_key;
 };
 
@@ -120,10 +119,11 @@ const Fixed& FixedKey() {
     f.card_set_seal = seed.FindStoreValue(sec::kConfig, key::kSealCardSet);
 
     const CardStore first{fs::path(TESSALY_FIRST_FORM_SEED)};
+    sealed::Header first_new_header;
     if (sealed::ReadHeader(first, f.first_header) != sealed::HeaderStatus::kOk ||
         sealed::Unlock(kFirstPassword, f.first_header, f.first_key) != sealed::UnlockResult::kOk ||
         sealed::StoreForm(first, f.first_key) != sealed::kFirstForm ||
-        !sealed::NewHeader(kFirstPassword, sealed::kMinIterations, f.first_new_header,
+        !sealed::NewHeader(kFirstPassword, sealed::kMinIterations, first_new_header,
                            f.first_new_key)) {
       std::fprintf(stderr, "%s: not a protected store of the first form, of its password\n",
                    TESSALY_FIRST_FORM_SEED);
@@ -483,8 +483,8 @@ std::string ClassicBytes(std::string_view bytes) {
 }
 
 // The input as a classic store of the seed's password, made protected by the program's upgrade
-// under the seed's settings (derived once). Refused, it leaves the file as it was and no copy
-// beside it. Done, no classic value, serial in clear or second 密码 line stays, the card set is
+// under the seed's settings (derived once). Refused (only for cards that do not decipher), it
+// leaves the file as it was and no copy beside it. Done, no classic value, serial in clear or second 密码 line stays, the card set is
 // sealed, every card reads as the classic session read it, and the classic copy is gone.
 void CheckUpgrade(std::string_view input) {
   if (IsNotGbkText(input)) return;
@@ -501,15 +501,13 @@ void CheckUpgrade(std::string_view input) {
   vault.BeginClassic(kPassword);
   const std::vector<Opened> before = OpenEach(vault, store);
   const Fixed& fixed = FixedKey();
-  const UpgradeResult result = vault.Upgrade(store, kPassword, fixed.header, CopyOf(fixed.key));
+  const UpgradeResult result = vault.Upgrade(store, kPassword, CopyOf(fixed.key));
   const fs::path copy = ClassicCopyPath(StorePath());
   std::error_code error;
   const bool copy_left = fs::exists(copy, error);
   if (result.outcome != UpgradeOutcome::kUpgraded) {
-    // Only cards of another password (or damaged) or a file that cannot be written refuse it.
-    FUZZ_CHECK(result.outcome == UpgradeOutcome::kForeignCards ||
-               result.outcome == UpgradeOutcome::kNotWritten);
-    FUZZ_CHECK((result.outcome == UpgradeOutcome::kForeignCards) == !result.foreign.empty());
+    // Only cards of another password (or damaged) refuse it: the file can be written.
+    FUZZ_CHECK(result.outcome == UpgradeOutcome::kForeignCards);
     FUZZ_CHECK(FileBytes() == bytes);
     FUZZ_CHECK(!copy_left);
     return;
@@ -536,9 +534,9 @@ void CheckUpgrade(std::string_view input) {
 }
 
 // The input under the settings of the first form's store, brought to the current form by the
-// program under new settings (made once). Refused, the file stays as it was; done, the store is
-// of the current form with its card set sealed, and every card reads as it read before: what
-// opened opens the same, and what did not open (kept as it was) still does not.
+// program under new settings (made once): the store is then of the current form with its card
+// set sealed, and every card reads as it read before: what opened opens the same, and what did
+// not open (kept as it was) still does not.
 void CheckFormChange(std::string_view bytes) {
   if (IsNotGbkText(bytes)) return;
   const Fixed& fixed = FixedKey();
@@ -556,10 +554,9 @@ void CheckFormChange(std::string_view bytes) {
   vault.Begin(kFirstPassword, CopyOf(fixed.first_key));
   FUZZ_CHECK(sealed::StoreForm(store, vault.key()) == sealed::kFirstForm);
   const std::vector<Opened> before = OpenEach(vault, store);
-  if (!vault.BringToCurrentForm(store, fixed.first_new_header, CopyOf(fixed.first_new_key))) {
-    FUZZ_CHECK(FileBytes() == file);
-    return;
-  }
+  // A store of the first form under the session's key, in a file that can be written, is always
+  // brought over: what does not open is kept as it is.
+  FUZZ_CHECK(vault.BringToCurrentForm(store, CopyOf(fixed.first_new_key)));
   const CardStore after(StorePath(), SettledClock());
   FUZZ_CHECK(sealed::StoreForm(after, vault.key()) == sealed::kCurrentForm);
   FUZZ_CHECK(sealed::CheckCardSet(after, vault.key()) == sealed::CardSetStatus::kSound);
@@ -626,6 +623,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fake::FakePlatform platform;
   static fake::FakeAutoLogin auto_login;
   view.SetSerialText("");
+  view.grid_changes = 0;
   platform.messages.clear();
   static CardGrid grid;
   grid.ResetGrid(CardGrid::kFormRows, CardGrid::kFormCols);

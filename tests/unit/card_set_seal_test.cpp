@@ -266,6 +266,26 @@ TEST_F(FirstFormStore, OpensAsItIsAndTheLoginBringsItToTheCurrentFormUnderANewSa
   EXPECT_EQ(LogIn(kOldPassword), kTold);
 }
 
+// A key made beforehand (for the store's tools) brings the store over only under settings of
+// its own: never the session's, under whose salt the first form's values would stay valid
+// beside the new ones, nor none at all.
+TEST_F(FirstFormStore, AKeyMadeBeforehandBringsItOverOnlyUnderNewSettingsOfItsOwn) {
+  LogInToSession();
+  const sealed::StoreKey& session = state.Vault.key();
+  EXPECT_FALSE(state.Vault.BringToCurrentForm(
+      store, sealed::StoreKey(std::string(session.bytes()), session.header())));
+  EXPECT_FALSE(state.Vault.BringToCurrentForm(store, sealed::StoreKey()));
+  EXPECT_EQ(Bytes(), old_);
+
+  sealed::Header header;
+  sealed::StoreKey made;
+  ASSERT_TRUE(sealed::NewHeader(kOldPassword, sealed::kMinIterations, header, made));
+  ASSERT_TRUE(state.Vault.BringToCurrentForm(store, std::move(made)));
+  EXPECT_EQ(sealed::StoreForm(store, state.Vault.key()), sealed::kCurrentForm);
+  EXPECT_EQ(sealed::CheckCardSet(store, state.Vault.key()), sealed::CardSetStatus::kSound);
+  ExpectEveryCardAsMade();
+}
+
 // The older copy spliced into the current file, as an attacker with the default backup would:
 // its check value and values put back, a card removed, a serial emptied, the card-set seal
 // removed. Under the salt the form change chose, none of it opens, so the login takes none of it

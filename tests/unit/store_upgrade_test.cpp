@@ -147,6 +147,41 @@ TEST_F(StoreUpgrade, AFailedWriteOrAWrongPasswordLeavesTheClassicStoreUntouched)
   EXPECT_FALSE(sealed::IsProtected(store));
 }
 
+// A key made beforehand (for the store's tools, which upgrade many stores under one derivation)
+// is taken only with settings of its own that the format allows: cards sealed under a key
+// without them would be read back under the same key and the classic copy deleted, leaving a
+// store that no login opens.
+TEST_F(StoreUpgrade, AKeyMadeBeforehandIsTakenOnlyWithSettingsOfItsOwn) {
+  const std::vector<StoredCard> cards = StoreTwoCards();
+  const std::string classic = FileBytes(store.StoreFilePath());
+  sealed::Header header;
+  sealed::StoreKey made;
+  ASSERT_TRUE(sealed::NewHeader("pw", sealed::kMinIterations, header, made));
+  sealed::Header too_few = header;
+  too_few.iterations = sealed::kMinIterations - 1;
+  sealed::Header other_check = header;
+  other_check.check = "$gcm$AAAA";
+  const sealed::Header* unfit[] = {nullptr, &too_few, &other_check};
+  for (const sealed::Header* settings : unfit) {
+    sealed::StoreKey key = settings ? sealed::StoreKey(std::string(made.bytes()), *settings)
+                                    : sealed::StoreKey(std::string(made.bytes()));
+    EXPECT_EQ(state.Vault.Upgrade(store, "pw", std::move(key)).outcome,
+              UpgradeOutcome::kSealFailed);
+  }
+  EXPECT_EQ(state.Vault.Upgrade(store, "pw", sealed::StoreKey()).outcome,
+            UpgradeOutcome::kSealFailed);
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), classic);
+  EXPECT_FALSE(std::filesystem::exists(CopyPath()));
+
+  ASSERT_EQ(state.Vault.Upgrade(store, "pw", std::move(made)).outcome, UpgradeOutcome::kUpgraded);
+  CardVault next;
+  ASSERT_EQ(next.BeginProtected(store, "pw"), OpenResult::kOk);
+  for (const StoredCard& card : cards) {
+    EXPECT_EQ(next.OpenCells(store, card.name), state.Vault.OpenCells(store, card.name));
+    EXPECT_TRUE(next.OpenCells(store, card.name).has_value()) << card.name;
+  }
+}
+
 TEST_F(StoreUpgrade, TheMenuItemExplainsAsksThePasswordAgainAndUpgrades) {
   const std::vector<StoredCard> cards = StoreTwoCards();
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue));

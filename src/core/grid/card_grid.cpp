@@ -41,16 +41,19 @@ void CardGrid::ResetGrid(int rows, int cols) {
 }
 
 void CardGrid::Rebuild(int rows, int cols) {
+  // The texts of the card shown before go first, whatever follows: they would stay in the freed
+  // or reused table, and on the screen beside another card's name if an allocation failed.
+  WipeCellTexts();
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   // The table held is reused when it is big enough: it is kept at the largest card shown (at
   // most kMaxCells cells, a few megabytes), so going back and forth between a large card and a
-  // small one allocates nothing. A bigger one is had before anything changes, so a failed
-  // allocation leaves the grid as it was.
+  // small one allocates nothing. Everything that may allocate comes before the first change, so
+  // a failed allocation leaves the grid at its counts, with its texts wiped.
   std::vector<Cell> fresh;
   const bool reuse = count <= cells_.capacity();
   if (!reuse) fresh.reserve(count);
-  // The texts of the card shown before would stay in the freed or reused table.
-  WipeCellTexts();
+  std::vector<int> heights(static_cast<std::size_t>(rows), kDefaultRowHeight);
+  std::vector<int> widths(static_cast<std::size_t>(cols), kDefaultColumnWidth);
   if (reuse) {
     cells_.clear();
   } else {
@@ -64,8 +67,8 @@ void CardGrid::Rebuild(int rows, int cols) {
       cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols)] = DefaultCell(r, 0);
     }
   }
-  row_heights_.assign(static_cast<std::size_t>(rows), kDefaultRowHeight);
-  col_widths_.assign(static_cast<std::size_t>(cols), kDefaultColumnWidth);
+  row_heights_.swap(heights);
+  col_widths_.swap(widths);
   rows_ = rows;
   cols_ = cols;
   cursor_row_ = -1;

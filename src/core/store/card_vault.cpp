@@ -421,12 +421,16 @@ bool CardVault::BringToCurrentForm(CardStore& store) {
   sealed::Header header;
   sealed::StoreKey new_key;
   if (!sealed::NewHeader(password_, key_.header().iterations, header, new_key)) return false;
-  return BringToCurrentForm(store, header, std::move(new_key));
+  return BringToCurrentForm(store, std::move(new_key));
 }
 
-bool CardVault::BringToCurrentForm(CardStore& store, const sealed::Header& header,
-                                   sealed::StoreKey new_key) {
-  if (!open_ || key_.empty() || new_key.empty()) return false;
+bool CardVault::BringToCurrentForm(CardStore& store, sealed::StoreKey new_key) {
+  // Under the old salt the first form's values would stay valid beside the new ones.
+  if (!open_ || key_.empty() || !sealed::SettingsAllowed(new_key) ||
+      new_key.header().salt == key_.header().salt) {
+    return false;
+  }
+  const sealed::Header header = new_key.header();
   std::vector<std::string> kept;
   const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
     if (sealed::StoreForm(fresh, key_) != sealed::kFirstForm) return false;

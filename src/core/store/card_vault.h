@@ -217,9 +217,11 @@ class CardVault {
   // stay valid beside the new ones. False, changing nothing, when the store is not of the first
   // form under the session's key or cannot be written (its card writes are then refused too).
   bool BringToCurrentForm(CardStore& store);
-  // The same under a header and key that sealed::NewHeader made beforehand for the session's
-  // password: for the store's tools and tests, which bring many stores over under one derivation.
-  bool BringToCurrentForm(CardStore& store, const sealed::Header& header, sealed::StoreKey key);
+  // The same under a key that sealed::NewHeader made beforehand for the session's password (its
+  // settings are the key's own): for the store's tools and tests, which bring many stores over
+  // under one derivation. False for a key of the session's own salt, or of settings the format
+  // does not allow.
+  bool BringToCurrentForm(CardStore& store, sealed::StoreKey new_key);
   // A classic store made protected under password, which must be the one in force; iterations
   // as MachineIterations() chose it. Under the write lock the file is read, every card sealed,
   // the classic file copied beside the store and the copy verified, then everything written in
@@ -227,10 +229,11 @@ class CardVault {
   // what it was is the copy, which holds the password under the fixed key, overwritten and
   // deleted. On kUpgraded the session is the protected one.
   UpgradeResult Upgrade(CardStore& store, std::string_view password, std::uint32_t iterations);
-  // The same under a header and key that sealed::NewHeader made beforehand for password: for the
-  // store's tools and tests, which upgrade many stores under one derivation.
-  UpgradeResult Upgrade(CardStore& store, std::string_view password, const sealed::Header& header,
-                        sealed::StoreKey key);
+  // The same under a key that sealed::NewHeader made beforehand for password (its settings are
+  // the key's own): for the store's tools and tests, which upgrade many stores under one
+  // derivation. A key of another password would leave a store no login opens: only NewHeader's
+  // key for this very password may be given. kSealFailed for settings the format does not allow.
+  UpgradeResult Upgrade(CardStore& store, std::string_view password, sealed::StoreKey key);
   // At a login: a classic copy left by a killed upgrade gives away the password it was made under
   // and every card. It is removed as the upgrade would have removed it once every card of it
   // reads the same from the store; a copy that does not stays.

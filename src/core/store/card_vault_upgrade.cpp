@@ -127,18 +127,19 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
     result.outcome = UpgradeOutcome::kSealFailed;
     return result;
   }
-  return Upgrade(store, password, header, std::move(key));
+  return Upgrade(store, password, std::move(key));
 }
 
 UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
-                                 const sealed::Header& header, sealed::StoreKey key) {
+                                 sealed::StoreKey key) {
   UpgradeResult result;
   std::optional<UpgradeOutcome> refused = RefusedAtOnce(store, password);
-  if (!refused && key.empty()) refused = UpgradeOutcome::kSealFailed;
+  if (!refused && !sealed::SettingsAllowed(key)) refused = UpgradeOutcome::kSealFailed;
   if (refused) {
     result.outcome = *refused;
     return result;
   }
+  const sealed::Header header = key.header();
   const std::filesystem::path copy_path = ClassicCopyPath(store.StoreFilePath());
   bool copied = false;
   SealedValues sealed_values;

@@ -314,6 +314,13 @@ std::string HeaderMessage(HeaderStatus status) {
   return "";
 }
 
+bool SettingsAllowed(const StoreKey& key) {
+  const Header& header = key.header();
+  return !key.empty() && header.salt.size() == kSaltBytes &&
+         header.iterations >= kMinIterations && header.iterations <= kMaxIterations &&
+         CheckForm(key, header.check) == kCurrentForm;
+}
+
 UnlockResult Unlock(std::string_view password, const Header& header, StoreKey& key) {
   key.Wipe();
   std::string bytes;

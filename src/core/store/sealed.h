@@ -117,6 +117,10 @@ bool NewHeader(std::string_view password, std::uint32_t iterations, Header& head
 // NewHeader gave with header) as the key the batch seals the card set with. key must outlive the
 // batch's Apply.
 void WriteHeader(StoreBatch& batch, const Header& header, const StoreKey& key);
+// Whether key carries settings a new header may have: a salt of kSaltBytes, a count within
+// kMinIterations..kMaxIterations, and a check value of the current form that the key opens (the
+// key and its settings belong together, as NewHeader makes them).
+bool SettingsAllowed(const StoreKey& key);
 // The count that makes one derivation take about target_ms here, never below kMinIterations nor
 // above kMaxIterations.
 std::uint32_t CalibrateIterations(int target_ms = 500);
