@@ -457,6 +457,16 @@ std::vector<Opened> OpenEach(const CardVault& vault, const CardStore& store) {
   return cards;
 }
 
+// Every card of before reads in the store now as it read then: what opened opens to the same
+// text, and what did not open still does not.
+void ExpectReadAsBefore(const CardVault& vault, const CardStore& now,
+                        const std::vector<Opened>& before) {
+  for (const Opened& card : before) {
+    FUZZ_CHECK(vault.OpenCells(now, card.name) == card.cells);
+    FUZZ_CHECK(vault.OpenSerial(now, card.name) == card.serial);
+  }
+}
+
 // The input as a classic store of the seed's password: the protected settings taken out, the
 // password put in under the fixed key, and every marked value written as the program writes a
 // classic card (the cells enciphered under the password, the serial in clear).
@@ -527,10 +537,7 @@ void CheckUpgrade(std::string_view input) {
     password_lines += ProfileDocument::KeyName(entry_key) == key::kPassword;
   }
   FUZZ_CHECK(password_lines <= 1 && CardVault::StoredClassicPassword(after) != kPassword);
-  for (const Opened& card : before) {
-    FUZZ_CHECK(vault.OpenCells(after, card.name) == card.cells);
-    FUZZ_CHECK(vault.OpenSerial(after, card.name) == card.serial);
-  }
+  ExpectReadAsBefore(vault, after, before);
 }
 
 // The input under the settings of the first form's store, brought to the current form by the
@@ -560,10 +567,7 @@ void CheckFormChange(std::string_view bytes) {
   const CardStore after(StorePath(), SettledClock());
   FUZZ_CHECK(sealed::StoreForm(after, vault.key()) == sealed::kCurrentForm);
   FUZZ_CHECK(sealed::CheckCardSet(after, vault.key()) == sealed::CardSetStatus::kSound);
-  for (const Opened& card : before) {
-    FUZZ_CHECK(vault.OpenCells(after, card.name) == card.cells);
-    FUZZ_CHECK(vault.OpenSerial(after, card.name) == card.serial);
-  }
+  ExpectReadAsBefore(vault, after, before);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ class CardGrid {
 
   CardGrid();
 
-  // Every cell, size, mark and the cursor as a new grid has them, at the counts it holds now.
+  // Every cell, row height, column width, mark and the cursor as a new grid has them, at the
+  // counts it holds now (the grid's own width and height stay).
   void ResetGrid();
   // The same at the counts SetRowAndColCount(rows, cols) would give after ResetGrid() (a count it
   // refuses keeps the one held now), built as one table: showing a card makes no table at the
