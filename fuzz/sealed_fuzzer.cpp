@@ -139,9 +139,9 @@ const Fixed& FixedKey() {
 // its life, and settled at once, so the store reads the file once and again only for its own
 // writes, instead of asking the file system at every lookup. The reads, the writes and the lock
 // are the store's own.
-StoreClock SettledClock() {
+StoreFiles SettledClock() {
   static std::int64_t stores = 0;
-  StoreClock clock;
+  StoreFiles clock;
   clock.stamp = [n = ++stores](const fs::path&) -> std::optional<fileio::Stamp> {
     return fileio::Stamp{1, n, n};
   };

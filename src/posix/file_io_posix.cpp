@@ -69,7 +69,30 @@ fs::path FolderOf(const fs::path& path) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
+// Sets *fault, when asked for, to errno sorted; returns false so a failing path can end with it.
+bool Failed(Fault* fault, int error = errno) {
+  if (fault) *fault = FaultOf(static_cast<std::uint32_t>(error));
+  return false;
+}
+
 }  // namespace
+
+Fault FaultOf(std::uint32_t system_code) {
+  switch (static_cast<int>(system_code)) {
+    case 0: return {};
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY: return {FaultKind::kInUse, system_code};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {FaultKind::kDenied, system_code};
+    case ENOSPC:
+    case EDQUOT: return {FaultKind::kNoSpace, system_code};
+    case ENOENT:
+    case ENOTDIR: return {FaultKind::kNotFound, system_code};
+    default: return {FaultKind::kOther, system_code};
+  }
+}
 
 std::optional<Stamp> GetStamp(const fs::path& path) {
   struct stat st {};
@@ -84,11 +107,21 @@ std::int64_t NowNs() {
   return Nanoseconds(now);
 }
 
-std::optional<std::string> ReadAll(const fs::path& path) {
+std::optional<std::string> ReadAll(const fs::path& path, Fault* fault) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
+  if (fd.get() < 0) {
+    Failed(fault);
+    return std::nullopt;
+  }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(fd.get(), &st) != 0) {
+    Failed(fault);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Failed(fault, EISDIR);
+    return std::nullopt;
+  }
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more: the end is seen
   std::size_t filled = 0;
@@ -104,6 +137,7 @@ std::optional<std::string> ReadAll(const fs::path& path) {
     const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
+      Failed(fault);
       SecureWipe(bytes);
       return std::nullopt;
     }
@@ -125,15 +159,21 @@ bool ProcessIsRunning(std::uint32_t pid) {
 
 // flock rather than fcntl's record locks: those belong to the process, so a second descriptor of
 // the same process would not be kept out, and closing any descriptor of the file would drop them.
-WriteLock LockForWriting(const fs::path& requested, std::chrono::milliseconds wait) {
+WriteLock LockForWriting(const fs::path& requested, std::chrono::milliseconds wait, Fault* fault) {
   const fs::path lock_path = LockPathFor(ResolveLink(requested));
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return WriteLock();
+  if (fd < 0) {
+    Failed(fault);
+    return WriteLock();
+  }
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return WriteLock(fd);
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      Failed(fault, error == EINTR ? EWOULDBLOCK : error);
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ::close(fd);
@@ -147,7 +187,7 @@ void WriteLock::Release() {
   handle_ = kNone;
 }
 
-bool ReplaceAtomically(const fs::path& requested, const std::string& bytes) {
+bool ReplaceAtomically(const fs::path& requested, const std::string& bytes, Fault* fault) {
   const fs::path path = ResolveLink(requested);
   const fs::path temp = TempPathFor(path);
   mode_t mode = 0666;
@@ -156,16 +196,19 @@ bool ReplaceAtomically(const fs::path& requested, const std::string& bytes) {
   if (had_old) mode = old.st_mode & 07777;
 
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) return Failed(fault);
   // The umask applied at creation would narrow a store the user made wider on purpose.
   bool ok = !had_old || ::fchmod(fd.get(), mode) == 0;
   ok = ok && WriteFully(fd.get(), bytes.data(), bytes.size());
   ok = ok && ::fsync(fd.get()) == 0;
+  int error = ok ? 0 : errno;
   ok = fd.Close() && ok;
+  if (!ok && error == 0) error = errno;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    if (error == 0) error = errno;
     ::unlink(temp.c_str());
-    return false;
+    return Failed(fault, error);
   }
   // The rename itself is durable only once the folder's entry is on disk; a folder that cannot
   // be synced still holds the new file, so this is best effort.

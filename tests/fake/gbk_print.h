@@ -18,6 +18,12 @@ std::string GbkToUtf8(std::string_view gbk);
                                         const std::vector<std::string>& actual,
                                         const std::vector<std::string>& expected);
 
+// A message's first line: what was refused, without the reason for it that follows on the next
+// line when the system gave one (a reason depends on the platform's error codes).
+inline std::string Headline(std::string_view message) {
+  return std::string(message.substr(0, message.find("\r\n")));
+}
+
 }  // namespace tessaly::fake
 
 #define EXPECT_GBK_EQ(actual, expected) \

@@ -192,7 +192,7 @@ TEST_P(AutoLoginFailedWrite, IsReportedAndTheCheckMarkShowsWhatTheNextStartWillD
   EXPECT_EQ(auto_login.value.has_value(), tc.value_after);
   EXPECT_GBK_EQ(view.StatusText(), tc.status);
   ASSERT_FALSE(platform.messages.empty());
-  EXPECT_GBK_EQ(platform.messages.back().text, tc.message);
+  EXPECT_GBK_EQ(fake::Headline(platform.messages.back().text), tc.message);
   EXPECT_EQ(platform.messages.back().icon, tc.icon);
 }
 

@@ -506,7 +506,7 @@ TEST_F(CardSaveTest, ARefusedEditorSaveChangesNothingAndKeepsTheEditorOpen) {
     fresh.Click(kEdSave);
 
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_GBK_EQ(platform.messages[0].text, c.message);
+    EXPECT_GBK_EQ(fake::Headline(platform.messages[0].text), c.message);
     EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
     EXPECT_EQ(fileio::ReadAll(case_store.StoreFilePath()).value(), before);
     EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"first"}));
@@ -722,7 +722,7 @@ TEST_F(CardSaveTest, StoreCurrentCardThatCannotBeWrittenKeepsEditingAndSaysSo) {
   EXPECT_TRUE(grid.InPlaceEditing());
   EXPECT_EQ(grid.GetCellText(1, 2), "typed");
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_GBK_EQ(platform.messages[0].text, "保存失败，无法写入数据文件！");
+  EXPECT_GBK_EQ(fake::Headline(platform.messages[0].text), "保存失败，无法写入数据文件！");
   EXPECT_EQ(platform.messages[0].icon, MsgIcon::kError);
   EXPECT_EQ(view.StatusText(), "");
 }

@@ -16,6 +16,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/ui/card_view.h"
+#include "fake/failing_files.h"
 #include "fake/fake_main_view.h"
 #include "unit/test_folder.h"
 
@@ -171,7 +172,8 @@ class MainContextTest : public ::testing::Test {
 
   std::filesystem::path dir = FreshTestFolder();
   AppState state;
-  CardStore store{dir / "KWB.ini"};
+  fake::FailingFiles store_files;  // the platform's until a test makes the store's file fail
+  CardStore store{dir / "KWB.ini", store_files.Layer()};
   fake::FakeMainView view;
   fake::FakePlatform platform;
   fake::FakeAutoLogin auto_login;

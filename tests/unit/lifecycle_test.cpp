@@ -247,7 +247,7 @@ TEST_F(LifecycleTest, DeleteThatCannotBeWrittenKeepsTheCardAndDoesNotReportIt) {
   EXPECT_EQ(grid.GetCellText(1, 1), "one-1");
   EXPECT_EQ(view.SerialText(), "S1");
   ASSERT_EQ(platform.messages.size(), 2u);
-  EXPECT_GBK_EQ(platform.messages[1].text, "无法写入数据文件，密保卡没有删除！");
+  EXPECT_GBK_EQ(fake::Headline(platform.messages[1].text), "无法写入数据文件，密保卡没有删除！");
   EXPECT_EQ(platform.messages[1].icon, MsgIcon::kWarning);
   EXPECT_EQ(view.StatusText(), "");
 }

@@ -163,7 +163,7 @@ TEST_F(LoginTest, TickedButNotStoredIsReportedAndLeavesAutomaticLoginOff) {
     EXPECT_TRUE(window.main_opened);
     EXPECT_FALSE(app.AutoLoginFlag);
     ASSERT_EQ(boxes.messages.size(), 1u);
-    EXPECT_GBK_EQ(boxes.messages[0].text, c.message);
+    EXPECT_GBK_EQ(fake::Headline(boxes.messages[0].text), c.message);
     EXPECT_EQ(boxes.messages[0].icon, MsgIcon::kWarning);
     EXPECT_GBK_EQ(own.ReadStoreValue(sec::kConfig, "自动登陆"), "假");
   }

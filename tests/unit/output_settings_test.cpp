@@ -316,7 +316,7 @@ TEST_F(OutputSettingsRefusalTest, AStoreThatCannotBeWrittenLeavesEveryLineAsItWa
   SaveOutputSettings(ctx, page);
 
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_GBK_EQ(platform.messages[0].text, "无法写入数据文件，输出方式没有修改！");
+  EXPECT_GBK_EQ(fake::Headline(platform.messages[0].text), "无法写入数据文件，输出方式没有修改！");
   EXPECT_EQ(page.closes, 0);
   EXPECT_EQ(Picture(), before);
 }

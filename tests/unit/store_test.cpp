@@ -499,7 +499,7 @@ TEST_P(SameTickEdits, AnEditOfTheSameSizeIsSeenByTheNextRead) {
   const OneTickCase& c = GetParam();
   const fs::path path = FreshFolder() / "KWB.ini";
   WriteBytes(path, "[S]\r\nk=aaa\r\n");
-  StoreClock clock;
+  StoreFiles clock;
   clock.stamp = [&](const fs::path& p) -> std::optional<fileio::Stamp> {
     const std::optional<std::string> bytes = fileio::ReadAll(p);
     if (!bytes) return std::nullopt;
@@ -685,21 +685,26 @@ TEST(CardStoreFile, CopyVerifiedJudgesTheCopyByWhatReadsBack) {
   const fs::path dir = FreshFolder();
   const std::string source = "[S]\r\nk=1\r\n";
   WriteBytes(dir / "a", source);
-  using Writer = std::function<bool(const fs::path&, const std::string&)>;
+  using Writer = std::function<bool(const fs::path&, const std::string&, fileio::Fault*)>;
   struct Case {
     const char* what;
     Writer write;
     bool verified;
   };
   const Case cases[] = {
-      {"writes the bytes", fileio::ReplaceAtomically, true},
+      {"writes the bytes",
+       [](const fs::path& to, const std::string& bytes, fileio::Fault* fault) {
+         return fileio::ReplaceAtomically(to, bytes, fault);
+       },
+       true},
       {"loses the last byte",
-       [](const fs::path& to, const std::string& bytes) {
+       [](const fs::path& to, const std::string& bytes, fileio::Fault*) {
          fileio::ReplaceAtomically(to, bytes.substr(0, bytes.size() - 1));
          return true;
        },
        false},
-      {"writes nothing", [](const fs::path&, const std::string&) { return true; }, false},
+      {"writes nothing", [](const fs::path&, const std::string&, fileio::Fault*) { return true; },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -784,7 +789,7 @@ TEST(CardStoreFile, AChangeWaitsForTheWriteLockAndIsRefusedWithoutIt) {
   const fs::path path = FreshFolder() / "KWB.ini";
   const std::string before = "[S]\r\nk=old\r\n";
   WriteBytes(path, before);
-  StoreClock impatient;
+  StoreFiles impatient;
   impatient.lock_wait = std::chrono::milliseconds(0);
   CardStore store(path, impatient);
   ASSERT_EQ(store.ReadStoreValue("S", "k"), "old");
@@ -800,7 +805,7 @@ TEST(CardStoreFile, AChangeWaitsForTheWriteLockAndIsRefusedWithoutIt) {
   EXPECT_TRUE(store.WriteStoreValue("S", "k", "new"));
   EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n");
 
-  StoreClock patient;
+  StoreFiles patient;
   patient.lock_wait = std::chrono::seconds(60);
   CardStore waiting(path, patient);
   fileio::WriteLock other = fileio::LockForWriting(path, std::chrono::milliseconds(0));
@@ -852,7 +857,7 @@ TEST(CardStoreFile, AWriteStartsFromTheFileEvenWhenTheStampDidNotMove) {
   const fs::path path = FreshFolder() / "KWB.ini";
   WriteBytes(path, "[S]\r\nk=aaa\r\n");
   constexpr std::int64_t kStamp = 1'700'000'000'123'456'789;
-  StoreClock frozen;
+  StoreFiles frozen;
   frozen.stamp = [](const fs::path& p) -> std::optional<fileio::Stamp> {
     const std::optional<std::string> bytes = fileio::ReadAll(p);
     if (!bytes) return std::nullopt;

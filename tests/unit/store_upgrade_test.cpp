@@ -308,7 +308,7 @@ TEST_P(UpgradeReadBack, KeepsTheClassicCopyAndSaysWhatItGivesAway) {
   StoreTwoCards();
   const std::string classic = FileBytes(store.StoreFilePath());
   bool changed = false;
-  StoreClock clock;
+  StoreFiles clock;
   clock.stamp = [&](const std::filesystem::path& path) {
     std::string bytes = FileBytes(path);
     const std::size_t at = bytes.find(damage.entry);

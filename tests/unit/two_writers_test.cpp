@@ -33,6 +33,13 @@
 namespace tessaly::testing {
 namespace {
 
+// A second writer that gives up at once while the first holds the write lock.
+StoreFiles NoLockWait() {
+  StoreFiles files;
+  files.lock_wait = std::chrono::milliseconds(0);
+  return files;
+}
+
 namespace fs = std::filesystem;
 
 // The second program's step runs at the first program's `moment`-th look at the stamp.
@@ -41,8 +48,8 @@ struct Moments {
   int looks = 0;
   std::function<void()> second;
 
-  StoreClock Clock() {
-    StoreClock clock;
+  StoreFiles Clock() {
+    StoreFiles clock;
     clock.stamp = [this](const fs::path& path) {
       if (++looks == moment) second();
       return fileio::GetStamp(path);
@@ -175,7 +182,7 @@ TEST_P(TwoWriters, ACardSavedMeanwhileByAnotherProgramIsNeverUndone) {
     const std::string marker = protect ? now.ReadStoreValue(sec::kConfig, key::kSealSalt)
                                        : now.ReadStoreValue(sec::kConfig, key::kPassword);
     if (marker != session_marker || (!protect && sealed::IsProtected(now))) return;
-    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    CardStore other(store.StoreFilePath(), NoLockWait());
     const sealed::StoreKey other_key(std::string(state.Vault.key().bytes()));
     saved = other.Apply(StoreBatch().SealWith(other_key).SealWith(other_key).Write(sec::kData, bank.name, saved_value));
     saves += saved;
@@ -221,7 +228,7 @@ TEST_F(TwoPrograms, ARenameNeverUndoesASaveOfTheCardMeanwhile) {
   bool saved = false;
   int saves = 0;
   const auto second = [&] {
-    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    CardStore other(store.StoreFilePath(), NoLockWait());
     const sealed::StoreKey other_key(std::string(state.Vault.key().bytes()));
     saved = other.Apply(StoreBatch().SealWith(other_key)
                             .Write(sec::kData, bank.name, wider_value)
@@ -263,7 +270,7 @@ TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
   int saves = 0;
   const auto second = [&] {
     if (CardStore(store.StoreFilePath()).FindStoreValue(sec::kData, kNewName)) return;
-    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    CardStore other(store.StoreFilePath(), NoLockWait());
     const sealed::StoreKey other_key(std::string(state.Vault.key().bytes()));
     saved = other.Apply(StoreBatch().SealWith(other_key)
                             .Write(sec::kData, kNewName, new_value)
@@ -304,7 +311,7 @@ TEST_F(TwoPrograms, ARenameNeverTakesOverACardOfItsNewNameSavedMeanwhile) {
 // program's card stays as it saved it.
 TEST_F(TwoPrograms, ANewCardNeverOverwritesACardOfItsNameSavedMeanwhile) {
   SetUpStore(true);
-  StoreClock one_tick;
+  StoreFiles one_tick;
   one_tick.stamp = [](const fs::path&) { return std::optional<fileio::Stamp>(fileio::Stamp{1, 1, 1}); };
   one_tick.now = [] { return std::int64_t{1} << 60; };
   CardStore first_store(store.StoreFilePath(), one_tick);
@@ -357,7 +364,7 @@ TEST_F(TwoPrograms, ARestoreReportedDoneIsNeverWrittenOver) {
   std::string restored_status;
   int restores = 0;
   const auto second = [&] {
-    CardStore other(store.StoreFilePath(), StoreClock{{}, {}, std::chrono::milliseconds(0)});
+    CardStore other(store.StoreFilePath(), NoLockWait());
     fake::FakeMainView other_view;
     fake::FakePlatform other_platform;
     other_platform.view = &other_view;

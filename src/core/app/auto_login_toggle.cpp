@@ -19,7 +19,7 @@ void SwitchOff(MainContext& ctx) {
                           MsgIcon::kQuestion) != MsgAnswer::kOk)
     return;
   if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kFalse)) {
-    AskWithTopSuspended(ctx, "无法写入数据文件，自动登陆没有取消！", MsgButtons::kOk,
+    AskWithTopSuspended(ctx, WithFaultReason("无法写入数据文件，自动登陆没有取消！", ctx.store.LastFault()), MsgButtons::kOk,
                         MsgIcon::kError);
     SetStatus(ctx, " 取消自动登陆失败。");
     return;
@@ -38,8 +38,8 @@ void SwitchOn(MainContext& ctx) {
   std::optional<std::string> typed = ctx.platform.InputBox("请输入密码", "请输入密码", "", true);
   if (!typed) return;
   WipeOnExit<std::string> wipe(*typed);
-  const auto fail = [&](const char* message) {
-    if (message) AskWithTopSuspended(ctx, message, MsgButtons::kOk, MsgIcon::kWarning);
+  const auto fail = [&](std::string_view message) {
+    AskWithTopSuspended(ctx, message, MsgButtons::kOk, MsgIcon::kWarning);
     ctx.view.SetChecked(kCmdAutoLogin, false);
     ctx.state.AutoLoginFlag = false;
     SetStatus(ctx, " 设置失败。");
@@ -48,7 +48,7 @@ void SwitchOn(MainContext& ctx) {
   if (!ctx.auto_login.Write(ctx.state.Vault.AutoLoginValue()))
     return fail("无法写入注册表，自动登陆没有设置！");
   if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue))
-    return fail("无法写入数据文件，自动登陆没有设置！");
+    return fail(WithFaultReason("无法写入数据文件，自动登陆没有设置！", ctx.store.LastFault()));
   ctx.view.SetChecked(kCmdAutoLogin, true);
   ctx.state.AutoLoginFlag = true;
   SetStatus(ctx, " 已设置自动登陆。");

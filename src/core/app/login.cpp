@@ -75,7 +75,7 @@ bool LoginCheck(LoginContext& ctx) {
       ctx.platform.ShowMessage("无法写入注册表，自动登陆没有设置！", MsgButtons::kOk,
                                MsgIcon::kWarning);
     } else if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue)) {
-      ctx.platform.ShowMessage("无法写入数据文件，自动登陆没有设置！", MsgButtons::kOk,
+      ctx.platform.ShowMessage(WithFaultReason("无法写入数据文件，自动登陆没有设置！", ctx.store.LastFault()), MsgButtons::kOk,
                                MsgIcon::kWarning);
     } else {
       ctx.state.AutoLoginFlag = true;

@@ -52,7 +52,7 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
       return PasswordChangeOutcome::kNotWritten;
     case ChangeResult::kDeclined:
     case ChangeResult::kNotWritten:
-      AskWithTopSuspended(ctx, "无法写入数据文件，密码没有修改！", MsgButtons::kOk,
+      AskWithTopSuspended(ctx, WithFaultReason("无法写入数据文件，密码没有修改！", ctx.store.LastFault()), MsgButtons::kOk,
                           MsgIcon::kWarning);
       return PasswordChangeOutcome::kNotWritten;
   }

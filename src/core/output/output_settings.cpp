@@ -220,7 +220,7 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
   batch.Write(sec::kOutput, key::kClipboardClearSeconds, std::to_string(*clear_seconds));
   if (!ctx.store.Apply(batch)) {
     RestoreRegistrations(ctx, lines);
-    AskWithTopSuspended(ctx, "无法写入数据文件，输出方式没有修改！", MsgButtons::kOk,
+    AskWithTopSuspended(ctx, WithFaultReason("无法写入数据文件，输出方式没有修改！", ctx.store.LastFault()), MsgButtons::kOk,
                         MsgIcon::kWarning);
     return;
   }

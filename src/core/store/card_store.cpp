@@ -98,6 +98,13 @@ bool IsValid(const StoreBatch::Op& op) {
 
 }  // namespace
 
+std::string WithFaultReason(std::string_view message, const fileio::Fault& fault) {
+  std::string text(message);
+  const std::string reason = fileio::FaultReason(fault);
+  if (!reason.empty()) text.append("\r\n").append(reason);
+  return text;
+}
+
 bool IsNotGbkText(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
   if (bytes.find('\0') != std::string_view::npos) return true;
@@ -114,16 +121,25 @@ struct CardStore::Cache {
   std::shared_ptr<const std::vector<std::string>> names;  // made on first use
 };
 
-CardStore::CardStore(std::filesystem::path path, StoreClock clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {
-  if (!clock_.stamp) clock_.stamp = fileio::GetStamp;
-  if (!clock_.now) clock_.now = fileio::NowNs;
+CardStore::CardStore(std::filesystem::path path, StoreFiles files)
+    : path_(std::move(path)), files_(std::move(files)) {
+  if (!files_.stamp) files_.stamp = fileio::GetStamp;
+  if (!files_.now) files_.now = fileio::NowNs;
+  if (!files_.read) {
+    files_.read = [](const std::filesystem::path& p, fileio::Fault* fault) {
+      return fileio::ReadAll(p, fault);
+    };
+  }
+  if (!files_.replace) {
+    files_.replace = [](const std::filesystem::path& p, const std::string& bytes,
+                        fileio::Fault* fault) { return fileio::ReplaceAtomically(p, bytes, fault); };
+  }
 }
 CardStore::~CardStore() = default;
 
 bool CardStore::Exists() const { return Stamp().has_value(); }
 
-std::optional<fileio::Stamp> CardStore::Stamp() const { return clock_.stamp(path_); }
+std::optional<fileio::Stamp> CardStore::Stamp() const { return files_.stamp(path_); }
 
 // A file can change again without its stamp changing while the file system clock has not yet
 // moved on. Stamps with sub-second digits come from file systems whose clock ticks within a few
@@ -133,13 +149,13 @@ bool CardStore::IsSettled(const fileio::Stamp& stamp) const {
   const bool fine = stamp.mtime_ns % kSecond != 0;
   const std::int64_t window = fine ? kSecond / 10 : 3 * kSecond;
   const std::int64_t newest = std::max(stamp.mtime_ns, stamp.change_ns);
-  return clock_.now() - newest >= window;
+  return files_.now() - newest >= window;
 }
 
 StoreCondition CardStore::Condition() const {
   if (!Exists()) return StoreCondition::kMissing;
   if (Load()) return StoreCondition::kReadable;
-  std::optional<std::string> bytes = fileio::ReadAll(path_);
+  std::optional<std::string> bytes = ReadFile();
   WipeOnExit<std::optional<std::string>> wipe(bytes);
   if (!bytes) return Exists() ? StoreCondition::kUnreadable : StoreCondition::kMissing;
   return IsNotGbkText(*bytes) ? StoreCondition::kNotGbk : StoreCondition::kReadable;
@@ -160,7 +176,7 @@ const ProfileDocument* CardStore::Load(bool fresh) const {
   if (!fresh && cache_ && cache_->stamp == *stamp && cache_->settled) return cache_->doc.get();
   // Every copy of the file's bytes is wiped when it goes: they hold what the cards are
   // enciphered or sealed with, and a classic store's password under the fixed key.
-  std::optional<std::string> bytes = fileio::ReadAll(path_);
+  std::optional<std::string> bytes = ReadFile();
   WipeOnExit<std::optional<std::string>> wipe(bytes);
   if (!bytes || IsNotGbkText(*bytes)) {
     cache_.reset();
@@ -199,7 +215,15 @@ bool CardStore::DeleteStoreKey(std::string_view section, std::string_view key) {
   return Apply(StoreBatch().Delete(std::string(section), std::string(key)));
 }
 
+std::optional<std::string> CardStore::ReadFile() const {
+  fileio::Fault fault;
+  std::optional<std::string> bytes = files_.read(path_, &fault);
+  last_fault_ = bytes ? fileio::Fault{} : fault;
+  return bytes;
+}
+
 bool CardStore::Apply(const StoreBatch& batch) {
+  last_fault_ = {};
   for (const StoreBatch::Op& op : batch.ops()) {
     if (!IsValid(op)) return false;
   }
@@ -213,14 +237,15 @@ bool CardStore::Apply(const StoreBatch& batch) {
   const bool existed = Exists();
   const ProfileDocument* loaded = Load(/*fresh=*/true);
   // A store that exists but cannot be read, or is not GBK, must not be replaced by what little
-  // is known.
+  // is known (ReadFile said why when it could not be read).
   if (existed && !loaded) return false;
+  last_fault_ = {};
   if (!loaded)
     cache_ = std::make_unique<Cache>(Cache{std::make_unique<ProfileDocument>(), {}, false, {}});
   ProfileDocument& doc = *cache_->doc;
   cache_->names.reset();
   sealed::ProtectedWrite seal;
-  if (!seal.Begin(doc, batch)) return false;
+  if (!seal.Begin(doc, batch)) return false;  // not the file's doing: no fault
 
   for (const StoreBatch::Op& op : batch.ops()) {
     switch (op.kind) {
@@ -251,7 +276,7 @@ bool CardStore::Apply(const StoreBatch& batch) {
     cache_.reset();
     return true;
   }
-  if (!fileio::ReplaceAtomically(path_, text)) {
+  if (!files_.replace(path_, text, &last_fault_)) {
     cache_.reset();  // the document holds changes the file does not
     return false;
   }
@@ -266,12 +291,16 @@ bool CardStore::Apply(const StoreBatch& batch) {
 }
 
 fileio::WriteLock CardStore::LockForWriting() const {
-  return fileio::LockForWriting(path_, clock_.lock_wait);
+  fileio::Fault fault;
+  fileio::WriteLock lock = fileio::LockForWriting(path_, files_.lock_wait, &fault);
+  if (!lock.held()) last_fault_ = fault;
+  return lock;
 }
 
 CardStore::Built CardStore::ApplyBuilt(
     const std::function<bool(const CardStore& fresh, StoreBatch& batch)>& build,
     const std::function<void()>& written) {
+  last_fault_ = {};
   const fileio::WriteLock lock = LockForWriting();
   if (!lock.held()) return Built::kNotWritten;
   struct Holding {

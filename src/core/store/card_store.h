@@ -45,6 +45,10 @@ inline const char* BoolText(bool b) { return b ? kTrue : kFalse; }
 
 class ProfileDocument;
 
+// message, and on the next line why the file failed when that is known ("" for kNone): how every
+// refused read or change of a file is told.
+std::string WithFaultReason(std::string_view message, const fileio::Fault& fault);
+
 // Whether the bytes are text in another encoding than GBK, as an editor may save the store: a
 // UTF-16 byte-order mark, a zero byte (UTF-16 or UTF-32 without a mark), or valid UTF-8 that
 // holds non-ASCII characters (a UTF-8 byte-order mark alone does not count). Read as GBK such a
@@ -151,12 +155,15 @@ class StoreBatch {
   bool accept_outside_changes_ = false;
 };
 
-// Where the store's cache takes the file's stamp and the current time from: the platform's
-// (fileio::GetStamp, fileio::NowNs) where a function is left empty. Tests set their own to put
-// several changes of the file into one tick of its clock.
-struct StoreClock {
+// The file layer of a store: where it takes the file's stamp, its bytes, its replacement and the
+// current time from, the platform's (fileio::GetStamp, ReadAll, ReplaceAtomically, NowNs) where a
+// function is left empty. Tests set their own to put several changes of the file into one tick of
+// its clock, or to make a read or a write fail as a disk or another program would.
+struct StoreFiles {
   std::function<std::optional<fileio::Stamp>(const std::filesystem::path&)> stamp;
   std::function<std::int64_t()> now;
+  std::function<std::optional<std::string>(const std::filesystem::path&, fileio::Fault*)> read;
+  std::function<bool(const std::filesystem::path&, const std::string&, fileio::Fault*)> replace;
   // How long a change waits for the write lock that another writer holds before it is refused.
   std::chrono::milliseconds lock_wait = kDefaultLockWait;
   static constexpr std::chrono::milliseconds kDefaultLockWait{3000};
@@ -164,7 +171,7 @@ struct StoreClock {
 
 class CardStore {
  public:
-  explicit CardStore(std::filesystem::path path, StoreClock clock = {});
+  explicit CardStore(std::filesystem::path path, StoreFiles files = {});
   ~CardStore();
   CardStore(const CardStore&) = delete;
   CardStore& operator=(const CardStore&) = delete;
@@ -174,6 +181,10 @@ class CardStore {
   // A store that is unreadable or not GBK reads as empty (every read gives its default) and
   // refuses every change, so that nothing is written over what cannot be understood.
   StoreCondition Condition() const;
+  // Why the last read of the file or the last change failed (kNone when it was not the file's
+  // doing: a name that cannot be stored, a change that could not be sealed). Tells the user
+  // "in use", "read-only" or "no space" instead of a bare failure.
+  const fileio::Fault& LastFault() const { return last_fault_; }
 
   // Empty section or key gives "" (the default is not used).
   std::string ReadStoreValue(std::string_view section, std::string_view key,
@@ -181,8 +192,8 @@ class CardStore {
   // The stored value, or nullopt where ReadStoreValue would give its default.
   std::optional<std::string> FindStoreValue(std::string_view section, std::string_view key) const;
   // Each returns whether the store now holds the change: false when the file could not be
-  // replaced (the old file stays intact), its write lock was not had within the clock's
-  // lock_wait, or a name cannot be stored (empty, a line break, "=" in a key, "]" in a section).
+  // replaced (the old file stays intact), its write lock was not had within the files'
+  // lock_wait (LastFault kInUse), or a name cannot be stored (empty, a line break, "=" in a key, "]" in a section).
   // Under the lock the file is read afresh, the change applied to what it holds and the file
   // replaced, so a change written meanwhile by another process is kept, never overwritten.
   // A change that leaves the bytes as they are writes nothing.
@@ -198,7 +209,7 @@ class CardStore {
   // runs after the replacement, all under the one hold, so no other writer's change made
   // meanwhile is undone. Slow work that does not depend on the file (a key derivation) belongs
   // before the call: every other writer waits while the lock is held. kNotWritten as Apply
-  // refuses, the lock not had within the clock's lock_wait included.
+  // refuses, the lock not had within the files' lock_wait included.
   Built ApplyBuilt(const std::function<bool(const CardStore& fresh, StoreBatch& batch)>& build,
                    const std::function<void()>& written = {});
   // The store's write lock, waited for as a change waits, for a write that goes round the store
@@ -218,10 +229,13 @@ class CardStore {
   // stamp says.
   const ProfileDocument* Load(bool fresh = false) const;
   std::optional<fileio::Stamp> Stamp() const;
+  // The file's bytes through the file layer; LastFault says why when they cannot be read.
+  std::optional<std::string> ReadFile() const;
   // Whether a file of this stamp can no longer change without its stamp changing too.
   bool IsSettled(const fileio::Stamp& stamp) const;
   std::filesystem::path path_;
-  StoreClock clock_;
+  StoreFiles files_;
+  mutable fileio::Fault last_fault_;
   bool lock_held_ = false;  // by ApplyBuilt, whose Apply then takes no second hold
   struct Cache;
   mutable std::unique_ptr<Cache> cache_;

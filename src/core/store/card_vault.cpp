@@ -142,7 +142,11 @@ bool CardVault::OpensStore(const CardStore& store) const {
   return open_ && sealed::KeyFitsStore(store, key_, password_);
 }
 
-const char* CardVault::MismatchMessage(const CardStore& store) const {
+std::string CardVault::MismatchMessage(const CardStore& store) const {
+  // What cannot be read reads as an empty store, which no session's key fits: telling that as a
+  // replaced store would send the user to restart for a file that is only held open.
+  if (store.Condition() == StoreCondition::kUnreadable)
+    return WithFaultReason(kUnreadableNowMessage, store.LastFault());
   return sealed::KeyMismatchMessage(store, key_);
 }
 

@@ -30,6 +30,7 @@ using CardLayout = sealed::CardLayout;
 using sealed::kChangedOutsideMessage;
 using sealed::kFormatChangedMessage;
 using sealed::kStoreReplacedMessage;
+using sealed::kUnreadableNowMessage;
 
 // What a login, an unlock or the start-up's automatic login came to.
 enum class OpenResult {
@@ -190,8 +191,9 @@ class CardVault {
   // key opens its check value, on a classic one [配置] 密码 deciphers to the password. A restore
   // can put a store of the other format, or of another password, in place while the program runs.
   bool OpensStore(const CardStore& store) const;
-  // The message for a store the session does not open: the format changed, or the password.
-  const char* MismatchMessage(const CardStore& store) const;
+  // The message for a store the session does not open: the format changed, or the password; for
+  // a store that cannot be read now (another program holds it), that and why, never a swap.
+  std::string MismatchMessage(const CardStore& store) const;
   // A card's cell text (each cell followed by the separator) and serial; nullopt for a value
   // that does not open ("数据错误！"). The caller wipes what it gets.
   std::optional<std::string> OpenCells(const CardStore& store, std::string_view name) const;

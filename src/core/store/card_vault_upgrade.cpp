@@ -80,7 +80,7 @@ std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
                                              const std::vector<SealedValue, WipingAllocator<SealedValue>>& values) {
   // Read once from the disk: the upgrade still holds the write lock, so the file cannot change
   // under the many lookups below, which then need not ask the file system each time.
-  StoreClock once;
+  StoreFiles once;
   once.stamp = [](const std::filesystem::path&) {
     return std::optional<fileio::Stamp>(fileio::Stamp{});
   };

@@ -62,6 +62,20 @@ std::optional<std::uint32_t> TemporaryOwner(const Native& file, const Native& st
 
 }  // namespace
 
+std::string FaultReason(const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::kNone: return {};
+    case FaultKind::kInUse:
+      return "文件正被其他程序占用（例如备份、同步、杀毒或编辑软件），请关闭该程序后重试。";
+    case FaultKind::kDenied:
+      return "文件或它所在的文件夹是只读的，或没有写入的权限。";
+    case FaultKind::kNoSpace: return "磁盘空间不足，请清理磁盘后重试。";
+    case FaultKind::kNotFound: return "找不到文件或它所在的文件夹。";
+    case FaultKind::kOther: break;
+  }
+  return "系统错误代码：" + std::to_string(fault.code) + "。";
+}
+
 fs::path TempPathFor(const fs::path& path) {
   fs::path temp = path;
   temp += kTempMark + std::to_string(CurrentProcessId()) + kTempSuffix;
@@ -110,18 +124,25 @@ int RemoveStaleTemporaries(const fs::path& requested) {
 // Written through ReplaceAtomically rather than a system copy: a restore then never leaves a
 // half-copied store, and the destination gets a fresh modification time, so a cached read of it
 // cannot mistake it for the file it replaced.
-bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return CopyVerified(from, to, ReplaceAtomically);
+bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to,
+                  Fault* fault) {
+  return CopyVerified(
+      from, to,
+      [](const std::filesystem::path& path, const std::string& bytes, Fault* why) {
+        return ReplaceAtomically(path, bytes, why);
+      },
+      fault);
 }
 
-bool CopyVerified(
-    const std::filesystem::path& from, const std::filesystem::path& to,
-    const std::function<bool(const std::filesystem::path&, const std::string&)>& write) {
+bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::function<bool(const std::filesystem::path&, const std::string&,
+                                           Fault*)>& write,
+                  Fault* fault) {
   // Both reads hold the whole store (a classic one's password under the fixed key): wiped.
-  std::optional<std::string> source = ReadAll(from);
+  std::optional<std::string> source = ReadAll(from, fault);
   WipeOnExit<std::optional<std::string>> wipe_source(source);
-  if (!source || !write(to, *source)) return false;
-  std::optional<std::string> copy = ReadAll(to);
+  if (!source || !write(to, *source, fault)) return false;
+  std::optional<std::string> copy = ReadAll(to, fault);
   WipeOnExit<std::optional<std::string>> wipe_copy(copy);
   return copy && *copy == *source;
 }

@@ -9,6 +9,29 @@
 
 namespace tessaly::fileio {
 
+// Why a primitive failed, as the user is told it: the system's error sorted into what the user
+// can act on.
+enum class FaultKind {
+  kNone,
+  kInUse,     // another program holds the file (a sharing or lock violation), or its write lock
+  kDenied,    // the file or its folder is read-only, or may not be opened so
+  kNoSpace,   // the disk or the user's quota is full
+  kNotFound,  // the file or its folder is not there
+  kOther,
+};
+struct Fault {
+  FaultKind kind = FaultKind::kNone;
+  std::uint32_t code = 0;  // the system's error number (errno, GetLastError); 0 when none
+  bool operator==(const Fault&) const = default;
+};
+// The platform's error number sorted (errno on POSIX, a Win32 error code on Windows).
+Fault FaultOf(std::uint32_t system_code);
+// The reason in the user's words, one sentence ("" for kNone).
+std::string FaultReason(const Fault& fault);
+
+// Each primitive that can fail takes an optional `fault`, set to why when it fails and left as
+// it is when it succeeds.
+
 // Times are nanoseconds since 1970-01-01 UTC.
 struct Stamp {
   std::uint64_t size = 0;
@@ -23,10 +46,11 @@ std::optional<Stamp> GetStamp(const std::filesystem::path& path);
 // The wall clock that stamps are taken from, in the same unit and epoch.
 std::int64_t NowNs();
 // The whole file as bytes; nullopt when it cannot be read (missing included).
-std::optional<std::string> ReadAll(const std::filesystem::path& path);
+std::optional<std::string> ReadAll(const std::filesystem::path& path, Fault* fault = nullptr);
 // Writes a temporary file in the same folder, flushes it to disk and renames it over path.
 // On failure the old file is left as it was and the temporary file is removed.
-bool ReplaceAtomically(const std::filesystem::path& path, const std::string& bytes);
+bool ReplaceAtomically(const std::filesystem::path& path, const std::string& bytes,
+                       Fault* fault = nullptr);
 // The temporary file ReplaceAtomically uses for path in this process.
 std::filesystem::path TempPathFor(const std::filesystem::path& path);
 // The id of this process (the platform's), which names its temporary files.
@@ -61,7 +85,7 @@ class WriteLock {
 
  private:
   friend WriteLock LockForWriting(const std::filesystem::path& path,
-                                  std::chrono::milliseconds wait);
+                                  std::chrono::milliseconds wait, Fault* fault);
   static constexpr std::intptr_t kNone = -1;
   explicit WriteLock(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = kNone;  // a file descriptor or a HANDLE
@@ -69,8 +93,9 @@ class WriteLock {
 
 // Takes path's write lock, waiting up to `wait` while another holder has it (the lock file is
 // made when missing). The result holds nothing when the wait ran out or the lock file cannot be
-// opened, a missing folder included.
-WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::milliseconds wait);
+// opened, a missing folder included; a wait that ran out is kInUse.
+WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::milliseconds wait,
+                         Fault* fault = nullptr);
 
 // Overwrites the file's bytes with zeros, flushes them to the disk and deletes the file, for a
 // copy that must not stay readable. True only when all of it was done (a missing file counts as
@@ -80,11 +105,13 @@ WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::millise
 bool OverwriteAndRemove(const std::filesystem::path& path);
 
 // Byte copy with replacement; true only when the destination now equals the source.
-bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to);
+bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to,
+                  Fault* fault = nullptr);
 // The same with the writing step given (ReplaceAtomically above): the copy is judged by what
 // reads back from the destination, whatever the writing step reports.
-bool CopyVerified(
-    const std::filesystem::path& from, const std::filesystem::path& to,
-    const std::function<bool(const std::filesystem::path&, const std::string&)>& write);
+bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::function<bool(const std::filesystem::path&, const std::string&,
+                                           Fault*)>& write,
+                  Fault* fault = nullptr);
 
 }  // namespace tessaly::fileio

@@ -92,6 +92,8 @@ inline constexpr const char kFormatChangedMessage[] =
     "数据文件已被替换为另一种格式（例如恢复了备份），请重新启动软件后再修改！";
 inline constexpr const char kStoreReplacedMessage[] =
     "数据文件已被替换（例如恢复了用另一个密码保存的备份），请重新启动软件后再修改！";
+// Told instead when the store cannot be read at all now: nothing was changed.
+inline constexpr const char kUnreadableNowMessage[] = "无法读取数据文件，没有做任何修改！";
 // The one of the two that fits: the format changed, or the store is of the same format under
 // another password.
 const char* KeyMismatchMessage(const CardStore& store, const StoreKey& key);

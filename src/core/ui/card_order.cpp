@@ -45,7 +45,7 @@ bool RewriteCardOrder(MainContext& ctx, const std::vector<std::string>& names) {
     return false;
   }
   if (result != ChangeResult::kWritten) {
-    AskWithTopSuspended(ctx, "无法写入数据文件，顺序没有修改！", MsgButtons::kOk,
+    AskWithTopSuspended(ctx, WithFaultReason("无法写入数据文件，顺序没有修改！", ctx.store.LastFault()), MsgButtons::kOk,
                         MsgIcon::kWarning);
     return false;
   }

@@ -214,7 +214,9 @@ bool StoreCardChange(MainContext& ctx, const std::function<bool(CardChange&)>& b
       return false;
     case ChangeResult::kSealFailed: Refuse(ctx, kNotSealed, MsgIcon::kError); return false;
     case ChangeResult::kDeclined: Refuse(ctx, kNameTaken, MsgIcon::kNone); return false;
-    case ChangeResult::kNotWritten: Refuse(ctx, kNotWritten, MsgIcon::kError); return false;
+    case ChangeResult::kNotWritten:
+      Refuse(ctx, WithFaultReason(kNotWritten, ctx.store.LastFault()), MsgIcon::kError);
+      return false;
   }
   return false;
 }

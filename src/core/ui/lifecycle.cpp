@@ -96,7 +96,7 @@ void DeleteCardCommand(MainContext& ctx) {
   }
   if (result != ChangeResult::kWritten) {
     SetStatus(ctx, "");
-    ctx.platform.ShowMessage("无法写入数据文件，密保卡没有删除！", MsgButtons::kOk,
+    ctx.platform.ShowMessage(WithFaultReason("无法写入数据文件，密保卡没有删除！", ctx.store.LastFault()), MsgButtons::kOk,
                              MsgIcon::kWarning);
     return;
   }

@@ -64,7 +64,8 @@ void RenameCard(MainContext& ctx) {
       return;
     }
     if (result != ChangeResult::kWritten) {
-      AskWithTopSuspended(ctx, taken ? "已存在的密保卡名称，请更换其他名称" : "无法写入数据文件，名称没有修改！",
+      AskWithTopSuspended(ctx, taken ? std::string("已存在的密保卡名称，请更换其他名称")
+                                : WithFaultReason("无法写入数据文件，名称没有修改！", ctx.store.LastFault()),
                           MsgButtons::kOk, taken ? MsgIcon::kNone : MsgIcon::kWarning);
       if (taken) RefillCardList(ctx, ctx.view.CardIndex());
       return;

@@ -48,14 +48,54 @@ bool WriteFully(HANDLE h, const char* data, std::size_t size) {
   return true;
 }
 
+// Sets *fault, when asked for, to the thread's last error sorted; returns false so a failing path
+// can end with it.
+bool Failed(Fault* fault, DWORD error = ::GetLastError()) {
+  if (fault) *fault = FaultOf(error);
+  return false;
+}
+
 }  // namespace
+
+Fault FaultOf(std::uint32_t system_code) {
+  switch (system_code) {
+    case ERROR_SUCCESS: return {};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return {FaultKind::kInUse, system_code};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED: return {FaultKind::kDenied, system_code};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED: return {FaultKind::kNoSpace, system_code};
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return {FaultKind::kNotFound, system_code};
+    default: return {FaultKind::kOther, system_code};
+  }
+}
 
 std::optional<Stamp> GetStamp(const fs::path& path) {
   // Opened for attributes only and shared every way, so it never stands in another writer's way.
   unique_handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) return std::nullopt;
+  if (!h.valid()) {
+    // A program that holds the file open without sharing may keep out even an open for
+    // attributes; the folder's entry still tells the size and the time (no change time). The file
+    // is there all the same: taking it for missing would make a first start of it.
+    WIN32_FILE_ATTRIBUTE_DATA entry{};
+    if (::GetLastError() != ERROR_SHARING_VIOLATION ||
+        !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &entry) ||
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return std::nullopt;
+    }
+    LARGE_INTEGER written{};
+    written.LowPart = entry.ftLastWriteTime.dwLowDateTime;
+    written.HighPart = static_cast<LONG>(entry.ftLastWriteTime.dwHighDateTime);
+    return Stamp{(static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow,
+                 Nanoseconds(written), 0};
+  }
   FILE_BASIC_INFO basic{};
   FILE_STANDARD_INFO standard{};
   if (!::GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
@@ -76,13 +116,15 @@ std::int64_t NowNs() {
   return Nanoseconds(t);
 }
 
-std::optional<std::string> ReadAll(const fs::path& path) {
+std::optional<std::string> ReadAll(const fs::path& path, Fault* fault) {
   unique_handle h(::CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!h.valid()) return std::nullopt;
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.get(), &size)) return std::nullopt;
+  if (!h.valid() || !::GetFileSizeEx(h.get(), &size)) {
+    Failed(fault);
+    return std::nullopt;
+  }
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);  // one more: the end is seen
   std::size_t filled = 0;
@@ -98,6 +140,7 @@ std::optional<std::string> ReadAll(const fs::path& path) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(bytes.size() - filled);
     if (!::ReadFile(h.get(), bytes.data() + filled, want, &got, nullptr)) {
+      Failed(fault);
       SecureWipe(bytes);
       return std::nullopt;
     }
@@ -121,18 +164,25 @@ bool ProcessIsRunning(std::uint32_t pid) {
 
 // LockFileEx's locks belong to the handle: a second handle of the same process is kept out as
 // well, and the system lets a lock go when its process ends.
-WriteLock LockForWriting(const fs::path& path, std::chrono::milliseconds wait) {
+WriteLock LockForWriting(const fs::path& path, std::chrono::milliseconds wait, Fault* fault) {
   const fs::path lock_path = LockPathFor(path);
   HANDLE h = ::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return WriteLock();
+  if (h == INVALID_HANDLE_VALUE) {
+    Failed(fault);
+    return WriteLock();
+  }
   const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait.count());
   for (;;) {
     OVERLAPPED at{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
       return WriteLock(reinterpret_cast<std::intptr_t>(h));
-    if (::GetLastError() != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= deadline) break;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= deadline) {
+      Failed(fault, error);
+      break;
+    }
     ::Sleep(5);
   }
   ::CloseHandle(h);
@@ -148,16 +198,19 @@ void WriteLock::Release() {
   handle_ = kNone;
 }
 
-bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
+bool ReplaceAtomically(const fs::path& path, const std::string& bytes, Fault* fault) {
   const fs::path temp = TempPathFor(path);
   bool ok = false;
+  DWORD error = ERROR_SUCCESS;
   {
     unique_handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) return false;
+    if (!h.valid()) return Failed(fault);
     ok = WriteFully(h.get(), bytes.data(), bytes.size());
     ok = ok && ::FlushFileBuffers(h.get());
+    if (!ok) error = ::GetLastError();
     ok = h.Close() && ok;
+    if (!ok && error == ERROR_SUCCESS) error = ::GetLastError();
   }
   // A virus scanner or indexer may hold the store open for a moment without sharing delete.
   for (int attempt = 1; ok; ++attempt) {
@@ -165,13 +218,13 @@ bool ReplaceAtomically(const fs::path& path, const std::string& bytes) {
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       break;
     }
-    const DWORD error = ::GetLastError();
+    error = ::GetLastError();
     ok = attempt < 5 && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
     if (ok) ::Sleep(DWORD{20} * static_cast<DWORD>(attempt));
   }
   if (!ok) {
     ::DeleteFileW(temp.c_str());
-    return false;
+    return Failed(fault, error);
   }
   return true;
 }
