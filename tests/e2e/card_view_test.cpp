@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/app/login.h"
 #include "core/session/main_form.h"
@@ -88,16 +89,18 @@ class CardView : public ::testing::Test {
   }
   bool WaitConfig(const char* key, const char* value) { return WaitStored("配置", key, value); }
 
-  // Every data cell of the shown card drawn as its text or as one star per GBK byte.
-  void ExpectDataCells(bool masked, grid::CellPos except = {}) {
+  // Every data cell of the shown card, as stored, drawn as its code or as one star per GBK byte
+  // of it.
+  void ExpectDataCells(const char* card, bool masked, grid::CellPos except = {}) {
     const int rows = grid::RowCount(grid_), cols = grid::ColCount(grid_);
+    const std::vector<std::wstring> codes = grid::StoredCells(*box_, card, "demo");
+    ASSERT_EQ(codes.size(), static_cast<std::size_t>(rows * cols)) << Utf8FromGbk(card);
     for (int r = 1; r < rows; ++r) {
       for (int c = 1; c < cols; ++c) {
-        const std::wstring text = grid::CellText(grid_, r, c);
+        const std::wstring& code = codes[static_cast<std::size_t>(r * cols + c)];
         const bool cell_masked = masked != (except == grid::CellPos{r, c});
-        const std::wstring drawn =
-            cell_masked ? std::wstring(Gbk(text).size(), L'*') : text;
-        EXPECT_TEXT_EQ(grid::DisplayText(grid_, r, c), drawn) << r << "," << c;
+        const std::wstring drawn = cell_masked ? std::wstring(Gbk(code).size(), L'*') : code;
+        EXPECT_TEXT_EQ(grid::CellText(grid_, r, c), drawn) << r << "," << c;
         EXPECT_EQ(grid::Masked(grid_, r, c), cell_masked) << r << "," << c;
       }
     }
@@ -136,9 +139,9 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   EXPECT_EQ(grid::ColCount(grid_), 9);
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 0), L"C");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 0, 8), L"8");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 10, 0), L"J");
-  ExpectDataCells(true);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 10, 0), L"J");
+  ExpectDataCells("工行", true);
 
   PickCard(1, "邮箱帐号");
   EXPECT_EQ(grid::RowCount(grid_), 9);
@@ -149,20 +152,19 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   EXPECT_EQ(w.right - w.left, 2 * 40 + 44 + 16);
   EXPECT_EQ(w.bottom - w.top, 8 * 18 + 22 + 112);
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"帐号");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"Pw!2");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"****");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 0, 2), L"密码");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"****");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 2), L"密码");
 
   ClickCell(3, 2, "密码3");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"Pw!2");
-  ExpectDataCells(true, {3, 2});
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"Pw!2");
+  ExpectDataCells("邮箱帐号", true, {3, 2});
   EXPECT_EQ(grid::BackColour(grid_, 3, 1), kWhiteColour) << "two data columns are too few to highlight";
 
   // The arrow keys move within the data cells; clicking a header does not move at all.
   grid::PressKey(grid_, VK_DOWN);
   WaitStatus(" 当前选中坐标：密码4");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 4, 2), L"Pw!3");
-  EXPECT_TEXT_EQ(grid::DisplayText(grid_, 3, 2), L"****");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 2), L"Pw!3");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"****");
   grid::PressKey(grid_, VK_RIGHT);
   grid::Click(grid_, 0, 1);
   grid::Click(grid_, 6, 0);
@@ -171,9 +173,9 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
 
   PickCard(0, "工行");
   EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{-1, -1}));
-  ExpectDataCells(true);
+  ExpectDataCells("工行", true);
   ClickCell(3, 2, "C2");
-  ExpectDataCells(true, {3, 2});
+  ExpectDataCells("工行", true, {3, 2});
   EXPECT_EQ(grid::BackColour(grid_, 3, 8), kHighlightColour);
   EXPECT_EQ(grid::BackColour(grid_, 0, 2), kHighlightColour);
   EXPECT_EQ(grid::BackColour(grid_, 3, 0), kHighlightColour);
@@ -185,17 +187,17 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
 
   app_->PostCommand(main_, kCmdAllCellsVisible);
   ASSERT_TRUE(WaitConfig("全部单元格可视", "真"));
-  ExpectDataCells(false);
+  ExpectDataCells("工行", false);
   app_->PostCommand(main_, kCmdAllCellsVisible);
   ASSERT_TRUE(WaitConfig("全部单元格可视", "假"));
-  ExpectDataCells(true);
+  ExpectDataCells("工行", true);
 
   app_->PostCommand(main_, kCmdSelectedCellVisible);
   ASSERT_TRUE(WaitConfig("选中单元格可视", "假"));
-  ExpectDataCells(true);
+  ExpectDataCells("工行", true);
   app_->PostCommand(main_, kCmdSelectedCellVisible);
   ASSERT_TRUE(WaitConfig("选中单元格可视", "真"));
-  ExpectDataCells(true, {3, 2});
+  ExpectDataCells("工行", true, {3, 2});
 
   app_->PostCommand(main_, kCmdHighlight);
   ASSERT_TRUE(WaitConfig("高亮选中单元格", "假"));
@@ -231,6 +233,27 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   ClickCell(3, 2, "C2");
   EXPECT_TEXT_EQ(ClipboardUnicode(), c2);
   EXPECT_EQ(ClipboardAnsi(), Gbk(c2));
+}
+
+// Any program may ask the grid for a cell's text: a masked cell answers its mask only, picked or
+// not, while key output gives the user the code; a cell shown in clear answers its text.
+TEST_F(CardView, AMaskedCellAnswersItsMaskAndOnlyTheUsersOutputGivesItsCode) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(Sandbox::WithFixture("KWB-demo.ini")));
+  PickCard(1, "邮箱帐号");
+  app_->PostCommand(main_, kCmdSelectedCellVisible);
+  ASSERT_TRUE(WaitConfig("选中单元格可视", "假"));
+
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 3, 2), L"Pw!2");
+  EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{3, 2}));
+  EXPECT_TRUE(grid::Masked(grid_, 3, 2));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"****");
+  EXPECT_EQ(grid::Ask(grid_, tessaly::gridmsg::kGetCellText, grid::At(3, 2), 0), 4)
+      << "the length alone, as drawn";
+
+  app_->PostCommand(main_, kCmdAllCellsVisible);
+  ASSERT_TRUE(WaitConfig("全部单元格可视", "真"));
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"Pw!2");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 2), L"密码");
 }
 
 // The clipboard holds no text at all (an empty text would still be a copy).
@@ -293,7 +316,7 @@ TEST_F(CardView, TypingIntoCellsAndRelabellingAHeaderWhileEditingInPlace) {
   app_->PostCommand(main_, kCmdDirectEdit);
   ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
   ASSERT_TRUE(grid::Editing(grid_));
-  ExpectDataCells(false);
+  ExpectDataCells("工行", false);
 
   // Typing starts an edit box over the current cell; Enter keeps what was typed.
   ClickCell(2, 3, "B3");

@@ -230,7 +230,7 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
   ASSERT_TRUE(WaitStatus(" 已保存密保卡：新卡"));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
   EXPECT_EQ(CardCount(), 3);
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 4), L"304");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 3, 4), L"304");
   EXPECT_EQ(EnableTable(), "EEEE-- E");
 
   // On disk: the seven values, the cells enciphered (no plain value in the file).
@@ -248,7 +248,7 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 0), L"序号");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 8), L"8");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 10, 0), L"J");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 10, 8), L"1008");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 10, 8), L"1008");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlSerialBox)), L"NEW-01");
   EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
 }
@@ -288,12 +288,12 @@ TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
   EXPECT_EQ(CardCount(), 3);
   EXPECT_EQ(box_->StoreValue("行高", "长卡"), "30");
   EXPECT_EQ(box_->StoreValue("行数", "长卡"), "1");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 1), L"q");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 1), L"q");
 }
 
 TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-  const std::wstring original = grid::CellText(grid_, 2, 3);
+  const std::wstring original = grid::TypedCode(grid_, 2, 3);
   ASSERT_EQ(EnableTable(), "EEEE-- E");
 
   app_->PostCommand(main_, kCmdDirectEdit);
@@ -315,8 +315,8 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   app_->PostCommand(main_, kCmdDiscard);
   Answer("是否放弃本次操作？", {IDYES, IDNO}, IDYES);
   ASSERT_TRUE(WaitStatus(" 已恢复至编辑前的数据。"));
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), original);
   EXPECT_TRUE(grid::Masked(grid_, 2, 3));
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 3), original);
   EXPECT_EQ(EnableTable(), "EEEE-- E");
   EXPECT_FALSE(grid::Editing(grid_));
   EXPECT_TRUE(IsOnTop());
@@ -337,11 +337,11 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
   EXPECT_EQ(FindWindowExW(grid_, nullptr, L"Edit", nullptr), nullptr);
   EXPECT_EQ(EnableTable(), "EEEE-- E");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 5), L"新值9");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 4, 5), L"新值9");
 
   ASSERT_NO_FATAL_FAILURE(Restart());
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 5), L"新值9");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), original);
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 4, 5), L"新值9");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 3), original);
   EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
 }
 
@@ -383,7 +383,7 @@ TEST_F(Editing, ACharacterThatGbkCannotHoldIsRefusedAtSaveAndNamed) {
   App::SetEditText(App::Child(editor, kEdSerial), L"SN1");
   App::Click(App::Child(editor, kEdSave));
   ASSERT_TRUE(WaitStatus(" 已保存密保卡：表情"));
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 2), L"2");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 2), L"2");
   EXPECT_EQ(box_->StoreValue("序列号", "表情"), "SN1");
 }
 

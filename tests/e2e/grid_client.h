@@ -1,12 +1,20 @@
 #pragma once
 // Reads and drives the main window's TessalyGrid from the driver process through the messages of
-// core/ui/grid_messages.h. Texts come back as WM_COPYDATA to a window of the driver's.
+// core/ui/grid_messages.h. Texts come back as WM_COPYDATA to a window of the driver's. The grid
+// answers what it draws, so a masked cell's code is read as the user gets it: by an output into
+// a window of the driver's (TypedCode), or from the store with the password (StoredCells).
 #include <windows.h>
 
 #include <optional>
+#include <source_location>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/store/cipher.h"
 #include "core/ui/grid_messages.h"
+#include "e2e/driver.h"
+#include "e2e/main_client.h"
 
 namespace e2e::grid {
 
@@ -79,25 +87,18 @@ class ReplyWindow {
   std::optional<std::wstring> text_;
 };
 
-// Text of a cell through kGetCellText or kGetDisplayText; "<...>" when the grid does not answer
-// or the cell lies outside it.
-inline std::wstring RemoteText(HWND grid, UINT msg, int row, int col) {
+// Text of a cell as drawn (one star per GBK byte while it is masked) through kGetCellText;
+// "<...>" when the grid does not answer or the cell lies outside it.
+inline std::wstring CellText(HWND grid, int row, int col) {
   ReplyWindow& reply = ReplyWindow::OnThisThread();
   if (!reply.hwnd()) return L"<no reply window>";
-  reply.Expect(msg);
-  const LRESULT n = Ask(grid, msg, At(row, col), reinterpret_cast<LPARAM>(reply.hwnd()));
+  reply.Expect(tessaly::gridmsg::kGetCellText);
+  const LRESULT n = Ask(grid, tessaly::gridmsg::kGetCellText, At(row, col),
+                        reinterpret_cast<LPARAM>(reply.hwnd()));
   if (n < 0) return L"<no such cell>";
   if (!reply.text()) return L"<no reply from the grid>";
   if (reply.text()->size() != static_cast<size_t>(n)) return L"<reply of the wrong length>";
   return *reply.text();
-}
-
-inline std::wstring CellText(HWND grid, int row, int col) {
-  return RemoteText(grid, tessaly::gridmsg::kGetCellText, row, col);
-}
-// As drawn: stars for a masked cell.
-inline std::wstring DisplayText(HWND grid, int row, int col) {
-  return RemoteText(grid, tessaly::gridmsg::kGetDisplayText, row, col);
 }
 
 inline CellPos Cursor(HWND grid) {
@@ -148,6 +149,51 @@ inline void DoubleClick(HWND grid, int row, int col) {
 inline void PressKey(HWND grid, WORD vk) {
   PostMessageW(grid, WM_KEYDOWN, vk, 1);
   PostMessageW(grid, WM_KEYUP, vk, 0xC0000001);
+}
+
+// A cell's code as the user gets it, masked or not: the cell picked by a click, then key output
+// (F1) into an edit box of the driver's own in front, and what arrived there. A step that fails
+// is a test failure at the caller's line. Leaves the cell current. Key output types a byte about
+// every 150 ms; the drawn text (the code or its mask) tells how many bytes to wait for, and a
+// short wait after them would catch any more.
+inline std::wstring TypedCode(HWND grid, int row, int col,
+                              std::source_location where = std::source_location::current()) {
+  const auto fail = [&](const char* what) {
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << what << " reading cell " << row << "," << col << " by key output";
+    return std::wstring(L"<") + e2e::Wide(what) + L">";
+  };
+  const std::size_t bytes = e2e::Gbk(CellText(grid, row, col)).size();
+  Click(grid, row, col);
+  if (!WaitUntil([&] { return Cursor(grid) == CellPos{row, col}; }, 3000))
+    return fail("the cell was not picked");
+  if (!WaitUntil([] { return shell::HotkeyTaken(VK_F1); }, kDefaultTimeoutMs))
+    return fail("F1 is not registered");
+  TestWindow target;
+  if (!target.Focus(where)) return fail("no focus");
+  SendKey(VK_F1);
+  if (!WaitUntil([&] { return e2e::Gbk(target.Text()).size() >= bytes; },
+                 3000 + 300 * static_cast<int>(bytes)))
+    fail("fewer bytes typed than drawn");
+  Pause(400);
+  return target.Text();
+}
+
+// The cells of a card as a classic KWB.ini stores them, row by row with the headers, deciphered
+// with the password and split at the card's separator: what the grid shows of the card before
+// any change. Empty when the store has no such card.
+inline std::vector<std::wstring> StoredCells(const Sandbox& box, std::string_view card,
+                                             std::string_view password) {
+  const std::string plain = tessaly::DecipherText(box.StoreValue("数据", card), password);
+  const std::string separator = box.StoreValue("分隔符", card);
+  std::vector<std::wstring> cells;
+  if (plain.empty() || separator.empty()) return cells;
+  std::size_t from = 0;
+  for (std::size_t at; (at = plain.find(separator, from)) != std::string::npos;
+       from = at + separator.size())
+    cells.push_back(Wide(std::string_view(plain).substr(from, at - from)));
+  if (from < plain.size()) cells.push_back(Wide(std::string_view(plain).substr(from)));
+  return cells;
 }
 
 }  // namespace e2e::grid

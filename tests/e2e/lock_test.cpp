@@ -184,13 +184,13 @@ TEST_F(LockTest, LockedByTheMenuOnlyTheRightPasswordBringsTheCardBack) {
 
   Unlock(app_->WaitLoginWindow());
   EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 2), L"中文Q");
-  EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 1), L"x_y");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
   EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{1, 2}));
 
   ASSERT_TRUE(target.Focus());
   SendKey(VK_F1);
   target.WaitText(L"中文Q");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 1), L"x_y");
   app_->Kill();
 }
 

@@ -317,22 +317,20 @@ TEST_F(MainWindowTest, MessagesFromOtherProgramsNeitherWriteIntoTessalyNorSwitch
   ASSERT_NO_FATAL_FAILURE(StartDemoAndDeclineTheBackup(demo));
   const HWND grid_window = grid::Find(main_);
   ASSERT_NE(grid_window, nullptr);
-  const std::wstring code = grid::CellText(grid_window, 2, 3);
+  const std::wstring code = grid::TypedCode(grid_window, 2, 3);
   ASSERT_FALSE(code.empty());
   ASSERT_NE(code.front(), L'<') << Utf8(code);
 
   // Addresses, in Tessaly's memory or nowhere, where a text was once written.
   for (LPARAM address : {static_cast<LPARAM>(0x10000), static_cast<LPARAM>(0x7FFE0000),
                          static_cast<LPARAM>(-4096)}) {
-    for (UINT query : {gridmsg::kGetCellText, gridmsg::kGetDisplayText}) {
-      EXPECT_EQ(grid::Ask(grid_window, query, grid::At(2, 3), address), -1);
-    }
+    EXPECT_EQ(grid::Ask(grid_window, gridmsg::kGetCellText, grid::At(2, 3), address), -1);
   }
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(main_, WM_APP + 2, 1, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
   EXPECT_TRUE(app_->Running());
   EXPECT_FALSE(grid::Editing(grid_window));
-  EXPECT_TEXT_EQ(grid::CellText(grid_window, 2, 3), code);
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_window, 2, 3), code);
   PostMessageW(main_, WM_CLOSE, 0, 0);
   EXPECT_EQ(app_->WaitExit(5000), 0);
 }

@@ -404,8 +404,11 @@ TEST_F(Management, ExportWritesTheShownCardInClear) {
   const int cols = grid::ColCount(grid_);
   ASSERT_EQ(rows, 11);
   ASSERT_EQ(cols, 9);
+  const std::vector<std::wstring> cells = grid::StoredCells(*box_, "工行", "demo");
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows * cols));
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) expected += grid::CellText(grid_, r, c) + L"   ";
+    for (int c = 0; c < cols; ++c)
+      expected += cells[static_cast<std::size_t>(r * cols + c)] + L"   ";
     expected += L"\r\n";
   }
   const std::string bytes = FileBytes(target);

@@ -145,7 +145,7 @@ TEST(FromPackage, RunsFromAFolderWithSpacesAndChineseInItsPathWithItsStoreBeside
       << Utf8(app.StatusText(main));
   HWND grid_window = grid::Find(main);
   ASSERT_NE(grid_window, nullptr);
-  EXPECT_TEXT_EQ(grid::CellText(grid_window, 2, 3), L"203");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_window, 2, 3), L"203");
   EXPECT_EQ(first.StoreCardNames(), std::vector<std::string>{"网银 卡"});
 
   // A second start in the same folder hands over to the first and ends.

@@ -3,9 +3,10 @@
 // the parent, as plain numbers so that the portable code and the end-to-end driver share them.
 //
 // The queries work across processes: their results are returned as the message's value, and the
-// texts are sent to a window of the asker's with WM_COPYDATA. The control never writes to an
-// address that a message hands it. A cell is addressed by MAKEWPARAM(row, column); rows and
-// columns count from 0, headers included.
+// texts are sent to a window of the asker's with WM_COPYDATA. Any program on the desktop may ask,
+// so they answer what the control shows (src/win32/app/card_grid_probe), never more. The control
+// never writes to an address that a message hands it. A cell is addressed by
+// MAKEWPARAM(row, column); rows and columns count from 0, headers included.
 #include <cstdint>
 
 namespace tessaly::gridmsg {
@@ -21,12 +22,11 @@ inline constexpr unsigned kGetCursor = kBase + 0;
 inline constexpr unsigned kSetCursor = kBase + 1;
 // wParam MAKEWPARAM(row, column), lParam the handle of the window that takes the answer, or 0 to
 // ask for the length only. Before returning, sends that window WM_COPYDATA (wParam the control's
-// handle; dwData this message; lpData the cell's text in clear as UTF-16, not terminated, cut to
+// handle; dwData this message; lpData the cell's text as drawn, as UTF-16, not terminated, cut to
 // kTextCapacity - 1 units). Returns the text's length in UTF-16 units; -1 outside the grid or
-// when lParam is not a window.
+// when lParam is not a window. A masked cell is drawn, and answered, as one '*' per GBK byte: the
+// code of a hidden cell never leaves the program by a message, only by the user's outputs.
 inline constexpr unsigned kGetCellText = kBase + 2;
-// As kGetCellText, the text as drawn: one '*' per GBK byte while the cell is masked.
-inline constexpr unsigned kGetDisplayText = kBase + 3;
 // wParam MAKEWPARAM(row, column). Returns the kState* bits, -1 outside the grid.
 inline constexpr unsigned kGetCellState = kBase + 4;
 // wParam MAKEWPARAM(row, column). Returns the cell's background, a COLORREF (0x00BBGGRR), or -1.

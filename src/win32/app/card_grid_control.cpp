@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/text/secure_wipe.h"
+#include "win32/app/card_grid_probe.h"
 #include "win32/app/dpi.h"
 #include "win32/app/wide_text.h"
 
@@ -107,13 +108,6 @@ struct GridControl {
   // cell because the model has been loaded anew beneath the box.
   enum class EditEnd { kKeep, kRestore, kDrop };
   void EndEdit(EditEnd how);
-
-  LRESULT CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const;
-  LRESULT CellState(WPARAM wp) const;
-  static void CellOf(WPARAM wp, int& row, int& col) {
-    row = static_cast<short>(LOWORD(wp));
-    col = static_cast<short>(HIWORD(wp));
-  }
 };
 
 // The edges are scaled, not the sizes, so the cells tile the control without gaps at any scale.
@@ -419,46 +413,7 @@ LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
   return CallWindowProcW(base, hwnd, msg, wp, lp);
 }
 
-LRESULT GridControl::CopyText(WPARAM wp, LPARAM lp, bool as_drawn) const {
-  int row = 0, col = 0;
-  CellOf(wp, row, col);
-  if (!model->Contains(row, col)) return -1;
-  std::string gbk = as_drawn ? model->DisplayText(row, col) : model->GetCellText(row, col);
-  WipeOnExit<std::string> wipe_gbk(gbk);
-  std::wstring text = WideFromGbk(gbk);
-  WipeOnExit<std::wstring> wipe_text(text);
-  const std::size_t n = std::min<std::size_t>(text.size(), gridmsg::kTextCapacity - 1);
-  if (lp) {
-    // The answer goes to a window, never to an address: whatever lParam holds, this control
-    // writes nothing but its own copy.
-    const HWND asker = reinterpret_cast<HWND>(lp);
-    if (!IsWindow(asker)) return -1;
-    COPYDATASTRUCT data{};
-    data.dwData = as_drawn ? gridmsg::kGetDisplayText : gridmsg::kGetCellText;
-    data.cbData = static_cast<DWORD>(n * sizeof(wchar_t));
-    data.lpData = const_cast<wchar_t*>(text.data());
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
-                        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &ignored);
-  }
-  return static_cast<LRESULT>(n);
-}
-
-LRESULT GridControl::CellState(WPARAM wp) const {
-  int row = 0, col = 0;
-  CellOf(wp, row, col);
-  const Cell* cell = model->CellAt(row, col);
-  if (!cell) return -1;
-  LRESULT state = 0;
-  if (cell->masked) state |= gridmsg::kStateMasked;
-  if (row == model->CursorRow() && col == model->CursorColumn()) state |= gridmsg::kStateCurrent;
-  if (cell->align == Align::kCentre) state |= gridmsg::kStateAlignCentre;
-  if (cell->align == Align::kRight) state |= gridmsg::kStateAlignRight;
-  return state;
-}
-
 LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
-  int row = 0, col = 0;
   switch (msg) {
     case WM_PAINT:
       Paint();
@@ -493,35 +448,19 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateCell(model->CursorRow(), model->CursorColumn());
       return 0;
 
-    case gridmsg::kGetCursor:
-      return MAKELONG(static_cast<WORD>(model->CursorRow()),
-                      static_cast<WORD>(model->CursorColumn()));
     case gridmsg::kSetCursor:
       if (edit) EndEdit(EditEnd::kKeep);
       return MoveCursorTo(static_cast<int>(wp), static_cast<int>(lp)) ? 1 : 0;
+    case gridmsg::kGetCursor:
     case gridmsg::kGetCellText:
-      return CopyText(wp, lp, false);
-    case gridmsg::kGetDisplayText:
-      return CopyText(wp, lp, true);
     case gridmsg::kGetCellState:
-      return CellState(wp);
     case gridmsg::kGetBackColour:
-    case gridmsg::kGetTextColour: {
-      CellOf(wp, row, col);
-      const Cell* cell = model->CellAt(row, col);
-      if (!cell) return -1;
-      return Ref(msg == gridmsg::kGetBackColour ? cell->back_colour : cell->text_colour);
-    }
-    case gridmsg::kGetCellCentre: {
-      CellOf(wp, row, col);
-      if (!model->Contains(row, col)) return -1;
-      const RECT box = CellRect(row, col);
-      return MAKELONG((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-    }
+    case gridmsg::kGetTextColour:
+    case gridmsg::kGetCellCentre:
     case gridmsg::kGetCounts:
-      return MAKELONG(model->RowCount(), model->ColCount());
     case gridmsg::kGetEditing:
-      return model->InPlaceEditing() ? 1 : 0;
+      return AnswerGridProbe(
+          {hwnd, *model, [this](int row, int col) { return CellRect(row, col); }}, msg, wp, lp);
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
