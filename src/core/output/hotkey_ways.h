@@ -37,22 +37,19 @@ struct HotkeyWay {
 
 inline constexpr HotkeyWay kKeyWay{kCmdKeyOutput,        &AppState::KeyHotkeyOn,
                                    &AppState::KeyHotkeyCode, &AppState::KeyHotkeyId,
-                                   key::kKeyHotkeyOn,    key::kKeyHotkeyCode,
-                                   kF1Code,
+                                   key::kKeyHotkeyOn,    key::kKeyHotkeyCode, kF1Code,
                                    "按键输出 F",         "按键输出 ",
                                    KeyOutput};
 // "热键输出 " after a save is the caption the program has always written for this item.
 inline constexpr HotkeyWay kDirectWay{kCmdDirectOutput,        &AppState::DirectHotkeyOn,
                                       &AppState::DirectHotkeyCode, &AppState::DirectHotkeyId,
-                                      key::kDirectHotkeyOn,    key::kDirectHotkeyCode,
-                                      kF1Code + 1,
+                                      key::kDirectHotkeyOn,    key::kDirectHotkeyCode, kF1Code + 1,
                                       "直接输出 F",            "热键输出 ",
                                       DirectOutput};
 
 inline constexpr HotkeyWay kCoordWay{kCmdCoordOutput,        &AppState::CoordHotkeyOn,
                                      &AppState::CoordHotkeyCode, &AppState::CoordHotkeyId,
-                                     key::kCoordHotkeyOn,    key::kCoordHotkeyCode,
-                                     kF1Code + 3,
+                                     key::kCoordHotkeyOn,    key::kCoordHotkeyCode, kF1Code + 3,
                                      "坐标输出 F",           "坐标输出 ",
                                      CoordinateHotkey};
 
