@@ -50,14 +50,6 @@ class CardView : public ::testing::Test {
     ASSERT_NE(grid_, nullptr) << "no TessalyGrid in the main window";
   }
 
-  bool WaitStatus(const AnyText& expected) {
-    std::wstring seen;
-    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
-      return true;
-    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
-    return false;
-  }
-
   // As the user's choice in the card list: the selection, then the notification.
   void SelectCard(int index) {
     HWND list = App::Child(main_, tessaly::kCtlCardList);
@@ -69,12 +61,12 @@ class CardView : public ::testing::Test {
 
   void PickCard(int index, const char* name) {
     SelectCard(index);
-    WaitStatus(std::string(" 当前密保卡：") + name);
+    app_->WaitStatus(main_, std::string(" 当前密保卡：") + name);
   }
 
   void ClickCell(int row, int col, const char* coordinate) {
     grid::Click(grid_, row, col);
-    WaitStatus(std::string(" 当前选中坐标：") + coordinate);
+    app_->WaitStatus(main_, std::string(" 当前选中坐标：") + coordinate);
     EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{row, col}));
   }
 
@@ -162,7 +154,7 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
 
   // The arrow keys move within the data cells; clicking a header does not move at all.
   grid::PressKey(grid_, VK_DOWN);
-  WaitStatus(" 当前选中坐标：密码4");
+  app_->WaitStatus(main_, " 当前选中坐标：密码4");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 4, 2), L"Pw!3");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"****");
   grid::PressKey(grid_, VK_RIGHT);
@@ -213,7 +205,7 @@ TEST_F(CardView, PickCardsClickCellsToggleOptionsAndCopyTheSerial) {
   // The serial, by the menu's command and by the button, without its spaces.
   ClearClipboard();
   app_->PostCommand(main_, kCmdCopySerial);
-  ASSERT_TRUE(WaitStatus(" 已复制序列号到剪切板！"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已复制序列号到剪切板！"));
   EXPECT_TEXT_EQ(ClipboardUnicode(), L"622202001234");
   EXPECT_EQ(ClipboardAnsi(), "622202001234");
   EXPECT_TRUE(ClipboardHasFormat(L"ExcludeClipboardContentFromMonitorProcessing"));
@@ -314,7 +306,7 @@ void TypeInto(HWND window, const std::wstring& text) {
 TEST_F(CardView, TypingIntoCellsAndRelabellingAHeaderWhileEditingInPlace) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(Sandbox::WithFixture("KWB-demo.ini")));
   app_->PostCommand(main_, kCmdDirectEdit);
-  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已切换成编辑状态"));
   ASSERT_TRUE(grid::Editing(grid_));
   ExpectDataCells("工行", false);
 
@@ -334,7 +326,7 @@ TEST_F(CardView, TypingIntoCellsAndRelabellingAHeaderWhileEditingInPlace) {
 
   // F2 edits the cell's text; Esc puts the old text back.
   grid::PressKey(grid_, VK_RIGHT);
-  WaitStatus(" 当前选中坐标：B4");
+  app_->WaitStatus(main_, " 当前选中坐标：B4");
   const std::wstring b4 = grid::CellText(grid_, 2, 4);
   grid::PressKey(grid_, VK_F2);
   ASSERT_TRUE(WaitUntil([&] { return (edit = InPlaceEdit(grid_)) != nullptr; }, 3000));
@@ -355,7 +347,7 @@ TEST_F(CardView, TypingIntoCellsAndRelabellingAHeaderWhileEditingInPlace) {
   ClickCell(4, 5, "DK");
 
   app_->PostCommand(main_, kCmdSave);
-  ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：工行"));
   EXPECT_FALSE(grid::Editing(grid_));
   const std::string plain =
       tessaly::DecipherText(box_->StoreValue("数据", "工行"), "demo");
@@ -380,7 +372,7 @@ TEST_F(CardView, ACardWhoseCellsDoNotFitReportsDataError) {
   EXPECT_TEXT_EQ(error->text, "数据错误！");
   EXPECT_EQ(error->buttons, std::vector<int>{IDOK});
   app_->Press(*error, IDOK);
-  WaitStatus(" 当前密保卡：坏卡");
+  app_->WaitStatus(main_, " 当前密保卡：坏卡");
   EXPECT_EQ(grid::RowCount(grid_), 11);
   EXPECT_EQ(grid::ColCount(grid_), 9);
   for (int r = 0; r < 11; ++r)

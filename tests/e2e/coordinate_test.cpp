@@ -155,14 +155,6 @@ class CoordinateTest : public ::testing::Test {
     return box;
   }
 
-  bool WaitStatus(const AnyText& expected) {
-    std::wstring seen;
-    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 8000))
-      return true;
-    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
-    return false;
-  }
-
   std::optional<Sandbox> box_;
   std::optional<App> app_;
   HWND main_ = nullptr;
@@ -182,7 +174,7 @@ TEST_F(CoordinateTest, TheHotkeyTheCoordinatesAndEnterTypeExactlyTheirCodesIntoN
   EXPECT_TRUE(IsWindowEnabled(App::Child(box, kCbOutput)));
   SendKey(VK_RETURN);
   EXPECT_TRUE(pad.WaitText(L"k32k74"));
-  EXPECT_TRUE(WaitStatus(" 已按坐标输出：B3 D7"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已按坐标输出：B3 D7", 8000));
   EXPECT_EQ(app_->FindTopWindow(kBoxCaption, kBoxClass), nullptr);
   EXPECT_EQ(GetForegroundWindow(), pad.hwnd());
 }
@@ -243,9 +235,9 @@ TEST_F(CoordinateTest, TheGridMovesToACoordinateTypedIntoIt) {
   HWND grid = grid::Find(main_);
   ASSERT_NE(grid, nullptr);
   grid::Click(grid, 1, 1);
-  ASSERT_TRUE(WaitStatus(" 当前选中坐标：A1"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 当前选中坐标：A1", 8000));
   for (wchar_t ch : std::wstring(L"c7")) PostMessageW(grid, WM_CHAR, ch, 1);
-  EXPECT_TRUE(WaitStatus(" 当前选中坐标：C7"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 当前选中坐标：C7", 8000));
   const grid::CellPos at = grid::Cursor(grid);
   EXPECT_EQ(at.row, 7);
   EXPECT_EQ(at.col, 3);

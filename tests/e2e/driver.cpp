@@ -18,6 +18,9 @@
 #include <unordered_map>
 
 #define FAIL_AT(where) ADD_FAILURE_AT((where).file_name(), static_cast<int>((where).line()))
+#define FATAL_AT(where)                                                          \
+  GTEST_MESSAGE_AT_((where).file_name(), static_cast<int>((where).line()), "", \
+                    ::testing::TestPartResult::kFatalFailure)
 
 namespace e2e {
 namespace {
@@ -587,6 +590,14 @@ std::optional<MsgBox> App::FindMessageBox() const {
   return box;
 }
 
+bool App::WaitStatus(HWND main, const AnyText& expected, int timeout_ms,
+                     std::source_location where) {
+  std::wstring seen;
+  if (WaitUntil([&] { return (seen = StatusText(main)) == expected.w; }, timeout_ms)) return true;
+  FAIL_AT(where) << "status " << Quote(seen) << " instead of " << Quote(expected.w);
+  return false;
+}
+
 std::optional<MsgBox> App::WaitMessageBox(int timeout_ms, std::source_location where) {
   std::optional<MsgBox> box;
   WaitUntil([&] { return (box = FindMessageBox()).has_value() || !Running(); }, timeout_ms);
@@ -605,6 +616,21 @@ void App::Press(const MsgBox& box, int button_id, std::source_location where) {
   if (!WaitUntil([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }, 3000))
     FAIL_AT(where) << "message box " << Quote(box.text) << " still open 3000 ms after pressing "
                   << button_id;
+}
+
+void App::Answer(const AnyText& text, const std::vector<int>& buttons, int press, int timeout_ms,
+                 std::source_location where) {
+  const std::optional<MsgBox> box = WaitMessageBox(timeout_ms, where);
+  if (!box) {
+    FATAL_AT(where) << "no message box " << Quote(text.w);
+    return;
+  }
+  if (box->text != text.w)
+    FAIL_AT(where) << "message box " << Quote(box->text) << " instead of " << Quote(text.w);
+  for (int id : buttons)
+    if (!box->HasButton(id))
+      FAIL_AT(where) << "message box " << Quote(box->text) << " has no button " << id;
+  Press(*box, press, where);
 }
 
 bool App::NoMessageBoxFor(int ms, std::source_location where) {

@@ -118,6 +118,10 @@ class App {
   HWND WaitLoginWindow(int timeout_ms = kDefaultTimeoutMs, std::source_location where = std::source_location::current());
   // Pane 0 of the status bar; read through memory in the target, a local buffer is not marshalled.
   std::wstring StatusText(HWND main) const;
+  // Polls pane 0 until it reads expected; false, with a failure that says what it read
+  // instead, when it does not within the time.
+  bool WaitStatus(HWND main, const AnyText& expected, int timeout_ms = 5000,
+                  std::source_location where = std::source_location::current());
   // Posted, never sent, so a modal box opened by the command cannot block the driver.
   void PostCommand(HWND window, int id) const;
 
@@ -127,6 +131,10 @@ class App {
   // Clicks the button and waits until the box has gone.
   void Press(const MsgBox& box, int button_id, std::source_location where = std::source_location::current());
   bool NoMessageBoxFor(int ms, std::source_location where = std::source_location::current());
+  // Answers the message box that must come now: checks its text and that it has these buttons,
+  // then presses one of them. No box within the time is a fatal failure.
+  void Answer(const AnyText& text, const std::vector<int>& buttons, int press,
+              int timeout_ms = 3000, std::source_location where = std::source_location::current());
 
   // Window text through WM_GETTEXT (GetWindowText does not ask another process's controls).
   static std::wstring WindowText(HWND window);

@@ -52,7 +52,7 @@ class Editing : public ::testing::Test {
     grid_ = grid::Find(main_);
     ASSERT_NE(grid_, nullptr);
     // The backup reminder: the demo store has no backup beside it.
-    Answer("软件检测到您没有备份数据，是否现在备份一份？", {IDYES, IDNO}, IDNO);
+    app_->Answer("软件检测到您没有备份数据，是否现在备份一份？", {IDYES, IDNO}, IDNO);
   }
 
   void Restart() {
@@ -69,23 +69,6 @@ class Editing : public ::testing::Test {
   bool IsOnTop() const {
     return (MenuState(kCmdAlwaysOnTop) & kMenuChecked) != 0 &&
            (GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-  }
-
-  bool WaitStatus(const AnyText& expected) {
-    std::wstring seen;
-    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
-      return true;
-    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
-    return false;
-  }
-
-  // Answers the message box that should be open now, after checking its text and buttons.
-  void Answer(const AnyText& text, std::vector<int> buttons, int press) {
-    std::optional<MsgBox> box = app_->WaitMessageBox();
-    ASSERT_TRUE(box.has_value()) << "no message box " << Utf8(text.w);
-    EXPECT_TEXT_EQ(box->text, text.w);
-    for (int id : buttons) EXPECT_TRUE(box->HasButton(id)) << id;
-    app_->Press(*box, press);
   }
 
   HWND WaitEditor(const wchar_t* caption) {
@@ -131,7 +114,7 @@ class Editing : public ::testing::Test {
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kCtlCardList, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
-    WaitStatus(std::string(" 当前密保卡：") + name);
+    app_->WaitStatus(main_, std::string(" 当前密保卡：") + name);
   }
 
   // Types into a data cell as a user does: the cell becomes current, a character opens the
@@ -220,14 +203,14 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
     App::SetEditText(App::Child(editor, RowBoxId(k)), line);
   }
   App::Click(App::Child(editor, kEdSave));
-  Answer("名称不能包含“=”！", {IDOK}, IDOK);
+  app_->Answer("名称不能包含“=”！", {IDOK}, IDOK);
   EXPECT_TRUE(IsWindowVisible(editor));
   EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(3))), L"301,302,303,304,305,306,307,308");
 
   App::SetEditText(App::Child(editor, kEdName), L" 新卡 ");
   App::SetEditText(App::Child(editor, kEdSerial), L"NEW-01");
   App::Click(App::Child(editor, kEdSave));
-  ASSERT_TRUE(WaitStatus(" 已保存密保卡：新卡"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：新卡"));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
   EXPECT_EQ(CardCount(), 3);
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 3, 4), L"304");
@@ -271,7 +254,7 @@ TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
   App::SetEditText(App::Child(editor, RowBoxId(1)), too_long);
   ASSERT_EQ(App::WindowText(App::Child(editor, RowBoxId(1))), too_long);
   App::Click(App::Child(editor, kEdSave));
-  Answer("保存失败，数据太长！", {IDOK}, IDOK);
+  app_->Answer("保存失败，数据太长！", {IDOK}, IDOK);
 
   Pause(300);
   EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor)) << "the editor closed";
@@ -283,7 +266,7 @@ TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
 
   App::SetEditText(App::Child(editor, RowBoxId(1)), L"q");
   App::Click(App::Child(editor, kEdSave));
-  ASSERT_TRUE(WaitStatus(" 已保存密保卡：长卡"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：长卡"));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
   EXPECT_EQ(CardCount(), 3);
   EXPECT_EQ(box_->StoreValue("行高", "长卡"), "30");
@@ -297,7 +280,7 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   ASSERT_EQ(EnableTable(), "EEEE-- E");
 
   app_->PostCommand(main_, kCmdDirectEdit);
-  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已切换成编辑状态"));
   EXPECT_EQ(EnableTable(), "----EE -");
   EXPECT_TRUE(grid::Editing(grid_));
   EXPECT_FALSE(grid::Masked(grid_, 5, 5));
@@ -305,16 +288,16 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"改过"));
   ASSERT_FALSE(IsOnTop());
   app_->PostCommand(main_, kCmdDiscard);
-  Answer("确定放弃本次操作？", {IDYES, IDNO}, IDNO);
-  ASSERT_TRUE(WaitStatus(""));
+  app_->Answer("确定放弃本次操作？", {IDYES, IDNO}, IDNO);
+  ASSERT_TRUE(app_->WaitStatus(main_, ""));
   EXPECT_TEXT_EQ(grid::CellText(grid_, 2, 3), L"改过");
   EXPECT_EQ(EnableTable(), "----EE -");
 
   // Always on top asks the other question and is on again afterwards.
   ASSERT_NO_FATAL_FAILURE(SwitchAlwaysOnTop(true));
   app_->PostCommand(main_, kCmdDiscard);
-  Answer("是否放弃本次操作？", {IDYES, IDNO}, IDYES);
-  ASSERT_TRUE(WaitStatus(" 已恢复至编辑前的数据。"));
+  app_->Answer("是否放弃本次操作？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已恢复至编辑前的数据。"));
   EXPECT_TRUE(grid::Masked(grid_, 2, 3));
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 3), original);
   EXPECT_EQ(EnableTable(), "EEEE-- E");
@@ -323,18 +306,18 @@ TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
 
   // A separator typed into a cell would make the card unloadable: refused, nothing lost.
   app_->PostCommand(main_, kCmdDirectEdit);
-  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已切换成编辑状态"));
   const std::string stored = box_->ReadStoreBytes();
   ASSERT_NO_FATAL_FAILURE(TypeIntoCell(4, 5, L"a,b"));
   app_->PostCommand(main_, kCmdSave);
-  Answer("保存失败，第4行第5列的内容含有分隔符“,”，请修改后再保存！", {IDOK}, IDOK);
+  app_->Answer("保存失败，第4行第5列的内容含有分隔符“,”，请修改后再保存！", {IDOK}, IDOK);
   EXPECT_EQ(box_->ReadStoreBytes(), stored);
   EXPECT_EQ(EnableTable(), "----EE -");
 
   // Saved while the cell's edit box is still open, as with Ctrl+S in the middle of typing.
   ASSERT_NO_FATAL_FAILURE(TypeIntoCell(4, 5, L"新值9", false));
   app_->PostCommand(main_, kCmdSave);
-  ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：工行"));
   EXPECT_EQ(FindWindowExW(grid_, nullptr, L"Edit", nullptr), nullptr);
   EXPECT_EQ(EnableTable(), "EEEE-- E");
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 4, 5), L"新值9");
@@ -352,15 +335,15 @@ TEST_F(Editing, ACharacterThatGbkCannotHoldIsRefusedAtSaveAndNamed) {
   const std::string stored = box_->ReadStoreBytes();
 
   app_->PostCommand(main_, kCmdDirectEdit);
-  ASSERT_TRUE(WaitStatus(" 已切换成编辑状态"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已切换成编辑状态"));
   ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"x\u0E01", true, L"x?"));
   app_->PostCommand(main_, kCmdSave);
-  Answer("保存失败，第2行第3列中的字符“U+0E01”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
+  app_->Answer("保存失败，第2行第3列中的字符“U+0E01”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
   EXPECT_EQ(box_->ReadStoreBytes(), stored);
   EXPECT_EQ(EnableTable(), "----EE -");
   ASSERT_NO_FATAL_FAILURE(TypeIntoCell(2, 3, L"x1"));
   app_->PostCommand(main_, kCmdSave);
-  ASSERT_TRUE(WaitStatus(" 已保存密保卡：工行"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：工行"));
 
   app_->PostCommand(main_, kCmdNew);
   HWND editor = WaitEditor(L"新建");
@@ -368,7 +351,7 @@ TEST_F(Editing, ACharacterThatGbkCannotHoldIsRefusedAtSaveAndNamed) {
   App::SetEditText(App::Child(editor, kEdName), L"表情");
   App::SetEditText(App::Child(editor, RowBoxId(2)), L"1,\U0001F600,3");
   App::Click(App::Child(editor, kEdSave));
-  Answer("保存失败，第2行中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
+  app_->Answer("保存失败，第2行中的字符“U+1F600”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
   EXPECT_TRUE(IsWindowVisible(editor));
   EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(2))), L"1,\U0001F600,3");
 
@@ -376,13 +359,13 @@ TEST_F(Editing, ACharacterThatGbkCannotHoldIsRefusedAtSaveAndNamed) {
   App::SetEditText(App::Child(editor, RowBoxId(2)), L"1,2,3");
   App::SetEditText(App::Child(editor, kEdSerial), L"SN\u00E4");
   App::Click(App::Child(editor, kEdSave));
-  Answer("保存失败，序列号中的字符“U+00E4”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
+  app_->Answer("保存失败，序列号中的字符“U+00E4”不能用GBK编码保存，请修改后再保存！", {IDOK}, IDOK);
   EXPECT_TRUE(IsWindowVisible(editor));
   EXPECT_FALSE(box_->StoreHasKey("数据", "表情"));
 
   App::SetEditText(App::Child(editor, kEdSerial), L"SN1");
   App::Click(App::Child(editor, kEdSave));
-  ASSERT_TRUE(WaitStatus(" 已保存密保卡：表情"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：表情"));
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 2), L"2");
   EXPECT_EQ(box_->StoreValue("序列号", "表情"), "SN1");
 }
@@ -403,7 +386,7 @@ TEST_F(Editing, EditModeOpensOnTheShownCardAndTheCloseCheckAsksOnlyAfterChanges)
 
   PostMessageW(editor, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000)) << "closed without a question";
-  ASSERT_TRUE(WaitStatus(" 已放弃编辑密保卡：邮箱帐号"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已放弃编辑密保卡：邮箱帐号"));
 
   app_->PostCommand(main_, kCmdNew);
   editor = WaitEditor(L"新建");
@@ -411,13 +394,13 @@ TEST_F(Editing, EditModeOpensOnTheShownCardAndTheCloseCheckAsksOnlyAfterChanges)
   App::Click(App::Child(editor, kEdAccountTemplate));
   ASSERT_TRUE(WaitUntil([&] { return App::WindowText(App::Child(editor, kEdCols)) == L"2"; }, 3000));
   PostMessageW(editor, WM_CLOSE, 0, 0);
-  Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDCANCEL);
+  app_->Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDCANCEL);
   Pause(200);
   EXPECT_TRUE(IsWindowVisible(editor));
   PostMessageW(editor, WM_CLOSE, 0, 0);
-  Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDOK);
+  app_->Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
-  ASSERT_TRUE(WaitStatus(" 已放弃新建密保卡"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已放弃新建密保卡"));
   EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
 }
 
@@ -451,7 +434,7 @@ TEST_F(Editing, ACloseDuringTheCloseQuestionLeavesTheWindowToTheOuterQuestion) {
 
   app_->Press(*outer, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
-  ASSERT_TRUE(WaitStatus(" 已放弃新建密保卡"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已放弃新建密保卡"));
   EXPECT_TRUE(app_->Running());
   EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
 }
@@ -460,13 +443,13 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   PickCard(1, "邮箱帐号");
   app_->PostCommand(main_, kCmdDelete);
-  Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDNO);
-  ASSERT_TRUE(WaitStatus(""));
+  app_->Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDNO);
+  ASSERT_TRUE(app_->WaitStatus(main_, ""));
   EXPECT_EQ(CardCount(), 2);
 
   app_->PostCommand(main_, kCmdDelete);
-  Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
-  ASSERT_TRUE(WaitStatus(" 已删除密保卡！"));
+  app_->Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已删除密保卡！"));
   EXPECT_EQ(CardCount(), 1);
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
   for (const char* section : {"序列号", "数据", "行数", "列数", "行高", "列宽", "分隔符"})
@@ -474,8 +457,8 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
 
   ASSERT_NO_FATAL_FAILURE(SwitchAlwaysOnTop(true));
   app_->PostCommand(main_, kCmdDelete);
-  Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
-  ASSERT_TRUE(WaitStatus(" 没有密保卡！"));
+  app_->Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 没有密保卡！"));
   EXPECT_TRUE(app_->NoMessageBoxFor(500)) << "数据错误！";
   EXPECT_EQ(CardCount(), 0);
   EXPECT_EQ(grid::RowCount(grid_), 11);
@@ -486,7 +469,7 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
   EXPECT_TRUE(IsOnTop());
 
   app_->PostCommand(main_, kCmdDirectEdit);
-  ASSERT_TRUE(WaitStatus(" 请先新建一个密保卡"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 请先新建一个密保卡"));
   EXPECT_EQ(EnableTable(), "EEEE-- E");
 }
 

@@ -45,14 +45,6 @@ class MainWindowTest : public ::testing::Test {
     app_->Press(*reminder, IDNO);
   }
 
-  bool WaitStatus(const AnyText& expected) {
-    std::wstring seen;
-    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
-      return true;
-    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
-    return false;
-  }
-
   bool WaitTopmost(bool on) {
     if (WaitUntil([&] { return IsTopmost(main_) == on; }, 3000)) return true;
     ADD_FAILURE() << "the main window is " << (on ? "not " : "") << "always on top";
@@ -225,7 +217,7 @@ TEST_P(RemindBackupAtFirstActivation, AsksAndActsOnTheAnswer) {
   Screenshot(std::string("reminder-") + c.name);
   app_->Press(*question, c.answer);
 
-  WaitStatus(c.status);
+  app_->WaitStatus(main_, c.status);
   WaitTopmost(true);
   EXPECT_TRUE(MenuChecked(main_, kCmdBackupReminder));
   if (c.answer == IDYES) {

@@ -113,23 +113,6 @@ class Management : public ::testing::Test {
     ASSERT_EQ(app_->WaitExit(10000), 0);
   }
 
-  bool WaitStatus(const AnyText& expected) {
-    std::wstring seen;
-    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
-      return true;
-    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
-    return false;
-  }
-
-  // Answers the message box that should be open now, after checking its text and buttons.
-  void Answer(const AnyText& text, std::vector<int> buttons, int press, int timeout_ms = 3000) {
-    std::optional<MsgBox> box = app_->WaitMessageBox(timeout_ms);
-    ASSERT_TRUE(box.has_value()) << "no message box " << Utf8(text.w);
-    EXPECT_TEXT_EQ(box->text, text.w);
-    for (int id : buttons) EXPECT_TRUE(box->HasButton(id)) << id;
-    app_->Press(*box, press);
-  }
-
   // 修改密码 with the three boxes filled, answered with the message that must come. On a protected
   // store the count is calibrated and the key derived first, hence the long wait. The window
   // closes after the message, unless the change is refused: then it stays and is given back in
@@ -143,7 +126,7 @@ class Management : public ::testing::Test {
     App::SetEditText(App::Child(pw, forms::kPwdNew), new_password);
     App::SetEditText(App::Child(pw, forms::kPwdRepeat), new_password);
     App::Click(App::Child(pw, forms::kPwdOk));
-    ASSERT_NO_FATAL_FAILURE(Answer(message, {IDOK}, IDOK, 20000));
+    ASSERT_NO_FATAL_FAILURE(app_->Answer(message, {IDOK}, IDOK, 20000));
     if (refused_window) {
       Pause(300);
       EXPECT_TRUE(IsWindow(pw)) << "a refused change closed the window";
@@ -241,14 +224,14 @@ TEST_F(Management, ChangedPasswordOpensTheCardsAtTheNextStart) {
   App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
   App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码2");
   App::Click(App::Child(pw, forms::kPwdOk));
-  Answer("两次密码不一致！", {IDOK}, IDOK);
+  app_->Answer("两次密码不一致！", {IDOK}, IDOK);
   EXPECT_TEXT_EQ(App::WindowText(App::Child(pw, forms::kPwdNew)), L"");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(pw, forms::kPwdRepeat)), L"");
 
   App::SetEditText(App::Child(pw, forms::kPwdNew), L"新码1");
   App::SetEditText(App::Child(pw, forms::kPwdRepeat), L"新码1");
   App::Click(App::Child(pw, forms::kPwdOk));
-  Answer("修改密码成功！", {IDOK}, IDOK);
+  app_->Answer("修改密码成功！", {IDOK}, IDOK);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(pw); }, 5000)) << "the window stays";
   EXPECT_NE(box_->StoreValue("数据", "工行"), data_before);
   ASSERT_NO_FATAL_FAILURE(Quit());
@@ -325,7 +308,7 @@ TEST_F(Management, RestoredBackupBringsTheOldCardBackAfterTheRestart) {
 
   app_->PostCommand(main_, kCmdBackup);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
-  WaitStatus(" 备份成功！");
+  app_->WaitStatus(main_, " 备份成功！");
   EXPECT_EQ(FileBytes(backup), box_->ReadStoreBytes());
 
   app_->PostCommand(main_, kCmdRename);
@@ -334,8 +317,8 @@ TEST_F(Management, RestoredBackupBringsTheOldCardBackAfterTheRestart) {
 
   app_->PostCommand(main_, kCmdRestore);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
-  Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
-  Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDYES);
+  app_->Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
+  app_->Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDYES);
   EXPECT_EQ(app_->WaitExit(10000), 0);
   EXPECT_EQ(Lines(StoreNames()), L"工行|邮箱帐号|");
 
@@ -364,7 +347,7 @@ TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPass
   const std::filesystem::path backup = box_->path() / L"KWB.ini.bak";
   app_->PostCommand(main_, kCmdBackup);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
-  ASSERT_TRUE(WaitStatus(" 备份成功！"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 备份成功！"));
   const std::string bank = box_->StoreValue("数据", "工行");
   const std::string mail = box_->StoreValue("数据", "邮箱帐号");
 
@@ -373,9 +356,9 @@ TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPass
 
   app_->PostCommand(main_, kCmdRestore);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
-  Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
-  Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
-  ASSERT_TRUE(WaitStatus(" 成功恢复数据，需重启软件！"));
+  app_->Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
+  app_->Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 成功恢复数据，需重启软件！"));
 
   HWND pw = nullptr;
   ASSERT_NO_FATAL_FAILURE(ChangePassword(
@@ -397,7 +380,7 @@ TEST_F(Management, ExportWritesTheShownCardInClear) {
 
   app_->PostCommand(main_, kCmdExport);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(target));
-  WaitStatus(" 导出成功！");
+  app_->WaitStatus(main_, " 导出成功！");
 
   std::wstring expected = L"序列号：622202001234    名称：工行\r\n";
   const int rows = grid::RowCount(grid_);
@@ -488,7 +471,7 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
                  "升级成功！数据文件现在是强加密格式。每张密保卡都已重新读出核对无误，升级时临时"
                  "保存的原文件副本 KWB.ini.classic.bak 已覆盖并删除。");
   app_->Press(*done, IDOK);
-  EXPECT_TRUE(WaitStatus(" 数据文件已升级为强加密格式！"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 数据文件已升级为强加密格式！"));
   EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
   // The copy holds the password under the fixed key: once every card read back, it is gone.
   EXPECT_FALSE(std::filesystem::exists(box_->path() / L"KWB.ini.classic.bak"));
@@ -512,7 +495,7 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
       << "F1 not registered";
 
   grid::Click(grid_, 1, 1);
-  ASSERT_TRUE(WaitStatus(" 当前选中坐标：A1"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 当前选中坐标：A1"));
   {
     TestWindow target;
     ASSERT_TRUE(target.Focus());

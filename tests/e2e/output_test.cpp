@@ -89,17 +89,9 @@ class OutputTest : public ::testing::Test {
     }
   }
 
-  bool WaitStatus(const AnyText& expected) {
-    std::wstring seen;
-    if (WaitUntil([&] { return (seen = app_->StatusText(main_)) == expected.w; }, 5000))
-      return true;
-    ADD_FAILURE() << "status " << Utf8(seen) << " instead of " << Utf8(expected.w);
-    return false;
-  }
-
   void PickCell(int row, int col, const char* coordinate) {
     grid::Click(grid_, row, col);
-    WaitStatus(std::string(" 当前选中坐标：") + coordinate);
+    app_->WaitStatus(main_, std::string(" 当前选中坐标：") + coordinate);
   }
 
   HWND OpenSettings() {
@@ -118,7 +110,7 @@ TEST_F(OutputTest, KeyOutputTypesMixedCaseSymbolsAndChineseIntoTheFocusedWindow)
   TestWindow target;
   ASSERT_TRUE(target.Focus());
   SendKey(VK_F1);
-  EXPECT_TRUE(WaitStatus(" 没有选中数据。"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 没有选中数据。"));
   EXPECT_TEXT_EQ(target.Text(), L"");
 
   PickCell(1, 1, "A1");
@@ -158,7 +150,7 @@ TEST_F(OutputTest, TheProgramAnswersWhileItTypes) {
   SendKey(VK_F1);
   ASSERT_TRUE(WaitUntil([&] { return !target.Text().empty(); }, 3000));
   app_->PostCommand(main_, kCmdCopyToClipboard);
-  ASSERT_TRUE(WaitStatus(" 更改复制到剪切板成功！"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 更改复制到剪切板成功！"));
   EXPECT_NE(target.Text(), L"aB3!") << "the command waited for the typing";
   target.WaitText(L"aB3!");
   app_->Kill();
@@ -245,7 +237,7 @@ TEST_F(OutputTest, DirectOutputPostsToTheWindowUnderThePointerNotToTheFocus) {
   ASSERT_TRUE(MovePointer(c.x, c.y));
   // No cell picked yet: the status text of direct output, without the full stop.
   SendKey(VK_F2);
-  EXPECT_TRUE(WaitStatus(" 没有选中数据"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 没有选中数据"));
 
   PickCell(1, 2, "A2");
   ASSERT_TRUE(focused.Focus());
@@ -288,7 +280,7 @@ TEST_F(OutputTest, TheClipboardWayCopiesEachPickedCell) {
   Start();
   ClearClipboard();
   app_->PostCommand(main_, kCmdCopyToClipboard);
-  ASSERT_TRUE(WaitStatus(" 更改复制到剪切板成功！"));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 更改复制到剪切板成功！"));
   shell::WaitStoreValue(*box_, sec::kOutput, key::kCopyToClipboard, "真");
   grid::Click(grid_, 1, 2);
   EXPECT_TRUE(WaitUntil([] { return ClipboardUnicode() == L"中文Q"; }, 3000))
@@ -303,12 +295,12 @@ TEST_F(OutputTest, AKeyHeldByAnotherProgramIsReportedAndCanBeTakenLater) {
   ASSERT_TRUE(RegisterHotKey(nullptr, kProbeHotkeyId + 1, 0, VK_F1));
   Start("", {VK_F1});
   // Direct output on F2 registered, key output on F1 refused: no leading space.
-  EXPECT_TRUE(WaitStatus("热键F1注册失败！"));
+  EXPECT_TRUE(app_->WaitStatus(main_, "热键F1注册失败！"));
   EXPECT_TRUE(shell::MenuChecked(main_, kCmdKeyOutput));
 
   // The menu shows it on: the first toggle switches it off, the second tries again.
   app_->PostCommand(main_, kCmdKeyOutput);
-  EXPECT_TRUE(WaitStatus(" 已卸载热键F1！"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已卸载热键F1！"));
   app_->PostCommand(main_, kCmdKeyOutput);
   std::optional<MsgBox> box = app_->WaitMessageBox();
   ASSERT_TRUE(box.has_value());
@@ -320,7 +312,7 @@ TEST_F(OutputTest, AKeyHeldByAnotherProgramIsReportedAndCanBeTakenLater) {
   // Once the other program lets go, switching on works and F1 types.
   UnregisterHotKey(nullptr, kProbeHotkeyId + 1);
   app_->PostCommand(main_, kCmdKeyOutput);
-  EXPECT_TRUE(WaitStatus(" 注册热键F1成功！"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 注册热键F1成功！"));
   EXPECT_TRUE(shell::MenuChecked(main_, kCmdKeyOutput));
   shell::WaitStoreValue(*box_, sec::kOutput, key::kKeyHotkeyOn, "真");
   TestWindow target;
@@ -365,7 +357,7 @@ TEST_F(OutputTest, TheSettingsWindowSwapsF1AndF2AndBothKeepWorking) {
   SendMessageW(key_combo, CB_SETCURSEL, 1, 0);
   App::Click(App::Child(settings, kOsSave));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }, 5000));
-  EXPECT_TRUE(WaitStatus(" 修改输出方式完毕！"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 修改输出方式完毕！"));
   EXPECT_EQ(box_->StoreValue(sec::kOutput, key::kKeyHotkeyCode), "113");
   EXPECT_EQ(box_->StoreValue(sec::kOutput, key::kDirectHotkeyCode), "112");
   EXPECT_EQ(box_->StoreValue(sec::kOutput, key::kCopyToClipboard), "真");

@@ -67,6 +67,13 @@ std::u16string FakeLayout::Utf16OfGbk(std::string_view gbk) const {
   return out;
 }
 
+std::vector<CharKeys> FakeLayout::KeysOf(std::span<const std::string_view> chars) const {
+  ++keys_asked;
+  return KeysOfEachChar(
+      *this, chars, [this](char16_t ch) { return KeyScan(ch); },
+      [this](std::int16_t scan) { return IsDeadKey(scan); });
+}
+
 std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& events,
                        bool caps_lock_at_start) {
   bool shift = false, ctrl = false, alt = false, caps = caps_lock_at_start;

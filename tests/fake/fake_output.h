@@ -7,7 +7,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/output/hotkey_service.h"
@@ -87,13 +89,17 @@ class FakeRegistrar : public HotkeyRegistrar {
 class FakeLayout : public KeyboardLayout {
  public:
   FakeLayout();
-  std::int16_t KeyScan(char16_t ch) const override;
+  // As VkKeyScanExW: low byte the virtual key, high byte the shift state; -1 for no key.
+  std::int16_t KeyScan(char16_t ch) const;
   bool CapsLockOn() const override { return caps_lock; }
-  bool IsDeadKey(std::int16_t scan) const override;
+  // The key of this KeyScan result is the key of one of dead_keys.
+  bool IsDeadKey(std::int16_t scan) const;
   // ASCII as itself, the GBK characters of the table, anything else one '?'.
   std::u16string Utf16OfGbk(std::string_view gbk) const override;
+  std::vector<CharKeys> KeysOf(std::span<const std::string_view> chars) const override;
 
   bool caps_lock = false;
+  mutable int keys_asked = 0;  // calls of KeysOf
   std::map<char16_t, std::int16_t> overrides;
   std::set<char16_t> dead_keys;
   std::map<std::string, std::u16string> gbk_chars;
@@ -111,11 +117,12 @@ std::u16string Receive(const FakeLayout& layout, const std::vector<TypingStep>& 
 
 class FakeOutputDevice : public OutputDevice {
  public:
-  std::int16_t KeyScan(char16_t ch) const override { return layout.KeyScan(ch); }
   bool CapsLockOn() const override { return layout.CapsLockOn(); }
-  bool IsDeadKey(std::int16_t scan) const override { return layout.IsDeadKey(scan); }
   std::u16string Utf16OfGbk(std::string_view gbk) const override {
     return layout.Utf16OfGbk(gbk);
+  }
+  std::vector<CharKeys> KeysOf(std::span<const std::string_view> gbk_chars) const override {
+    return layout.KeysOf(gbk_chars);
   }
 
   Point CursorScreenPoint() const override { return pointer; }

@@ -186,13 +186,6 @@ void EditByHand(const fs::path& path, const char* section, const std::string& ke
   ASSERT_TRUE(fileio::ReplaceAtomically(path, doc.Serialize()));
 }
 
-fs::path CopyDemoStore(const fs::path& dir) {
-  const fs::path path = dir / "KWB.ini";
-  testing::CopyTestData("KWB-demo.ini", path);
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  return path;
-}
-
 struct CliCase {
   const char* name;
   std::vector<std::string> args;  // after --store PATH
@@ -214,7 +207,7 @@ const std::string kMailGrid =
        u8"8     user7  Pw!7\n");
 
 TEST(CliProcess, ReadsTheDemoStoreAndNeverWritesIt) {
-  const fs::path store = CopyDemoStore(FreshFolder());
+  const fs::path store = testing::CopyDemoStore(FreshFolder());
   const std::optional<std::string> before = fileio::ReadAll(store);
   const std::optional<fileio::Stamp> stamp = fileio::GetStamp(store);
   const std::string bank = U8(u8"工行");
@@ -296,7 +289,7 @@ TEST(CliProcess, VersionIsTheBuildsAndStandsAlone) {
 }
 
 TEST(CliProcess, CheckNamesADamagedCardAndFails) {
-  const fs::path store = CopyDemoStore(FreshFolder());
+  const fs::path store = testing::CopyDemoStore(FreshFolder());
   ASSERT_TRUE(CardStore(store).WriteStoreValue(sec::kRows, "工行", "9"));
   const Outcome check = RunCli({"--store", PathArg(store), "--password-stdin", "check"}, "demo\n");
   EXPECT_EQ(check.exit_code, 1);
@@ -312,7 +305,7 @@ TEST(CliProcess, CheckNamesADamagedCardAndFails) {
 
 // The demo store made protected under password "demo" by the program's own upgrade.
 fs::path ProtectedDemoStore(const fs::path& dir) {
-  const fs::path path = CopyDemoStore(dir);
+  const fs::path path = testing::CopyDemoStore(dir);
   CardStore store(path);
   AppState state;
   state.Vault.BeginClassic("demo");
@@ -332,9 +325,9 @@ TEST(CliProcess, ReadsAProtectedStoreLikeTheClassicOneAndNeverWritesIt) {
   const Outcome get =
       RunCli({"--store", PathArg(store), "--password-stdin", "get", bank, "B3"}, "demo\n");
   fs::create_directories(dir / "classic");
-  const Outcome classic_get = RunCli(
-      {"--store", PathArg(CopyDemoStore(dir / "classic")), "--password-stdin", "get", bank, "B3"},
-      "demo\n");
+  const fs::path classic = testing::CopyDemoStore(dir / "classic");
+  const Outcome classic_get =
+      RunCli({"--store", PathArg(classic), "--password-stdin", "get", bank, "B3"}, "demo\n");
   EXPECT_EQ(get.exit_code, 0) << get.err;
   EXPECT_NE(get.out, "");
   EXPECT_EQ(get.out, classic_get.out);

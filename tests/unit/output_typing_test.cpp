@@ -90,6 +90,18 @@ TEST(Typing, SurrogatePairsAreSentUnitByUnit) {
   EXPECT_EQ(Show(PlanTyping("\x95\x32", layout)), "+uD840 -uD840 +uDC00 -uDC00 300ms");
 }
 
+// The foreground window may change while a text is planned: every character is looked up under
+// the one layout asked for, and an empty text asks for none.
+TEST(Typing, TheLayoutIsAskedOnceForAWholeText) {
+  fake::FakeLayout layout;
+  const std::vector<TypingStep> plan = PlanTyping("工行A1中", layout);
+  EXPECT_EQ(Show(plan), "+u5DE5 -u5DE5 300ms +u884C -u884C 300ms +Shift +A -A -Shift 150ms "
+                        "+1 -1 150ms +u4E2D -u4E2D 300ms");
+  EXPECT_EQ(layout.keys_asked, 1);
+  EXPECT_TRUE(PlanTyping("", layout).empty());
+  EXPECT_EQ(layout.keys_asked, 1);
+}
+
 // Whatever the text and the Caps Lock state, the receiving window gets exactly the text, and
 // Caps Lock is as it was.
 TEST(Typing, TheReceiverGetsExactlyTheText) {

@@ -584,13 +584,6 @@ TEST(CardStoreFile, ValuesAreReadWhole) {
   EXPECT_EQ(CardStore(path).ReadStoreValue(sec::kData, "big"), long_value);
 }
 
-fs::path CopyDemoStore(const fs::path& dir) {
-  const fs::path path = dir / "KWB.ini";
-  testing::CopyTestData("KWB-demo.ini", path);
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  return path;
-}
-
 std::vector<std::string> CardCells(const CardStore& store, const std::string& name,
                                    const std::string& password) {
   std::string sep = store.ReadStoreValue(sec::kSeparator, name, ",");
@@ -599,7 +592,7 @@ std::vector<std::string> CardCells(const CardStore& store, const std::string& na
 }
 
 TEST(CardStoreFile, TheDemoStoreDeciphersUnderItsPassword) {
-  const CardStore store(CopyDemoStore(FreshFolder()));
+  const CardStore store(testing::CopyDemoStore(FreshFolder()));
   const std::string password =
       DecipherText(store.ReadStoreValue(sec::kConfig, "密码"), config::kFixedKey);
   ASSERT_EQ(password, "demo");
@@ -625,7 +618,7 @@ TEST(CardStoreFile, TheDemoStoreDeciphersUnderItsPassword) {
 }
 
 TEST(CardStoreFile, PasswordChangeReEnciphersEveryCardInOneReplacement) {
-  const fs::path path = CopyDemoStore(FreshFolder());
+  const fs::path path = testing::CopyDemoStore(FreshFolder());
   CardStore store(path);
   const auto before_bank = CardCells(store, "工行", "demo");
   const auto before_mail = CardCells(store, "邮箱帐号", "demo");

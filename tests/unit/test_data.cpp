@@ -35,6 +35,14 @@ void CopyTestData(const char* name, const std::filesystem::path& to) {
   std::filesystem::copy_file(path, to, std::filesystem::copy_options::overwrite_existing);
 }
 
+std::filesystem::path CopyDemoStore(const std::filesystem::path& dir) {
+  const std::filesystem::path path = dir / "KWB.ini";
+  CopyTestData("KWB-demo.ini", path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  return path;
+}
+
 std::filesystem::path CliPath() { return std::filesystem::path(u8"" TESSALY_CLI_PATH); }
 
 }  // namespace tessaly::testing

@@ -17,6 +17,10 @@ std::string ReadTestData(const char* name);
 // A fixture copied to `to`, failing like ReadTestData when it is missing.
 void CopyTestData(const char* name, const std::filesystem::path& to);
 
+// KWB-demo.ini copied into dir as KWB.ini, writable by its owner whatever the checkout's modes;
+// the copy's path.
+std::filesystem::path CopyDemoStore(const std::filesystem::path& dir);
+
 std::filesystem::path CliPath();
 
 }  // namespace tessaly::testing

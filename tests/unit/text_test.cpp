@@ -140,6 +140,17 @@ TEST(GbkText, BytesToHexGivesTwoUpperCaseDigitsAByte) {
   EXPECT_EQ(BytesToHex(std::string("\x00\x0f\xab\xff", 4)), "000FABFF");
 }
 
+// The digits sit either side of each gap in the ASCII table ('/' ':' '@' 'G' '`' 'g').
+TEST(GbkText, HexToBytesReadsEitherCaseAndRefusesEverythingElse) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  EXPECT_EQ(HexToBytes(BytesToHex(every_byte)), every_byte);
+  EXPECT_EQ(HexToBytes("000fabFF"), std::string("\x00\x0f\xab\xff", 4));
+  EXPECT_EQ(HexToBytes(""), std::string());
+  for (const char* refused : {"0", "ABC", "0/", "0:", "@0", "0G", "`0", "g0", " 0", "0x1F", "-1"})
+    EXPECT_EQ(HexToBytes(refused), std::nullopt) << refused;
+}
+
 TEST(GbkText, CodePointNameHasAtLeastFourHexDigits) {
   EXPECT_EQ(CodePointName(U'A'), "U+0041");
   EXPECT_EQ(CodePointName(U'\u00E4'), "U+00E4");

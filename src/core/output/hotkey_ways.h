@@ -14,6 +14,14 @@
 
 namespace tessaly {
 
+// The virtual-key codes of F1 and F12, the keys a hotkey may be.
+inline constexpr std::int32_t kF1Code = 112;
+inline constexpr std::int32_t kF12Code = 123;
+
+// The F key's number of a hotkey code: 1 for F1 (112).
+constexpr std::int32_t FKeyNumber(std::int32_t code) { return code - (kF1Code - 1); }
+inline std::string HotkeyNumber(std::int32_t code) { return std::to_string(FKeyNumber(code)); }
+
 struct HotkeyWay {
   int menu_cmd;
   bool AppState::*on;
@@ -21,6 +29,7 @@ struct HotkeyWay {
   std::int32_t AppState::*id;
   const char* on_key;    // [输出]
   const char* code_key;  // [输出]
+  std::int32_t default_code;  // while the store holds no F1-F12 for code_key
   const char* toggled_caption;  // + the key's number, when switched on from the menu
   const char* saved_caption;    // + the combo's text, after a save of the settings window
   void (*routine)(MainContext&);
@@ -28,24 +37,24 @@ struct HotkeyWay {
 
 inline constexpr HotkeyWay kKeyWay{kCmdKeyOutput,        &AppState::KeyHotkeyOn,
                                    &AppState::KeyHotkeyCode, &AppState::KeyHotkeyId,
-                                   key::kKeyHotkeyOn,    key::kKeyHotkeyCode,
+                                   key::kKeyHotkeyOn,    key::kKeyHotkeyCode, kF1Code,
                                    "按键输出 F",         "按键输出 ",
                                    KeyOutput};
 // "热键输出 " after a save is the caption the program has always written for this item.
 inline constexpr HotkeyWay kDirectWay{kCmdDirectOutput,        &AppState::DirectHotkeyOn,
                                       &AppState::DirectHotkeyCode, &AppState::DirectHotkeyId,
-                                      key::kDirectHotkeyOn,    key::kDirectHotkeyCode,
+                                      key::kDirectHotkeyOn,    key::kDirectHotkeyCode, kF1Code + 1,
                                       "直接输出 F",            "热键输出 ",
                                       DirectOutput};
 
 inline constexpr HotkeyWay kCoordWay{kCmdCoordOutput,        &AppState::CoordHotkeyOn,
                                      &AppState::CoordHotkeyCode, &AppState::CoordHotkeyId,
-                                     key::kCoordHotkeyOn,    key::kCoordHotkeyCode,
+                                     key::kCoordHotkeyOn,    key::kCoordHotkeyCode, kF1Code + 3,
                                      "坐标输出 F",           "坐标输出 ",
                                      CoordinateHotkey};
 
-// The number shown for a hotkey code: 1 for F1 (112).
-inline std::string HotkeyNumber(std::int32_t code) { return std::to_string(code - 111); }
+// The three ways, in the order the main window reads their settings.
+inline constexpr const HotkeyWay* kHotkeyWays[] = {&kDirectWay, &kKeyWay, &kCoordWay};
 
 inline std::function<void()> HotkeyHandler(MainContext& ctx, const HotkeyWay& way) {
   return [&ctx, routine = way.routine] { routine(ctx); };

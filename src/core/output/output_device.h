@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/output/output_turn.h"
 #include "core/session/app_state.h"
+#include "core/text/secure_wipe.h"
 
 namespace tessaly {
 
@@ -22,19 +24,62 @@ inline constexpr std::uint16_t kCapital = 0x14;
 inline constexpr std::uint16_t kTab = 0x09;
 }  // namespace vkey
 
+// One character of a text as the layout in force types it.
+struct CharKeys {
+  std::u16string units;  // the character in UTF-16 (GBK read as code page 936)
+  // For a character of one unit, as VkKeyScanExW gives its key: low byte the virtual key, high
+  // byte the shift state (1 Shift, 2 Ctrl, 4 Alt); -1 when no key of the layout types it, and
+  // for a character of two units.
+  std::int16_t scan = -1;
+  // The key is a dead key, which types nothing itself but changes the character of the next key
+  // ("'" then "a" giving "á"). Asked only of a key that PressableScan takes: asking presses it.
+  bool dead = false;
+};
+
+// The characters' units and keys, each in its own storage (a short text lives inside the list's
+// buffer).
+inline void SecureWipe(std::vector<CharKeys>& keys) {
+  for (CharKeys& k : keys) {
+    SecureWipe(k.units);
+    SecureZero(&k.scan, sizeof k.scan);
+    SecureZero(&k.dead, sizeof k.dead);
+  }
+  keys.clear();
+}
+
+// A key that typing can press: one the layout has, held with no more than Shift, Ctrl and Alt
+// (Hankaku and the reserved shift bits cannot be pressed).
+constexpr bool PressableScan(std::int16_t scan) {
+  return scan != -1 && (scan & 0xFF) != 0xFF && (((scan >> 8) & 0xFF) & ~7) == 0;
+}
+
 class KeyboardLayout {
  public:
   virtual ~KeyboardLayout() = default;
-  // As VkKeyScanExW: low byte the virtual key, high byte the shift state (1 Shift, 2 Ctrl,
-  // 4 Alt); -1 when no key of the layout types the character.
-  virtual std::int16_t KeyScan(char16_t ch) const = 0;
   virtual bool CapsLockOn() const = 0;
-  // Whether the key of this KeyScan result (key and shift state) is a dead key, which types
-  // nothing itself but changes the character of the next key ("'" then "a" giving "á").
-  virtual bool IsDeadKey(std::int16_t scan) const = 0;
   // GBK (code page 936) to UTF-16.
   virtual std::u16string Utf16OfGbk(std::string_view gbk) const = 0;
+  // Each GBK character as the layout in force types it, all asked of that one layout (the one
+  // of the window that receives the keys), so a text is never typed half under another.
+  virtual std::vector<CharKeys> KeysOf(std::span<const std::string_view> gbk_chars) const = 0;
 };
+
+// KeysOf of a layout that looks up one unit at a time: scan_of(char16_t) as CharKeys::scan and
+// dead_of(scan) as CharKeys::dead, both under the layout the caller has taken once.
+template <typename ScanOf, typename DeadOf>
+std::vector<CharKeys> KeysOfEachChar(const KeyboardLayout& layout,
+                                     std::span<const std::string_view> gbk_chars, ScanOf scan_of,
+                                     DeadOf dead_of) {
+  // Sized once: a vector that grows would leave the characters behind in the blocks it frees.
+  std::vector<CharKeys> keys(gbk_chars.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    CharKeys& k = keys[i];
+    k.units = layout.Utf16OfGbk(gbk_chars[i]);
+    if (k.units.size() == 1) k.scan = scan_of(k.units[0]);
+    k.dead = PressableScan(k.scan) && dead_of(k.scan);
+  }
+  return keys;
+}
 
 struct TypingStep {
   enum class Kind : std::uint8_t { kKey, kUnicode, kDelay };

@@ -27,6 +27,24 @@ void UnicodeTap(std::vector<TypingStep>& plan, char16_t unit) {
   plan.push_back({TypingStep::Kind::kUnicode, true, static_cast<std::uint16_t>(unit), 0});
 }
 
+// The keys of one character: pressed with its shift keys where the layout has a key for it that
+// typing can press and that is no dead key (a dead key would wait for the next character and
+// merge with it, "'a" giving "á"); sent as Unicode key events otherwise.
+void PressKeyOfChar(std::vector<TypingStep>& plan, const CharKeys& keys) {
+  if (keys.units.size() == 1 && PressableScan(keys.scan) && !keys.dead) {
+    const int shifts = (keys.scan >> 8) & 0xFF;
+    if (shifts & kShiftBit) Key(plan, vkey::kShift, false);
+    if (shifts & kCtrlBit) Key(plan, vkey::kControl, false);
+    if (shifts & kAltBit) Key(plan, vkey::kMenu, false);
+    Tap(plan, static_cast<std::uint16_t>(keys.scan & 0xFF));
+    if (shifts & kAltBit) Key(plan, vkey::kMenu, true);
+    if (shifts & kCtrlBit) Key(plan, vkey::kControl, true);
+    if (shifts & kShiftBit) Key(plan, vkey::kShift, true);
+    return;
+  }
+  for (char16_t unit : keys.units) UnicodeTap(plan, unit);
+}
+
 bool DataCellCurrent(const CardGrid& grid) {
   return grid.CursorRow() > 0 && grid.CursorColumn() > 0;
 }
@@ -36,31 +54,6 @@ std::string CurrentCellText(const CardGrid& grid) {
 }
 
 }  // namespace
-
-void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
-                    const KeyboardLayout& layout) {
-  std::u16string units = layout.Utf16OfGbk(gbk_char);
-  WipeOnExit<std::u16string> wipe(units);
-  if (units.size() == 1) {
-    const std::int16_t scan = layout.KeyScan(units[0]);
-    const int vk = scan & 0xFF;
-    const int shifts = (scan >> 8) & 0xFF;
-    // Shift states beyond Shift, Ctrl and Alt (Hankaku, the reserved bits) cannot be pressed,
-    // and a dead key would wait for the next character and merge with it ("'a" giving "á").
-    if (scan != -1 && vk != 0xFF && (shifts & ~(kShiftBit | kCtrlBit | kAltBit)) == 0 &&
-        !layout.IsDeadKey(scan)) {
-      if (shifts & kShiftBit) Key(plan, vkey::kShift, false);
-      if (shifts & kCtrlBit) Key(plan, vkey::kControl, false);
-      if (shifts & kAltBit) Key(plan, vkey::kMenu, false);
-      Tap(plan, static_cast<std::uint16_t>(vk));
-      if (shifts & kAltBit) Key(plan, vkey::kMenu, true);
-      if (shifts & kCtrlBit) Key(plan, vkey::kControl, true);
-      if (shifts & kShiftBit) Key(plan, vkey::kShift, true);
-      return;
-    }
-  }
-  for (char16_t unit : units) UnicodeTap(plan, unit);
-}
 
 std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& layout) {
   std::vector<TypingStep> plan;
@@ -72,12 +65,17 @@ std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& l
   // With Caps Lock on, Shift+B would give "b": the typing runs with it off.
   const bool caps = layout.CapsLockOn();
   if (caps) Tap(plan, vkey::kCapital);
-  for (std::size_t pos = 0; pos < gbk.size();) {
-    const std::size_t n = CharLength(gbk, pos);
-    PressKeyOfChar(plan, gbk.substr(pos, n), layout);
-    pos += n;
-    if (caps && pos == gbk.size()) Tap(plan, vkey::kCapital);
-    plan.push_back({TypingStep::Kind::kDelay, false, 0, kKeyStepDelayMs * static_cast<int>(n)});
+  std::vector<std::string_view> chars;
+  chars.reserve(gbk.size());
+  for (std::size_t pos = 0; pos < gbk.size(); pos += chars.back().size())
+    chars.push_back(gbk.substr(pos, CharLength(gbk, pos)));
+  std::vector<CharKeys> keys = layout.KeysOf(chars);
+  WipeOnExit<std::vector<CharKeys>> wipe(keys);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    PressKeyOfChar(plan, keys[i]);
+    if (caps && i + 1 == chars.size()) Tap(plan, vkey::kCapital);
+    plan.push_back({TypingStep::Kind::kDelay, false, 0,
+                    kKeyStepDelayMs * static_cast<int>(chars[i].size())});
   }
   return plan;
 }

@@ -22,9 +22,6 @@ inline constexpr const char kDirectWayMethod[] = "直接输出";
 // it, and a character that no key of the layout gives, or only a dead key gives, sent as Unicode
 // key events.
 std::vector<TypingStep> PlanTyping(std::string_view gbk, const KeyboardLayout& layout);
-// Appends the key events of one GBK character (one or two bytes) to the plan.
-void PressKeyOfChar(std::vector<TypingStep>& plan, std::string_view gbk_char,
-                    const KeyboardLayout& layout);
 // Sends the plan, waiting where it says; false when a wait was cut short by the end of the
 // program, or the outputs were closed (the program locked) meanwhile, which stops the typing
 // there. The output's turn is given back once the last key is

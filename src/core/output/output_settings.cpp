@@ -16,10 +16,9 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kFirstComboCode = 112;
-
+// The combo lists the keys from F1 on.
 int ComboIndexOfCode(std::int32_t code) {
-  const int index = code - kFirstComboCode;
+  const int index = FKeyNumber(code) - 1;
   return index >= 0 && index < static_cast<int>(std::size(kHotkeyComboItems)) ? index : -1;
 }
 

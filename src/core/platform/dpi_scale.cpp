@@ -1,8 +1,9 @@
 #include "core/platform/dpi_scale.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+
+#include "core/platform/int_range.h"
 
 namespace tessaly {
 
@@ -13,9 +14,7 @@ int MulDivRounded(int value, int numerator, int denominator) {
   const std::int64_t half = denominator / 2;
   const std::int64_t q =
       product >= 0 ? (product + half) / denominator : -((-product + half) / denominator);
-  if (q > INT_MAX) return INT_MAX;
-  if (q < INT_MIN) return INT_MIN;
-  return static_cast<int>(q);
+  return SaturatedInt(q);
 }
 
 // The edges of a rectangle as wide numbers: a place from the store may lie anywhere in the int
@@ -33,10 +32,6 @@ std::int64_t Overlap(const Edges& a, const Edges& b) {
   const std::int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
   const std::int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   return w > 0 && h > 0 ? w * h : 0;
-}
-
-int Saturated(std::int64_t v) {
-  return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -62,8 +57,9 @@ std::optional<int> HomeScale(const std::vector<Screen>& screens, const Rect& pla
     const int left = ScaleToDpi(place.left, dpi);
     const int top = ScaleToDpi(place.top, dpi);
     // Edges, not sizes, are scaled, and the far ones saturate as the near ones do.
-    const Rect pixels{left, top, Saturated(std::int64_t{ScaleToDpi(Saturated(e.right), dpi)} - left),
-                      Saturated(std::int64_t{ScaleToDpi(Saturated(e.bottom), dpi)} - top)};
+    const Rect pixels{left, top,
+                      SaturatedInt(std::int64_t{ScaleToDpi(SaturatedInt(e.right), dpi)} - left),
+                      SaturatedInt(std::int64_t{ScaleToDpi(SaturatedInt(e.bottom), dpi)} - top)};
     const Screen* on = ScreenShowing(screens, pixels);
     if (on && on->dpi == dpi) return dpi;
   }

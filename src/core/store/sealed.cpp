@@ -168,21 +168,7 @@ bool CardSetSealFits(const Source& source, const StoreKey& key) {
 
 std::optional<std::string> SaltFromHex(std::string_view hex) {
   if (hex.size() != 2 * kSaltBytes) return std::nullopt;
-  std::string salt;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int byte = 0;
-    for (std::size_t j = i; j < i + 2; ++j) {
-      const char c = hex[j];
-      int v = 0;
-      if (c >= '0' && c <= '9') v = c - '0';
-      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-      else return std::nullopt;
-      byte = byte * 16 + v;
-    }
-    salt.push_back(static_cast<char>(byte));
-  }
-  return salt;
+  return HexToBytes(hex);
 }
 
 // Plain decimal digits only, within the bounds: a count is never signed, spaced or full-width.

@@ -41,6 +41,9 @@ std::vector<std::string> SplitBySeparator(std::string_view text, std::string_vie
 std::vector<std::string_view> SplitBySeparatorViews(std::string_view text, std::string_view sep);
 // Two upper-case hex digits a byte, as the store and the registry keep bytes in text.
 std::string BytesToHex(std::string_view bytes);
+// The bytes back from such text, hex digits of either case: nullopt for an odd count of digits
+// or anything that is not a hex digit.
+std::optional<std::string> HexToBytes(std::string_view hex);
 // How a message names a character it cannot show in GBK: "U+" and at least four hex digits.
 std::string CodePointName(char32_t c);
 // ASCII a-z to A-Z; double-byte characters are left untouched (their trail bytes too).

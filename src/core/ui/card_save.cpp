@@ -1,11 +1,11 @@
 #include "core/ui/card_save.h"
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <cstdint>
 #include <utility>
 
+#include "core/platform/int_range.h"
 #include "core/session/main_form.h"
 #include "core/store/card_store.h"
 #include "core/store/cipher.h"
@@ -25,9 +25,6 @@ constexpr int kGridExtraHeight = 22;
 constexpr int kGridExtraWidth = 44;
 constexpr int kWindowExtraWidth = 16;
 constexpr int kWindowExtraHeight = 112;
-
-// Sizes come from the boxes or from a hand-edited store, so their products may leave the int range.
-int Saturated(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
@@ -350,11 +347,11 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   grid.SetInPlaceEditing(editing);
   const std::int32_t row_height = TextToInt(editor.Text(kEdRowHeight));
   const std::int32_t col_width = TextToInt(editor.Text(kEdColWidth));
-  grid.SetHeight(Saturated(std::int64_t{rows} * row_height + kGridExtraHeight));
-  grid.SetWidth(Saturated(std::int64_t{cols} * col_width + kGridExtraWidth));
+  grid.SetHeight(SaturatedInt(std::int64_t{rows} * row_height + kGridExtraHeight));
+  grid.SetWidth(SaturatedInt(std::int64_t{cols} * col_width + kGridExtraWidth));
 
-  ctx.view.ResizeWindow(Saturated(std::int64_t{grid.Width()} + kWindowExtraWidth),
-                        Saturated(std::int64_t{grid.Height()} + kWindowExtraHeight));
+  ctx.view.ResizeWindow(SaturatedInt(std::int64_t{grid.Width()} + kWindowExtraWidth),
+                        SaturatedInt(std::int64_t{grid.Height()} + kWindowExtraHeight));
 
   int found = -1;
   for (int i = 0; i < ctx.view.CardCount(); ++i)

@@ -1,9 +1,9 @@
 #include "core/ui/card_view.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
+#include "core/platform/int_range.h"
 #include "core/session/card_cells.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
@@ -20,13 +20,6 @@ constexpr int kGridExtraHeight = 22;
 constexpr int kGridExtraWidth = 44;
 constexpr int kWindowExtraWidth = 16;
 constexpr int kWindowExtraHeight = 112;
-
-// Stored figures are not checked, so their products may leave the int range.
-int Truncated(double v) {
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
 
 std::int32_t ReadNumber(const CardStore& store, const char* section, const std::string& name,
                         const char* fallback) {
@@ -53,12 +46,12 @@ void LoadCardLayout(MainContext& ctx, const std::string& name) {
   const std::int32_t row_height = ReadNumber(ctx.store, sec::kRowHeight, name, "18");
   const std::int32_t col_width = ReadNumber(ctx.store, sec::kColWidth, name, "40");
 
-  const int grid_height =
-      Truncated(static_cast<double>(rows) * row_height + kGridExtraHeight);
-  const int grid_width = Truncated(static_cast<double>(cols) * col_width + kGridExtraWidth);
-  ctx.view.ResizeWindow(Truncated(static_cast<double>(grid_width) + kWindowExtraWidth),
-                        Truncated(static_cast<double>(grid_height) + kWindowExtraHeight));
-  grid.ResetGrid(Truncated(static_cast<double>(rows) + 1), Truncated(static_cast<double>(cols) + 1));
+  const int grid_height = SaturatedInt(static_cast<double>(rows) * row_height + kGridExtraHeight);
+  const int grid_width = SaturatedInt(static_cast<double>(cols) * col_width + kGridExtraWidth);
+  ctx.view.ResizeWindow(SaturatedInt(static_cast<double>(grid_width) + kWindowExtraWidth),
+                        SaturatedInt(static_cast<double>(grid_height) + kWindowExtraHeight));
+  grid.ResetGrid(SaturatedInt(static_cast<double>(rows) + 1),
+                 SaturatedInt(static_cast<double>(cols) + 1));
   grid.SetWidth(grid_width);
   grid.SetHeight(grid_height);
 

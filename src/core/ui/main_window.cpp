@@ -1,13 +1,14 @@
 #include "core/ui/main_window.h"
 
-#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/output/clipboard_clear.h"
+#include "core/output/hotkey_ways.h"
 #include "core/output/startup_hotkeys.h"
 #include "core/platform/dpi_scale.h"
+#include "core/platform/int_range.h"
 #include "core/session/main_form.h"
 #include "core/store/key_names.h"
 #include "core/store/card_vault.h"
@@ -20,23 +21,13 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kFirstHotkeyCode = 112;  // F1
-constexpr int kLastHotkeyCode = 123;   // F12
 constexpr int kSerialButtonWidth = 55;
 constexpr int kSerialBoxLeft = 64;
 
-// A stored 列宽 x 列数 can size the window to the end of the int range, past which the places of
-// the top row would overflow.
-int Saturated(double v) {
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
-
-std::int32_t HotkeyCode(const CardStore& store, const char* key_name, std::int32_t fallback) {
-  const std::int32_t code =
-      TextToInt(store.ReadStoreValue(sec::kOutput, key_name, std::to_string(fallback)));
-  return code < kFirstHotkeyCode || code > kLastHotkeyCode ? fallback : code;
+std::int32_t HotkeyCode(const CardStore& store, const HotkeyWay& way) {
+  const std::int32_t code = TextToInt(
+      store.ReadStoreValue(sec::kOutput, way.code_key, std::to_string(way.default_code)));
+  return code < kF1Code || code > kF12Code ? way.default_code : code;
 }
 
 // Appending, not operator+: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string.
@@ -45,11 +36,6 @@ std::string Joined(std::string_view a, std::string_view b) {
   s.reserve(a.size() + b.size());
   s.append(a).append(b);
   return s;
-}
-
-// The caption of a hotkey's menu item: the way's name, "F" and code - 111.
-std::string HotkeyCaption(std::string_view way, std::int32_t code) {
-  return Joined(way, Joined("F", std::to_string(code - (kFirstHotkeyCode - 1))));
 }
 
 bool ReadFlag(const CardStore& store, const char* section, const char* key_name,
@@ -77,20 +63,12 @@ void LoadMainSettings(MainContext& ctx) {
   AppState& s = ctx.state;
   MainView& v = ctx.view;
 
-  s.DirectHotkeyCode = HotkeyCode(store, key::kDirectHotkeyCode, 113);
-  v.SetCaption(kCmdDirectOutput, HotkeyCaption("直接输出 ", s.DirectHotkeyCode));
-  s.DirectHotkeyOn = ReadFlag(store, sec::kOutput, key::kDirectHotkeyOn, kTrue);
-  v.SetChecked(kCmdDirectOutput, s.DirectHotkeyOn);
-
-  s.KeyHotkeyCode = HotkeyCode(store, key::kKeyHotkeyCode, 112);
-  v.SetCaption(kCmdKeyOutput, HotkeyCaption("按键输出 ", s.KeyHotkeyCode));
-  s.KeyHotkeyOn = ReadFlag(store, sec::kOutput, key::kKeyHotkeyOn, kTrue);
-  v.SetChecked(kCmdKeyOutput, s.KeyHotkeyOn);
-
-  s.CoordHotkeyCode = HotkeyCode(store, key::kCoordHotkeyCode, 115);
-  v.SetCaption(kCmdCoordOutput, HotkeyCaption("坐标输出 ", s.CoordHotkeyCode));
-  s.CoordHotkeyOn = ReadFlag(store, sec::kOutput, key::kCoordHotkeyOn, kTrue);
-  v.SetChecked(kCmdCoordOutput, s.CoordHotkeyOn);
+  for (const HotkeyWay* way : kHotkeyWays) {
+    s.*way->code = HotkeyCode(store, *way);
+    v.SetCaption(way->menu_cmd, Joined(way->toggled_caption, HotkeyNumber(s.*way->code)));
+    s.*way->on = ReadFlag(store, sec::kOutput, way->on_key, kTrue);
+    v.SetChecked(way->menu_cmd, s.*way->on);
+  }
   s.CoordTabBetween = ReadFlag(store, sec::kOutput, key::kCoordTab, kFalse);
 
   s.WaitTimeText = store.ReadStoreValue(sec::kOutput, key::kWaitTime, "800");
@@ -157,10 +135,10 @@ void SaveWindowPosition(MainContext& ctx) {
 TopRowLayout LayoutTopRow(int outer_width) {
   const double w = outer_width;
   TopRowLayout l{};
-  l.list_width = Saturated(w * 0.26842);
-  l.serial_width = Saturated(w - kSerialButtonWidth - l.list_width - 31);
-  l.list_left = Saturated(static_cast<double>(kSerialBoxLeft) + l.serial_width + 8);
-  l.rule_width = Saturated(w + 20);
+  l.list_width = SaturatedInt(w * 0.26842);
+  l.serial_width = SaturatedInt(w - kSerialButtonWidth - l.list_width - 31);
+  l.list_left = SaturatedInt(static_cast<double>(kSerialBoxLeft) + l.serial_width + 8);
+  l.rule_width = SaturatedInt(w + 20);
   return l;
 }
 

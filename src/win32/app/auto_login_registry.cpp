@@ -4,7 +4,6 @@
 #include <wincrypt.h>
 
 #include <optional>
-#include <vector>
 
 #include "core/store/cipher.h"
 #include "core/text/gbk.h"
@@ -21,25 +20,6 @@ constexpr char kEntropy[] = "Tessaly automatic login";
 
 DATA_BLOB Blob(const void* data, std::size_t size) {
   return {static_cast<DWORD>(size), static_cast<BYTE*>(const_cast<void*>(data))};
-}
-
-
-int HexDigit(wchar_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::optional<std::vector<BYTE>> FromHex(std::string_view hex) {
-  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-  std::vector<BYTE> bytes(hex.size() / 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int hi = HexDigit(hex[2 * i]), lo = HexDigit(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes[i] = static_cast<BYTE>(hi * 16 + lo);
-  }
-  return bytes;
 }
 
 std::optional<std::wstring> ReadDefaultValue() {
@@ -83,7 +63,7 @@ std::string ProtectForUser(std::string_view plain) {
 }
 
 std::optional<std::string> UnprotectForUser(std::string_view hex) {
-  std::optional<std::vector<BYTE>> bytes = FromHex(hex);
+  std::optional<std::string> bytes = hex.empty() ? std::nullopt : HexToBytes(hex);
   if (!bytes) return std::nullopt;
   DATA_BLOB in = Blob(bytes->data(), bytes->size());
   DATA_BLOB entropy = Blob(kEntropy, sizeof(kEntropy) - 1);

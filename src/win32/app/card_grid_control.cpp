@@ -9,7 +9,9 @@
 #include "core/text/secure_wipe.h"
 #include "win32/app/card_grid_probe.h"
 #include "win32/app/dpi.h"
+#include "win32/app/handles.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
 
@@ -29,47 +31,6 @@ std::wstring WideFromGbk(std::string_view gbk) {
 }
 
 COLORREF Ref(Colour c) { return RGB(c.r, c.g, c.b); }
-
-// Move-only owners of the GDI objects used while painting.
-class unique_hdc {
- public:
-  explicit unique_hdc(HDC dc) : dc_(dc) {}
-  ~unique_hdc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  unique_hdc(const unique_hdc&) = delete;
-  unique_hdc& operator=(const unique_hdc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class unique_gdi {
- public:
-  explicit unique_gdi(HGDIOBJ obj) : obj_(obj) {}
-  ~unique_gdi() {
-    if (obj_) DeleteObject(obj_);
-  }
-  unique_gdi(const unique_gdi&) = delete;
-  unique_gdi& operator=(const unique_gdi&) = delete;
-  HGDIOBJ get() const { return obj_; }
-
- private:
-  HGDIOBJ obj_;
-};
-
-class select_object {
- public:
-  select_object(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
-  ~select_object() { SelectObject(dc_, old_); }
-  select_object(const select_object&) = delete;
-  select_object& operator=(const select_object&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 struct GridControl {
   HWND hwnd = nullptr;
@@ -153,10 +114,10 @@ void GridControl::Paint() {
   const int w = std::max<LONG>(client.right, 1);
   const int h = std::max<LONG>(client.bottom, 1);
   // Drawn off screen and copied in one go, so a repaint never shows a half-drawn grid.
-  unique_hdc mem(CreateCompatibleDC(dc));
-  unique_gdi bitmap(CreateCompatibleBitmap(dc, w, h));
+  unique_hdc_created mem(CreateCompatibleDC(dc));
+  unique_hgdiobj bitmap(CreateCompatibleBitmap(dc, w, h));
   if (mem.get() && bitmap.get()) {
-    select_object keep(mem.get(), bitmap.get());
+    unique_select_object keep(mem.get(), bitmap.get());
     Draw(mem.get(), client);
     BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
            ps.rcPaint.bottom - ps.rcPaint.top, mem.get(), ps.rcPaint.left, ps.rcPaint.top,
@@ -169,9 +130,9 @@ void GridControl::Paint() {
 void GridControl::Draw(HDC dc, const RECT& client) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   HFONT use_font = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  select_object keep_font(dc, use_font);
-  unique_gdi pen(CreatePen(PS_SOLID, 1, kGridLineColour));
-  select_object keep_pen(dc, pen.get());
+  unique_select_object keep_font(dc, use_font);
+  unique_hgdiobj pen(CreatePen(PS_SOLID, 1, kGridLineColour));
+  unique_select_object keep_pen(dc, pen.get());
   SetBkMode(dc, TRANSPARENT);
 
   const int cursor_row = model->CursorRow();
@@ -347,10 +308,7 @@ void GridControl::BeginEdit(const std::wstring* initial) {
 // open (a save by its shortcut, an output hotkey) sees what has been typed.
 void GridControl::EditChanged() {
   if (!edit || !model->Contains(edit_row, edit_col)) return;
-  const int n = GetWindowTextLengthW(edit);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  GetWindowTextW(edit, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n));
+  std::wstring text = WindowTextOf(edit);
   WipeOnExit<std::wstring> wipe(text);
   // A character GBK cannot hold becomes '?' and is remembered, so the save can refuse the cell
   // instead of storing another code than the one typed.

@@ -11,6 +11,7 @@
 #include "win32/app/form_builder.h"
 #include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
 
@@ -71,7 +72,6 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
 
  private:
   friend class OwnedWindow<EditorWindow>;
-  std::wstring WideText(int id) const;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -97,25 +97,11 @@ bool EditorWindow::Register(HINSTANCE instance) {
   return registered;
 }
 
-std::wstring EditorWindow::WideText(int id) const {
-  HWND control = GetDlgItem(hwnd_, id);
-  const int n = GetWindowTextLengthW(control);
-  if (n <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(control, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 // The boxes hold codes: the wide copies are wiped before they are let go.
-std::string EditorWindow::Text(int id) const {
-  std::wstring text = WideText(id);
-  WipeOnExit<std::wstring> wipe(text);
-  return Gbk(text);
-}
+std::string EditorWindow::Text(int id) const { return GbkWindowText(GetDlgItem(hwnd_, id)); }
 
 char32_t EditorWindow::UnstorableChar(int id) const {
-  std::wstring text = WideText(id);
+  std::wstring text = WindowTextOf(GetDlgItem(hwnd_, id));
   WipeOnExit<std::wstring> wipe(text);
   return FirstNonGbkChar(text);
 }
@@ -129,11 +115,7 @@ void EditorWindow::SetText(int id, const std::string& text) {
   if (changes_seen_ == before && editor_) editor_->OnTextChanged(id);
 }
 
-std::string EditorWindow::Caption() const {
-  wchar_t buffer[64] = {};
-  GetWindowTextW(hwnd_, buffer, 64);
-  return Gbk(buffer);
-}
+std::string EditorWindow::Caption() const { return GbkWindowText(hwnd_); }
 
 // The editor's logic sizes the window in 96-DPI pixels, as its form is laid out.
 int EditorWindow::WindowHeight() const {

@@ -10,6 +10,7 @@
 #include "win32/app/dpi.h"
 #include "win32/app/handles.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
 
@@ -182,10 +183,8 @@ void FitLabelsToText(HWND parent) {
     if (!GetClassNameW(label.hwnd, cls, 16) || lstrcmpiW(cls, WC_STATICW) != 0) continue;
     const LONG type = GetWindowLongW(label.hwnd, GWL_STYLE) & SS_TYPEMASK;
     if (type != SS_LEFT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) continue;
-    const int length = GetWindowTextLengthW(label.hwnd);
-    if (length <= 0) continue;
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(label.hwnd, text.data(), length + 1)));
+    const std::wstring text = WindowTextOf(label.hwnd);
+    if (text.empty()) continue;
     HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(
                                              SendMessageW(label.hwnd, WM_GETFONT, 0, 0)));
     SIZE extent{};

@@ -43,6 +43,7 @@ inline void DeleteObjectIgnoringResult(HGDIOBJ h) { DeleteObject(h); }
 inline void DestroyAcceleratorTableIgnoringResult(HACCEL h) { DestroyAcceleratorTable(h); }
 inline void DestroyMenuIgnoringResult(HMENU h) { DestroyMenu(h); }
 inline void DestroyWindowIgnoringResult(HWND h) { DestroyWindow(h); }
+inline void DeleteDCIgnoringResult(HDC h) { DeleteDC(h); }
 
 using unique_handle = unique_any<HANDLE, CloseHandleIgnoringResult>;
 using unique_hkey = unique_any<HKEY, RegCloseKeyIgnoringResult>;
@@ -52,6 +53,9 @@ using unique_hfont = unique_any<HFONT, DeleteObjectIgnoringResult>;
 using unique_haccel = unique_any<HACCEL, DestroyAcceleratorTableIgnoringResult>;
 using unique_hmenu = unique_any<HMENU, DestroyMenuIgnoringResult>;
 using unique_hwnd = unique_any<HWND, DestroyWindowIgnoringResult>;
+using unique_hgdiobj = unique_any<HGDIOBJ, DeleteObjectIgnoringResult>;
+// A device context of its own (CreateCompatibleDC): deleted, where one of a window is released.
+using unique_hdc_created = unique_any<HDC, DeleteDCIgnoringResult>;
 
 // A window's device context from GetDC, released to that window.
 class unique_hdc {
@@ -68,6 +72,19 @@ class unique_hdc {
  private:
   HDC dc_;
   HWND owner_;
+};
+
+// An object selected into a device context while this lives; the one it replaced goes back.
+class unique_select_object {
+ public:
+  unique_select_object(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
+  ~unique_select_object() { SelectObject(dc_, old_); }
+  unique_select_object(const unique_select_object&) = delete;
+  unique_select_object& operator=(const unique_select_object&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
 };
 
 // The clipboard, open while this lives. Retries for a while: another program may hold it.

@@ -7,6 +7,7 @@
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
 
@@ -84,13 +85,8 @@ bool InputBox::OnCreate() {
 
 void InputBox::OnCommand(int id) {
   if (id == IDOK) {
-    HWND edit = GetDlgItem(hwnd, kCtlInputEdit);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(),
-                                                        static_cast<int>(text.size()))));
-    std::string typed = Gbk(text);
     // A password asked for here must not stay behind in freed memory.
-    SecureWipe(text);
+    std::string typed = GbkWindowText(GetDlgItem(hwnd, kCtlInputEdit));
     Finish(&typed);
     SecureWipe(typed);
   } else if (id == IDCANCEL) {

@@ -23,6 +23,7 @@
 #include "win32/app/form_builder.h"
 #include "win32/app/output_engine.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
 
@@ -114,13 +115,6 @@ HACCEL BuildAccelerators() {
 bool IsEditBox(HWND hwnd) {
   wchar_t cls[16] = {};
   return hwnd && GetClassNameW(hwnd, cls, 16) && lstrcmpiW(cls, WC_EDITW) == 0;
-}
-
-std::wstring WindowTextOf(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 }  // namespace
@@ -435,11 +429,7 @@ void MainWindow::SetStatusText(const std::string& text) {
   UpdateWindow(status_);
 }
 
-std::string MainWindow::SerialText() const {
-  std::wstring text = WindowTextOf(serial_);
-  WipeOnExit<std::wstring> wipe(text);
-  return Gbk(text);
-}
+std::string MainWindow::SerialText() const { return GbkWindowText(serial_); }
 
 char32_t MainWindow::SerialUnstorableChar() const {
   std::wstring text = WindowTextOf(serial_);

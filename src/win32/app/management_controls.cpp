@@ -9,6 +9,7 @@
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
 
@@ -124,17 +125,7 @@ HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name
                          height, owner, nullptr, instance, param);
 }
 
-std::string ControlText(HWND parent, int id) {
-  HWND control = GetDlgItem(parent, id);
-  const int n = GetWindowTextLengthW(control);
-  if (n <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(control, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  std::string gbk = Gbk(text);
-  SecureWipe(text);
-  return gbk;
-}
+std::string ControlText(HWND parent, int id) { return GbkWindowText(GetDlgItem(parent, id)); }
 
 void BringToFront(HWND hwnd) {
   if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);

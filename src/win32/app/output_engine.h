@@ -33,12 +33,11 @@ class Win32HotkeyRegistrar : public HotkeyRegistrar {
 // Stateless apart from the Win32 calls, so the wait-output thread makes its own.
 class Win32OutputDevice : public OutputDevice {
  public:
-  // The layout of the thread that owns the foreground window: that thread turns the injected
-  // keys into characters.
-  std::int16_t KeyScan(char16_t ch) const override;
   bool CapsLockOn() const override;
-  bool IsDeadKey(std::int16_t scan) const override;
   std::u16string Utf16OfGbk(std::string_view gbk) const override;
+  // Under the layout of the thread that owns the foreground window: that thread turns the
+  // injected keys into characters.
+  std::vector<CharKeys> KeysOf(std::span<const std::string_view> gbk_chars) const override;
   Point CursorScreenPoint() const override;
   std::uintptr_t WindowFromPoint(Point p) const override;
   void PostChar(std::uintptr_t window, char16_t unit) override;
