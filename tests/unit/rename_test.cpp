@@ -51,17 +51,17 @@ class Rename : public MainContextTest {
   std::vector<StoredCard> cards = ThreeCards();
 };
 
-struct RefusalCase {
+struct RenameRefusalCase {
   const char* what;
   std::optional<std::string> typed;
   bool on_top;
   const char* message;  // nullptr: no message
 };
 
-class RenameRefused : public Rename, public ::testing::WithParamInterface<RefusalCase> {};
+class RenameRefused : public Rename, public ::testing::WithParamInterface<RenameRefusalCase> {};
 
 TEST_P(RenameRefused, LeavesStoreAndListAsTheyWere) {
-  const RefusalCase& tc = GetParam();
+  const RenameRefusalCase& tc = GetParam();
   ListThree(0);
   view.SetAlwaysOnTop(tc.on_top);
   view.on_top_history.clear();
@@ -88,30 +88,30 @@ TEST_P(RenameRefused, LeavesStoreAndListAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenameRefused,
     ::testing::Values(
-        RefusalCase{"cancelled", std::nullopt, true, nullptr},
-        RefusalCase{"empty, not on top", std::string(""), false, "名称不能为空键"},
-        RefusalCase{"empty, on top", std::string(""), true, "名称不能为空"},
-        RefusalCase{"only ASCII and full-width spaces", std::string("  \xA1\xA1 "), false,
+        RenameRefusalCase{"cancelled", std::nullopt, true, nullptr},
+        RenameRefusalCase{"empty, not on top", std::string(""), false, "名称不能为空键"},
+        RenameRefusalCase{"empty, on top", std::string(""), true, "名称不能为空"},
+        RenameRefusalCase{"only ASCII and full-width spaces", std::string("  \xA1\xA1 "), false,
                     "名称不能为空键"},
-        RefusalCase{"unchanged", std::string("bank"), true, "已存在的密保卡名称，请更换其他名称"},
-        RefusalCase{"itself in other letter case", std::string("Bank"), false,
+        RenameRefusalCase{"unchanged", std::string("bank"), true, "已存在的密保卡名称，请更换其他名称"},
+        RenameRefusalCase{"itself in other letter case", std::string("Bank"), false,
                     "已存在的密保卡名称，请更换其他名称"},
-        RefusalCase{"another card in other letter case, spaces around", std::string(" GAME "),
+        RenameRefusalCase{"another card in other letter case, spaces around", std::string(" GAME "),
                     true, "已存在的密保卡名称，请更换其他名称"},
-        RefusalCase{"another Chinese name", std::string("邮箱"), false,
+        RenameRefusalCase{"another Chinese name", std::string("邮箱"), false,
                     "已存在的密保卡名称，请更换其他名称"},
         // The card save's rules, before the duplicate check: the store would trim the tab, and
         // "game" would then be held by two cards.
-        RefusalCase{"another card with a tab after it", std::string("game\t"), false,
+        RenameRefusalCase{"another card with a tab after it", std::string("game\t"), false,
                     "名称不能以制表符开头或结尾！"},
-        RefusalCase{"itself with a tab before it", std::string("\tbank"), true,
+        RenameRefusalCase{"itself with a tab before it", std::string("\tbank"), true,
                     "名称不能以制表符开头或结尾！"},
-        RefusalCase{"a new name with a tab inside and after it", std::string("新\t卡\t"), false,
+        RenameRefusalCase{"a new name with a tab inside and after it", std::string("新\t卡\t"), false,
                     "名称不能以制表符开头或结尾！"},
-        RefusalCase{"an equals sign", std::string("a=b"), false, "名称不能包含“=”！"},
-        RefusalCase{"a comment mark first", std::string(";x"), false, "名称不能以“[”或“;”开头！"},
-        RefusalCase{"a bracket first", std::string("[x]"), false, "名称不能以“[”或“;”开头！"},
-        RefusalCase{"a line break", std::string("a\r\nb"), false, "名称不能包含换行符！"}));
+        RenameRefusalCase{"an equals sign", std::string("a=b"), false, "名称不能包含“=”！"},
+        RenameRefusalCase{"a comment mark first", std::string(";x"), false, "名称不能以“[”或“;”开头！"},
+        RenameRefusalCase{"a bracket first", std::string("[x]"), false, "名称不能以“[”或“;”开头！"},
+        RenameRefusalCase{"a line break", std::string("a\r\nb"), false, "名称不能包含换行符！"}));
 
 TEST_F(Rename, AsksWithTheCurrentNameAsInitialText) {
   ListThree(1);

@@ -51,7 +51,8 @@ class AboutWindow final : public OwnedWindow<AboutWindow> {
       : platform_(platform), format_text_(std::move(format_text)) {}
 
  private:
-  friend class OwnedWindow<AboutWindow>;
+  friend Base;
+  static constexpr WindowClass kClass{kAboutClassName, /*program_icon=*/true};
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnLink(int id);
@@ -91,9 +92,6 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (hdr->code == NM_CLICK || hdr->code == NM_RETURN) OnLink(static_cast<int>(hdr->idFrom));
       return 0;
     }
-    case WM_DPICHANGED:
-      ApplyDpiChange(hwnd_, lp);
-      return 0;
     case WM_CLOSE:
       RequestDestroy();
       return 0;
@@ -113,7 +111,7 @@ void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND ow
   AboutWindow::OpenOne([&] { return std::make_unique<AboutWindow>(platform, format_text); },
                        [&](void* param) {
                          return CreateManagementWindow(forms::kAboutWindow, kAboutClassName,
-                                                       &AboutWindow::Proc, owner, param);
+                                                       owner, param);
                        },
                        forms::kAboutOk);
 }

@@ -11,6 +11,7 @@
 #include "win32/app/dpi.h"
 #include "win32/app/handles.h"
 #include "win32/app/wide_text.h"
+#include "win32/app/window_base.h"
 #include "win32/app/window_text.h"
 
 namespace tessaly::win32 {
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kTextPadding = 2;
 constexpr COLORREF kGridLineColour = RGB(192, 192, 192);
-constexpr wchar_t kEditOwnerProp[] = L"TessalyGridOwner";
+constexpr UINT_PTR kEditSubclassId = 1;
 
 std::wstring WideFromGbk(std::string_view gbk) {
   if (gbk.empty()) return {};
@@ -32,8 +33,11 @@ std::wstring WideFromGbk(std::string_view gbk) {
 
 COLORREF Ref(Colour c) { return RGB(c.r, c.g, c.b); }
 
-struct GridControl {
-  HWND hwnd = nullptr;
+// The window owns the object (WindowBase's kWindow): made with the window, freed at its
+// WM_NCDESTROY.
+struct GridControl : WindowBase<GridControl, Lifetime::kWindow> {
+  static constexpr WindowClass kClass{kGridClassName, /*program_icon=*/false,
+                                      /*dialog_face=*/false, CS_DBLCLKS};
   CardGrid* model = nullptr;
   HFONT font = nullptr;
   // The model's sizes are 96-DPI pixels; the control draws them at the scale of its screen.
@@ -43,10 +47,9 @@ struct GridControl {
   int edit_col = -1;
   std::string edit_original;  // restored when the edit is cancelled
   char32_t edit_original_unstorable = 0;
-  WNDPROC edit_proc = nullptr;
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK EditProc(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                   DWORD_PTR ref);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
   void Paint();
@@ -86,7 +89,7 @@ bool GridControl::HitTest(int x, int y, int& row, int& col) const {
 void GridControl::InvalidateCell(int row, int col) {
   if (!model->Contains(row, col)) return;
   RECT r = CellRect(row, col);
-  InvalidateRect(hwnd, &r, FALSE);
+  InvalidateRect(hwnd_, &r, FALSE);
 }
 
 // EndPaint also when drawing throws: the window procedure catches, and the DC must go back.
@@ -106,11 +109,11 @@ class paint_scope {
 };
 
 void GridControl::Paint() {
-  const paint_scope paint(hwnd);
+  const paint_scope paint(hwnd_);
   const PAINTSTRUCT& ps = paint.ps();
   HDC dc = paint.dc();
   RECT client;
-  GetClientRect(hwnd, &client);
+  GetClientRect(hwnd_, &client);
   const int w = std::max<LONG>(client.right, 1);
   const int h = std::max<LONG>(client.bottom, 1);
   // Drawn off screen and copied in one go, so a repaint never shows a half-drawn grid.
@@ -170,7 +173,7 @@ void GridControl::Draw(HDC dc, const RECT& client) {
       DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, format);
     }
   }
-  if (GetFocus() == hwnd && model->Contains(cursor_row, cursor_col)) {
+  if (GetFocus() == hwnd_ && model->Contains(cursor_row, cursor_col)) {
     RECT focus = CellRect(cursor_row, cursor_col);
     focus.right -= 1;
     focus.bottom -= 1;
@@ -180,12 +183,12 @@ void GridControl::Draw(HDC dc, const RECT& client) {
 
 void GridControl::Notify(UINT code, int row, int col) {
   NMGRIDCELL nm{};
-  nm.hdr.hwndFrom = hwnd;
-  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  nm.hdr.hwndFrom = hwnd_;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd_));
   nm.hdr.code = code;
   nm.row = row;
   nm.col = col;
-  SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  SendMessageW(GetParent(hwnd_), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
 // Header cells never become current through the user; the model itself would allow it.
@@ -202,7 +205,7 @@ bool GridControl::MoveCursorTo(int row, int col) {
 
 void GridControl::OnLButtonDown(LPARAM lp) {
   if (edit) EndEdit(EditEnd::kKeep);
-  SetFocus(hwnd);
+  SetFocus(hwnd_);
   int row = 0, col = 0;
   if (HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), row, col)) MoveCursorTo(row, col);
 }
@@ -257,11 +260,11 @@ void GridControl::OnChar(WPARAM ch) {
   if (ch < L' ') return;
   if (!model->InPlaceEditing()) {
     NMGRIDCHAR nm{};
-    nm.hdr.hwndFrom = hwnd;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+    nm.hdr.hwndFrom = hwnd_;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd_));
     nm.hdr.code = gridmsg::kCharTyped;
     nm.ch = static_cast<wchar_t>(ch);
-    SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    SendMessageW(GetParent(hwnd_), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
     return;
   }
   if (!CanEdit()) return;
@@ -288,15 +291,14 @@ void GridControl::BeginEdit(const std::wstring* initial) {
   std::wstring text = initial ? *initial : WideFromGbk(cell.text);
   WipeOnExit<std::wstring> wipe(text);
   edit = CreateWindowExW(0, L"EDIT", text.c_str(), style, box.left, box.top,
-                         box.right - box.left - 1, box.bottom - box.top - 1, hwnd, nullptr,
-                         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)),
+                         box.right - box.left - 1, box.bottom - box.top - 1, hwnd_, nullptr,
+                         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)),
                          nullptr);
   if (!edit) return;
   SendMessageW(edit, WM_SETFONT,
                reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  SetPropW(edit, kEditOwnerProp, this);
-  edit_proc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GridControl::EditProc)));
+  SetWindowSubclass(edit, &GridControl::EditProc, kEditSubclassId,
+                    reinterpret_cast<DWORD_PTR>(this));
   InvalidateCell(edit_row, edit_col);
   SetFocus(edit);
   const int end = GetWindowTextLengthW(edit);
@@ -332,22 +334,20 @@ void GridControl::EndEdit(EditEnd how) {
   const int typed = GetWindowTextLengthW(box);
   if (typed > 0) SetWindowTextW(box, std::wstring(static_cast<std::size_t>(typed), L' ').c_str());
   const bool had_focus = GetFocus() == box;
-  SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc));
-  RemovePropW(box, kEditOwnerProp);
+  RemoveWindowSubclass(box, &GridControl::EditProc, kEditSubclassId);
   DestroyWindow(box);
-  if (had_focus) SetFocus(hwnd);
+  if (had_focus) SetFocus(hwnd_);
   InvalidateCell(row, col);
   if (how == EditEnd::kKeep && changed) Notify(gridmsg::kCellEdited, row, col);
 }
 
-LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = static_cast<GridControl*>(GetPropW(hwnd, kEditOwnerProp));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  WNDPROC base = self->edit_proc;
-  try {
+LRESULT CALLBACK GridControl::EditProc(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                       DWORD_PTR ref) {
+  auto* self = reinterpret_cast<GridControl*>(ref);
+  return GuardedSubclass(box, msg, wp, lp, [&]() -> LRESULT {
     switch (msg) {
       case WM_GETDLGCODE:
-        return CallWindowProcW(base, hwnd, msg, wp, lp) | DLGC_WANTALLKEYS;
+        return DefSubclassProc(box, msg, wp, lp) | DLGC_WANTALLKEYS;
       case WM_KEYDOWN:
         if (wp == VK_RETURN || wp == VK_ESCAPE) {
           self->EndEdit(wp == VK_RETURN ? EditEnd::kKeep : EditEnd::kRestore);
@@ -358,17 +358,15 @@ LRESULT CALLBACK GridControl::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         if (wp == L'\r' || wp == 27) return 0;  // no beep for the keys handled above
         break;
       case WM_KILLFOCUS:
-        if (self->edit == hwnd) {
-          LRESULT r = CallWindowProcW(base, hwnd, msg, wp, lp);
+        if (self->edit == box) {
+          const LRESULT r = DefSubclassProc(box, msg, wp, lp);
           self->EndEdit(EditEnd::kKeep);
           return r;
         }
         break;
     }
-  } catch (...) {
-    return 0;
-  }
-  return CallWindowProcW(base, hwnd, msg, wp, lp);
+    return DefSubclassProc(box, msg, wp, lp);
+  });
 }
 
 LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -380,7 +378,7 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     case WM_SETFONT:
       font = reinterpret_cast<HFONT>(wp);
-      if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, FALSE);
+      if (LOWORD(lp)) InvalidateRect(hwnd_, nullptr, FALSE);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font);
@@ -418,59 +416,29 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case gridmsg::kGetCounts:
     case gridmsg::kGetEditing:
       return AnswerGridProbe(
-          {hwnd, *model, [this](int row, int col) { return CellRect(row, col); }}, msg, wp, lp);
+          {hwnd_, *model, [this](int row, int col) { return CellRect(row, col); }}, msg, wp, lp);
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-LRESULT CALLBACK GridControl::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    auto* self = new GridControl;
-    self->hwnd = hwnd;
-    self->model = static_cast<CardGrid*>(cs->lpCreateParams);
-    self->dpi = WindowDpi(cs->hwndParent);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<GridControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self || !self->model) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    delete self;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  try {
-    return self->Handle(msg, wp, lp);
-  } catch (...) {
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-}
 
 }  // namespace
 
-bool RegisterCardGridClass(HINSTANCE instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = &GridControl::Proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.lpszClassName = kGridClassName;
-  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
                            HINSTANCE instance) {
-  if (!model || !RegisterCardGridClass(instance)) return nullptr;
+  if (!model || !GridControl::Register()) return nullptr;
   const int dpi = WindowDpi(parent);
+  CreationParam<GridControl> param{std::make_unique<GridControl>()};
+  param.window->model = model;
+  param.window->dpi = dpi;
   return CreateWindowExW(WS_EX_CLIENTEDGE, kGridClassName, L"",
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, Px(x, dpi),
                          Px(y, dpi), Px(model->Width(), dpi), Px(model->Height(), dpi), parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, model);
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, &param);
 }
 
 void RefreshCardGrid(HWND grid) {
-  auto* self = reinterpret_cast<GridControl*>(GetWindowLongPtrW(grid, GWLP_USERDATA));
+  GridControl* self = GridControl::From(grid);
   if (!self || !self->model) return;
   if (self->edit && (!self->CanEdit() || self->edit_row != self->model->CursorRow() ||
                      self->edit_col != self->model->CursorColumn()))

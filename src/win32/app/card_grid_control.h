@@ -23,8 +23,6 @@ struct NMGRIDCHAR {
   NMHDR hdr;
   wchar_t ch;
 };
-
-bool RegisterCardGridClass(HINSTANCE instance);
 // A child at (x, y) (96-DPI pixels, as the model's sizes) of the model's width and height, at
 // the scale of the parent's screen, with a sunken edge inside that size.
 HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,

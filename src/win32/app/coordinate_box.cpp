@@ -18,20 +18,6 @@ constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAM
 // From the pointer to the box's corner, so the box does not cover what the pointer points at.
 constexpr int kPointerGap = 16;
 
-bool RegisterBoxClass(HINSTANCE instance, WNDPROC proc) {
-  static bool registered = false;
-  if (registered) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kCoordinateBoxClassName;
-  registered = RegisterClassExW(&wc) != 0;
-  return registered;
-}
-
 // The outer rectangle beside the pointer, inside the work area of the pointer's screen.
 RECT PlaceNearPointer() {
   POINT pt{};
@@ -53,12 +39,12 @@ RECT PlaceNearPointer() {
 }  // namespace
 
 bool CoordinateBoxWindow::Create() {
-  if (!RegisterBoxClass(instance_, &CoordinateBoxWindow::Proc)) return false;
+  if (!Register()) return false;
   const RECT place = PlaceNearPointer();
-  hwnd_ = CreateWindowExW(kExStyle, kCoordinateBoxClassName, Wide(kCoordinateBoxCaption).c_str(),
+  const HWND created = CreateWindowExW(kExStyle, kCoordinateBoxClassName, Wide(kCoordinateBoxCaption).c_str(),
                           kStyle, place.left, place.top, place.right - place.left,
                           place.bottom - place.top, nullptr, nullptr, instance_, this);
-  return hwnd_ != nullptr;
+  return created != nullptr;
 }
 
 void CoordinateBoxWindow::Show(const CoordinateBoxStart& start) {
@@ -102,12 +88,14 @@ void CoordinateBoxWindow::SetOutputEnabled(bool enabled) {
 }
 
 void CoordinateBoxWindow::Close() {
-  if (!hwnd_) return;
-  HWND hwnd = hwnd_;
-  hwnd_ = nullptr;
-  TrackManagementWindow(hwnd, false);
-  DestroyWindow(hwnd);
+  // A close comes again from the messages the destruction sends (the focus that goes).
+  if (!hwnd_ || closing_) return;
+  closing_ = true;
+  DestroyWindow(hwnd_);
+  closing_ = false;
 }
+
+void CoordinateBoxWindow::OnNcDestroy() { TrackManagementWindow(hwnd_, false); }
 
 void CoordinateBoxWindow::OnCommand(int id, int code) {
   if (!ctx_) return;
@@ -140,9 +128,6 @@ LRESULT CoordinateBoxWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
       return 0;
-    case WM_DPICHANGED:
-      ApplyDpiChange(hwnd_, lp);
-      return 0;
     case WM_CLOSE:
       if (ctx_) {
         CancelCoordinateBox(*ctx_, *this);
@@ -152,25 +137,6 @@ LRESULT CoordinateBoxWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
-  }
-}
-
-LRESULT CALLBACK CoordinateBoxWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<CoordinateBoxWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<CoordinateBoxWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self || (msg != WM_NCCREATE && self->hwnd_ != hwnd)) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  try {
-    return self->Handle(msg, wp, lp);
-  } catch (...) {
-    return DefWindowProcW(hwnd, msg, wp, lp);
   }
 }
 

@@ -8,12 +8,15 @@
 
 #include "core/output/coordinate_output.h"
 #include "core/session/main_context.h"
+#include "win32/app/window_base.h"
 
 namespace tessaly::win32 {
 
 inline constexpr wchar_t kCoordinateBoxClassName[] = L"TessalyCoordinateBox";
 
-class CoordinateBoxWindow final : public CoordinateBox, public CoordinateBoxView {
+class CoordinateBoxWindow final : public CoordinateBox,
+                                  public CoordinateBoxView,
+                                  public WindowBase<CoordinateBoxWindow> {
  public:
   explicit CoordinateBoxWindow(HINSTANCE instance) : instance_(instance) {}
   CoordinateBoxWindow(const CoordinateBoxWindow&) = delete;
@@ -35,14 +38,16 @@ class CoordinateBoxWindow final : public CoordinateBox, public CoordinateBoxView
   void Close() override;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  friend Base;
+  static constexpr WindowClass kClass{kCoordinateBoxClassName};
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void OnNcDestroy();
   void OnCommand(int id, int code);
   bool Create();
 
   HINSTANCE instance_;
   MainContext* ctx_ = nullptr;
-  HWND hwnd_ = nullptr;
+  bool closing_ = false;  // a close's DestroyWindow is under way
   FocusTarget target_;
 };
 

@@ -46,7 +46,6 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
  public:
   explicit EditorWindow(MainContext& ctx) : ctx_(ctx) {}
 
-  static bool Register(HINSTANCE instance);
   static LRESULT CALLBACK FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                        DWORD_PTR ref);
 
@@ -71,7 +70,9 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
   void Destroy() override { RequestDestroy(); }
 
  private:
-  friend class OwnedWindow<EditorWindow>;
+  friend Base;
+  static constexpr WindowClass kClass{kEditorClassName};
+  void OnDpiChanged(LPARAM suggested_rect);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -82,20 +83,6 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
   std::unique_ptr<Editor> editor_;
   int changes_seen_ = 0;
 };
-
-bool EditorWindow::Register(HINSTANCE instance) {
-  static bool registered = false;
-  if (registered) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &EditorWindow::Proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kEditorClassName;
-  registered = RegisterClassExW(&wc) != 0;
-  return registered;
-}
 
 // The boxes hold codes: the wide copies are wiped before they are let go.
 std::string EditorWindow::Text(int id) const { return GbkWindowText(GetDlgItem(hwnd_, id)); }
@@ -190,16 +177,17 @@ void EditorWindow::OnClose() {
   if (!editor_ || editor_->OnCloseRequested()) RequestDestroy();
 }
 
+void EditorWindow::OnDpiChanged(LPARAM suggested_rect) {
+  ApplyDpiChange(hwnd_, suggested_rect);
+  if (editor_) editor_->OnSized();
+}
+
 LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
     case WM_SIZE:
       if (editor_ && wp != SIZE_MINIMIZED) editor_->OnSized();
-      return 0;
-    case WM_DPICHANGED:
-      ApplyDpiChange(hwnd_, lp);
-      if (editor_) editor_->OnSized();
       return 0;
     case WM_GETMINMAXINFO:
       OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
@@ -217,22 +205,19 @@ LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK EditorWindow::FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                             DWORD_PTR ref) {
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &EditorWindow::FirstRowProc, kFirstRowSubclass);
-  if (msg == WM_LBUTTONDOWN) {
+  return GuardedSubclass(hwnd, msg, wp, lp, [&] {
+    if (msg == WM_NCDESTROY)
+      RemoveWindowSubclass(hwnd, &EditorWindow::FirstRowProc, kFirstRowSubclass);
     auto* self = reinterpret_cast<EditorWindow*>(ref);
-    try {
-      if (self->editor_) self->editor_->OnFirstRowPressed();
-    } catch (...) {
-    }
-  }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+    if (msg == WM_LBUTTONDOWN && self->editor_) self->editor_->OnFirstRowPressed();
+    return DefSubclassProc(hwnd, msg, wp, lp);
+  });
 }
 
 }  // namespace
 
 void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (!EditorWindow::Register(instance)) return;
   EditorWindow::OpenOne(
       [&] { return std::make_unique<EditorWindow>(ctx); },
       [&](void* param) {

@@ -8,6 +8,7 @@
 #include "win32/app/form_builder.h"
 #include "win32/app/wide_text.h"
 #include "win32/app/window_text.h"
+#include "win32/app/window_base.h"
 
 namespace tessaly::win32 {
 
@@ -24,15 +25,17 @@ constexpr ControlForm kInputControls[] = {
     {IDCANCEL, 252, 86, 76, 24, "取消", ControlKind::kButton},
 };
 
-struct InputBox {
-  HWND hwnd = nullptr;
+// A modal box: the caller's object, on its stack while the box's own loop runs.
+struct InputBox : WindowBase<InputBox> {
+  static constexpr WindowClass kClass{kInputBoxClassName};
   bool password = false;
   std::wstring prompt, initial;
   bool done = false;
   std::optional<std::string> result;
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  // A failed handler has been told; the box ends as cancelled, so its loop does not wait on.
+  void OnFailure() { Finish(nullptr); }
   bool OnCreate();
   void OnCommand(int id);
   // Copied rather than moved: a short text moved out of a string stays in it. Null: cancelled.
@@ -45,39 +48,22 @@ struct InputBox {
   ~InputBox() { SecureWipe(result); }
 };
 
-LRESULT CALLBACK InputBox::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<InputBox*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<InputBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  try {
-    return self->Handle(msg, wp, lp);
-  } catch (...) {
-    self->Finish(nullptr);
-    return 0;
-  }
-}
-
 LRESULT InputBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
     case WM_CLOSE: Finish(nullptr); return 0;
-    case WM_DPICHANGED: ApplyDpiChange(hwnd, lp); return 0;
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 bool InputBox::OnCreate() {
   std::vector<ControlForm> form(std::begin(kInputControls), std::end(kInputControls));
   for (ControlForm& c : form)
     if (c.id == kCtlInputEdit && password) c.kind = ControlKind::kPasswordEdit;
-  if (!CreateFormControls(hwnd, form)) return false;
-  SetDlgItemTextW(hwnd, kCtlInputPrompt, prompt.c_str());
-  HWND edit = GetDlgItem(hwnd, kCtlInputEdit);
+  if (!CreateFormControls(hwnd_, form)) return false;
+  SetDlgItemTextW(hwnd_, kCtlInputPrompt, prompt.c_str());
+  HWND edit = GetDlgItem(hwnd_, kCtlInputEdit);
   SetWindowTextW(edit, initial.c_str());
   SendMessageW(edit, EM_SETSEL, 0, -1);
   return true;
@@ -86,26 +72,12 @@ bool InputBox::OnCreate() {
 void InputBox::OnCommand(int id) {
   if (id == IDOK) {
     // A password asked for here must not stay behind in freed memory.
-    std::string typed = GbkWindowText(GetDlgItem(hwnd, kCtlInputEdit));
+    std::string typed = GbkWindowText(GetDlgItem(hwnd_, kCtlInputEdit));
     Finish(&typed);
     SecureWipe(typed);
   } else if (id == IDCANCEL) {
     Finish(nullptr);
   }
-}
-
-bool RegisterInputBoxClass(HINSTANCE instance) {
-  static const bool registered = [instance] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = InputBox::Proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kInputBoxClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  return registered;
 }
 
 BOOL CALLBACK DisableEnabledWindow(HWND hwnd, LPARAM lp) {
@@ -122,7 +94,7 @@ BOOL CALLBACK DisableEnabledWindow(HWND hwnd, LPARAM lp) {
 std::optional<std::string> RunInputBox(HINSTANCE instance, HWND owner, std::string_view prompt,
                                        std::string_view title, std::string_view initial,
                                        bool password) {
-  if (!RegisterInputBoxClass(instance)) return std::nullopt;
+  if (!InputBox::Register()) return std::nullopt;
   InputBox box;
   box.password = password;
   box.prompt = Wide(prompt);

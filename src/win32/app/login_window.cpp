@@ -20,18 +20,6 @@ LoginWindow::~LoginWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
-bool LoginWindow::RegisterWindowClass(HINSTANCE instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kLoginClassName;
-  return RegisterClassExW(&wc) != 0;
-}
-
 void LoginWindow::ForUnlock(std::function<bool()> may_exit) {
   for_unlock_ = true;
   may_exit_ = std::move(may_exit);
@@ -51,34 +39,12 @@ bool LoginWindow::Create() {
   return true;
 }
 
-LRESULT CALLBACK LoginWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<LoginWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<LoginWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  try {
-    return self->Handle(msg, wp, lp);
-  } catch (const std::exception&) {
-    self->platform_.ShowMessage("程序内部错误。", MsgButtons::kOk, MsgIcon::kError);
-    return 0;
-  }
-}
-
 LRESULT LoginWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case WM_CLOSE: OnExit(); return 0;
-    case WM_DPICHANGED: ApplyDpiChange(hwnd_, lp); return 0;
     case WM_DESTROY: WipeEditText(password_); return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);

@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "core/app/login.h"
+#include "win32/app/window_base.h"
 
 namespace tessaly::win32 {
 
 inline constexpr wchar_t kLoginClassName[] = L"TessalyLogin";
 
-class LoginWindow : public LoginView {
+class LoginWindow : public LoginView, public WindowBase<LoginWindow> {
  public:
   // open_main runs after a successful login, while this window is hidden and before it is
   // destroyed.
@@ -21,12 +22,11 @@ class LoginWindow : public LoginView {
   LoginWindow(const LoginWindow&) = delete;
   LoginWindow& operator=(const LoginWindow&) = delete;
 
-  static bool RegisterWindowClass(HINSTANCE instance);
+  static constexpr WindowClass kClass{kLoginClassName, /*program_icon=*/true};
   // Before Create: the window asks for the password of a locked program. 自动登陆 is not offered,
   // and 退出 or closing first asks may_exit (unsaved work behind the lock).
   void ForUnlock(std::function<bool()> may_exit);
   bool Create();
-  HWND hwnd() const { return hwnd_; }
   // Tab between the controls and Enter for 登陆; true when the message was handled.
   bool PreTranslate(MSG& msg);
 
@@ -37,7 +37,7 @@ class LoginWindow : public LoginView {
   void OpenMainAndClose() override;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  friend Base;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -50,7 +50,6 @@ class LoginWindow : public LoginView {
   std::function<void()> open_main_;
   std::function<bool()> may_exit_;
   bool for_unlock_ = false;
-  HWND hwnd_ = nullptr;
   HWND password_ = nullptr;
   HWND auto_login_ = nullptr;
 };

@@ -189,7 +189,7 @@ int Run(HINSTANCE instance) {
   EnableDpiAwareness();
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  if (!LoginWindow::RegisterWindowClass(instance) || !MainWindow::RegisterWindowClass(instance))
+  if (!LoginWindow::Register() || !MainWindow::Register())
     return 1;
 
   g_program = std::make_unique<Program>(instance, store_path, single);

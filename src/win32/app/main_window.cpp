@@ -130,18 +130,6 @@ MainWindow::~MainWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
-bool MainWindow::RegisterWindowClass(HINSTANCE instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kMainClassName;
-  return RegisterClassExW(&wc) != 0;
-}
-
 bool MainWindow::Create() {
   menu_ = BuildMenuBar();
   accelerators_.reset(BuildAccelerators());
@@ -166,40 +154,17 @@ bool MainWindow::Create() {
   return true;
 }
 
-LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    self->menu_ = nullptr;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  try {
-    return self->Handle(msg, wp, lp);
-  } catch (const std::exception&) {
-    self->ctx_.platform.ShowMessage("程序内部错误，操作未完成。", MsgButtons::kOk,
-                                    MsgIcon::kError);
-    return 0;
-  }
-}
-
 LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
     case WM_SIZE: OnSize(); return 0;
-    case WM_DPICHANGED: OnDpiChanged(lp); return 0;
     case WM_MOVE: OnMove(); return 0;
     case WM_ENTERSIZEMOVE: positions_.MoveLoopStarted(); return 0;
     case WM_EXITSIZEMOVE: Follow(positions_.MoveLoopEnded()); return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wp) != WA_INACTIVE); return 0;
     case kMsgFirstActivation: OnFirstActivation(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); return 0;
+    case WM_HOTKEY: Win32HotkeyRegistrar::Deliver(hwnd_, static_cast<int>(wp)); return 0;
     case WM_NOTIFY: RouteGridNotify(ctx_, typing_, *reinterpret_cast<const NMHDR*>(lp)); return 0;
     case WM_TIMER:
       if (wp == kWaitTimerId) WaitOutputTick(ctx_);

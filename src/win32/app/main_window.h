@@ -9,12 +9,13 @@
 #include "core/ui/grid_typing.h"
 #include "core/ui/position_writes.h"
 #include "win32/app/handles.h"
+#include "win32/app/window_base.h"
 
 namespace tessaly::win32 {
 
 inline constexpr wchar_t kMainClassName[] = L"TessalyMain";
 
-class MainWindow : public MainView {
+class MainWindow : public MainView, public WindowBase<MainWindow> {
  public:
   MainWindow(HINSTANCE instance, AppState& state, CardStore& store, Platform& platform,
              AutoLoginValueStore& auto_login, CardGrid& grid, ModelessWindows* windows);
@@ -22,10 +23,9 @@ class MainWindow : public MainView {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  static bool RegisterWindowClass(HINSTANCE instance);
+  static constexpr WindowClass kClass{kMainClassName, /*program_icon=*/true};
   // Creates the window (running the creation sequence) and shows it.
   bool Create();
-  HWND hwnd() const { return hwnd_; }
   MainContext& context() { return ctx_; }
   // The menu shortcuts, while the focus is in this window; true when the message was handled.
   bool PreTranslate(MSG& msg);
@@ -63,8 +63,9 @@ class MainWindow : public MainView {
   std::uintptr_t Handle() const override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  friend Base;
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void OnNcDestroy() { menu_ = nullptr; }  // the window destroyed its menu bar
   bool OnCreate();
   void CreateGridChild();
   void OnSize();
@@ -82,7 +83,6 @@ class MainWindow : public MainView {
 
   HINSTANCE instance_;
   MainContext ctx_;
-  HWND hwnd_ = nullptr;
   HWND serial_button_ = nullptr;
   HWND serial_ = nullptr;
   HWND card_list_ = nullptr;

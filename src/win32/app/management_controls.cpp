@@ -90,21 +90,9 @@ bool CreateManagementControls(HWND parent, std::span<const forms::Control> contr
   return all;
 }
 
-HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name, WNDPROC proc,
-                            HWND owner, void* param) {
+HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name, HWND owner,
+                            void* param) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  if (!GetClassInfoExW(instance, class_name, &wc)) {
-    wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = proc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = class_name;
-    if (!RegisterClassExW(&wc)) return nullptr;
-  }
   const int dpi = owner ? WindowDpi(owner) : SystemDpi();
   const int width = Px(form.width, dpi);
   const int height = Px(form.height, dpi);

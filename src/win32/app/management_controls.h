@@ -15,10 +15,10 @@ namespace tessaly::win32 {
 bool CreateManagementControls(HWND parent, std::span<const forms::Control> controls);
 
 // A window of the form, owned by owner, at the form's place (centred on the owner when the form
-// leaves the place open), not yet shown. The class is registered on first use; the window's
-// object arrives at WM_NCCREATE as the creation parameter.
-HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name, WNDPROC proc,
-                            HWND owner, void* param);
+// leaves the place open), not yet shown. The class is registered already (WindowBase::Register);
+// the window's object arrives at WM_NCCREATE as the creation parameter.
+HWND CreateManagementWindow(const forms::Window& form, const wchar_t* class_name, HWND owner,
+                            void* param);
 
 // The text of a child control as GBK.
 std::string ControlText(HWND parent, int id);

@@ -12,28 +12,28 @@
 namespace tessaly::win32 {
 
 void Win32ModelessWindows::OpenOutputSettings() {
-  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+  if (auto* main = MainWindow::From(owner_))
     win32::OpenOutputSettingsWindow(main->context(), owner_);
 }
 
 void Win32ModelessWindows::OpenPasswordWindow() {
-  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+  if (auto* main = MainWindow::From(owner_))
     win32::OpenPasswordWindow(main->context(), owner_);
 }
 
 void Win32ModelessWindows::OpenOrderWindow() {
-  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+  if (auto* main = MainWindow::From(owner_))
     win32::OpenOrderWindow(main->context(), owner_);
 }
 
 void Win32ModelessWindows::OpenAboutWindow() {
-  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+  if (auto* main = MainWindow::From(owner_))
     win32::OpenAboutWindow(main->context().platform, StoreFormatText(main->context().store),
                            owner_);
 }
 
 void Win32ModelessWindows::OpenEditor(bool new_mode) {
-  if (auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(owner_, GWLP_USERDATA)))
+  if (auto* main = MainWindow::From(owner_))
     OpenEditorWindow(main->context(), owner_, new_mode);
 }
 

@@ -18,7 +18,8 @@ class OrderWindow final : public OwnedWindow<OrderWindow> {
   explicit OrderWindow(MainContext& ctx) : ctx_(ctx), list_(LoadCardOrderList(ctx.store)) {}
 
  private:
-  friend class OwnedWindow<OrderWindow>;
+  friend Base;
+  static constexpr WindowClass kClass{kOrderClassName, /*program_icon=*/true};
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   bool OnCreate();
   void OnCommand(int id, int code);
@@ -81,9 +82,6 @@ LRESULT OrderWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
       return 0;
-    case WM_DPICHANGED:
-      ApplyDpiChange(hwnd_, lp);
-      return 0;
     case WM_CLOSE:
       RequestDestroy();
       return 0;
@@ -98,7 +96,7 @@ void OpenOrderWindow(MainContext& ctx, HWND owner) {
   OrderWindow::OpenOne([&] { return std::make_unique<OrderWindow>(ctx); },
                        [&](void* param) {
                          return CreateManagementWindow(forms::kOrderWindow, kOrderClassName,
-                                                       &OrderWindow::Proc, owner, param);
+                                                       owner, param);
                        },
                        forms::kOrdList);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The output engine's operating-system side: global hotkeys with the window procedure that
-// routes WM_HOTKEY, key injection, posted characters, the pumping wait and the wait-output
+// The output engine's operating-system side: global hotkeys and their delivery from the window
+// that receives WM_HOTKEY, key injection, posted characters, the pumping wait and the wait-output
 // thread. One instance for the whole run.
 #include <windows.h>
 
@@ -19,14 +19,15 @@ class Win32HotkeyRegistrar : public HotkeyRegistrar {
  public:
   bool Register(std::uintptr_t window, int id, std::uint32_t modifiers, int virtual_key) override;
   bool Unregister(std::uintptr_t window, int id) override;
-  // Replaces the window's procedure; the replaced one gets every message but WM_HOTKEY.
+  // dispatch gets the hotkeys that reach window; its procedure hands each WM_HOTKEY to Deliver.
   void Hook(std::uintptr_t window, std::function<void(int id)> dispatch) override;
   void Unhook(std::uintptr_t window) override;
+  // WM_HOTKEY of window: to the dispatch hooked to it, if any. What the dispatch throws goes to
+  // the window's own failure policy.
+  static void Deliver(HWND window, int id);
 
  private:
-  static LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   HWND hooked_ = nullptr;
-  WNDPROC previous_ = nullptr;
   std::function<void(int)> dispatch_;
 };
 

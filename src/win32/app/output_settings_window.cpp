@@ -69,7 +69,8 @@ class OutputSettingsWindow final : public OutputSettingsView,
   static LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                     DWORD_PTR ref);
 
-  friend class OwnedWindow<OutputSettingsWindow>;
+  friend Base;
+  static constexpr WindowClass kClass{kOutputSettingsClassName, /*program_icon=*/true};
   void ReportFailure() {
     ctx_.platform.ShowMessage("程序内部错误，操作未完成。", MsgButtons::kOk, MsgIcon::kError);
   }
@@ -166,18 +167,14 @@ LRESULT OutputSettingsWindow::OnCtlColor(HDC dc, HWND control, bool window_backg
 
 LRESULT CALLBACK OutputSettingsWindow::LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                                  UINT_PTR, DWORD_PTR ref) {
-  if (msg == WM_LBUTTONUP) {
-    auto* self = reinterpret_cast<OutputSettingsWindow*>(ref);
-    // The label's procedure is outside the window's own catch; nothing may cross into Win32.
-    try {
-      OnOutputSettingsLabelUp(*self, GetDlgCtrlID(hwnd));
-    } catch (...) {
-      MessageBeep(MB_ICONHAND);
+  return GuardedSubclass(hwnd, msg, wp, lp, [&] {
+    if (msg == WM_LBUTTONUP) {
+      OnOutputSettingsLabelUp(*reinterpret_cast<OutputSettingsWindow*>(ref), GetDlgCtrlID(hwnd));
+    } else if (msg == WM_NCDESTROY) {
+      RemoveWindowSubclass(hwnd, &OutputSettingsWindow::LabelProc, kLabelSubclassId);
     }
-  } else if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, &OutputSettingsWindow::LabelProc, kLabelSubclassId);
-  }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+    return DefSubclassProc(hwnd, msg, wp, lp);
+  });
 }
 
 LRESULT OutputSettingsWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -195,33 +192,15 @@ LRESULT OutputSettingsWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       RequestDestroy();
       return 0;
-    case WM_DPICHANGED:
-      ApplyDpiChange(hwnd_, lp);
-      return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
   }
-}
-
-bool RegisterOutputSettingsClass(HINSTANCE instance) {
-  WNDCLASSEXW wc{};
-  if (GetClassInfoExW(instance, kOutputSettingsClassName, &wc)) return true;
-  wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &OutputSettingsWindow::Proc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kOutputSettingsClassName;
-  return RegisterClassExW(&wc) != 0;
 }
 
 }  // namespace
 
 void OpenOutputSettingsWindow(MainContext& ctx, HWND owner) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (!RegisterOutputSettingsClass(instance)) return;
   OutputSettingsWindow::OpenOne(
       [&] { return std::make_unique<OutputSettingsWindow>(ctx); },
       [&](void* param) {

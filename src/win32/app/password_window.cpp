@@ -33,7 +33,8 @@ class PasswordWindow final : public PasswordView, public OwnedWindow<PasswordWin
   }
 
  private:
-  friend class OwnedWindow<PasswordWindow>;
+  friend Base;
+  static constexpr WindowClass kClass{kPasswordClassName, /*program_icon=*/true};
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void OnCommand(int id, int code);
 
@@ -63,9 +64,6 @@ LRESULT PasswordWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
       return 0;
-    case WM_DPICHANGED:
-      ApplyDpiChange(hwnd_, lp);
-      return 0;
     case WM_CLOSE:
       RequestDestroy();
       return 0;
@@ -86,7 +84,7 @@ void OpenPasswordWindow(MainContext& ctx, HWND owner) {
                           [&](void* param) {
                             return CreateManagementWindow(forms::kPasswordWindow,
                                                           kPasswordClassName,
-                                                          &PasswordWindow::Proc, owner, param);
+                                                          owner, param);
                           },
                           forms::kPwdOld);
 }

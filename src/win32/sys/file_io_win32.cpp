@@ -58,6 +58,7 @@ bool Failed(Fault* fault, DWORD error = ::GetLastError()) {
 }  // namespace
 
 Fault FaultOf(std::uint32_t system_code) {
+  constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, not in every SDK
   switch (system_code) {
     case ERROR_SUCCESS: return {};
     case ERROR_SHARING_VIOLATION:
@@ -68,7 +69,7 @@ Fault FaultOf(std::uint32_t system_code) {
     case ERROR_NETWORK_ACCESS_DENIED: return {FaultKind::kDenied, system_code};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED: return {FaultKind::kNoSpace, system_code};
+    case kDiskQuotaExceeded: return {FaultKind::kNoSpace, system_code};
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return {FaultKind::kNotFound, system_code};
     default: return {FaultKind::kOther, system_code};
