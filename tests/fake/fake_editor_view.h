@@ -25,7 +25,7 @@ class FakeEditorView : public EditorView {
   bool IsVisible(int id) const override { return controls_.at(id).visible; }
   void SetVisible(int id, bool v) override { controls_.at(id).visible = v; }
 
-  std::string Caption() const override { return caption_; }
+  std::string Caption() const { return caption_; }
   void SetCaption(const std::string& c) override { caption_ = c; }
   int WindowHeight() const override { return height_; }
   void SetWindowHeight(int h) override;

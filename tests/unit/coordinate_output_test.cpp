@@ -52,9 +52,7 @@ class CoordinateOutputTest : public OutputContextTest {
   void TwoCards() {
     Store(StoredCard("工行", 10, 8, LettersAcross(10, 8)));
     Store(StoredCard("招行", 10, 8, RowLettersCells()));
-    view.AppendCard("工行");
-    view.AppendCard("招行");
-    view.SelectCard(1);
+    ShowCardList(ctx, {"工行", "招行"}, 1);
   }
 
   // The box opened by the hotkey, with this card picked and this text typed.
@@ -109,7 +107,7 @@ TEST_F(CoordinateOutputTest, TheHotkeyOpensNothingWhileLockedDuringAnOutputOrWit
       held = turns.Take();
       ASSERT_TRUE(held);
     } else {
-      view.ClearCards();
+      ShowCardList(ctx, {}, 0);
     }
     view.SetStatusText(" 欢迎使用本软件！");
     platform.beeps = 0;
@@ -293,8 +291,7 @@ TEST_F(CoordinateOutputTest, NoCodeIsLeftInMemoryAfterThePreviewAndTheOutput) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (const testing::Masked& code : kTypedCodes) ASSERT_EQ(testing::CopiesInMemory(code), 0);
 
-  view.AppendCard("卡");
-  view.SelectCard(0);
+  ShowCardList(ctx, {"卡"}, 0);
   Typed("卡", "a1 c1 b1", true);
   OnCoordinateBoxChanged(ctx, box);
   SubmitCoordinateBox(ctx, box);

@@ -181,6 +181,7 @@ TEST_F(EditorTest, ClearDataEmptiesAllTwentyRowBoxesOnly) {
 TEST_F(EditorTest, EditModeFillsFromGridAndStoreEachValueFollowedBySeparator) {
   Show(TemplateCard("工行"));
   grid.SetCellText(3, 4, "changed");  // the grid, not the store, is the source of the cells
+  // The serial is the one the card was shown with, not whatever the serial box holds meanwhile.
   view.SetSerialText("typed serial");
 
   OpenEdit();
@@ -189,7 +190,7 @@ TEST_F(EditorTest, EditModeFillsFromGridAndStoreEachValueFollowedBySeparator) {
   EXPECT_FALSE(editor.IsEnabled(kEdSeparator));
   EXPECT_TRUE(editor.IsEnabled(kEdSerial));
   EXPECT_GBK_EQ(editor.Text(kEdName), "工行");
-  EXPECT_EQ(editor.Text(kEdSerial), "typed serial");
+  EXPECT_EQ(editor.Text(kEdSerial), "SN-77");
   EXPECT_EQ(editor.Text(kEdRows), "10");
   EXPECT_EQ(editor.Text(kEdCols), "8");
   EXPECT_EQ(editor.Text(kEdRowHeight), "18");
@@ -215,8 +216,7 @@ TEST_F(EditorTest, EditModeUsesCommaForAStoredEmptySeparatorAndStoredSizes) {
   card.col_width = 150;
   Store(card);
   ASSERT_TRUE(store.WriteStoreValue(sec::kSeparator, "acct", ""));
-  view.AppendCard("acct");
-  view.SelectCard(0);
+  ShowCardList(ctx, {"acct"}, 0);
   ShowCard(ctx, "acct");
   ASSERT_TRUE(platform.messages.empty());
 
