@@ -72,6 +72,9 @@ class CoordinateOutputTest : public OutputContextTest {
 
 TEST_F(CoordinateOutputTest, TheHotkeyOpensTheBoxOnTheShownCardAndRemembersTheTarget) {
   TwoCards();
+  // The list control is not where the cards come from: the core's list is.
+  view.ClearCards();
+  view.AppendCard("假卡");
   state.CoordTabBetween = true;
   CoordinateHotkey(ctx);
   ASSERT_EQ(box.shown.size(), 1u);
@@ -108,6 +111,7 @@ TEST_F(CoordinateOutputTest, TheHotkeyOpensNothingWhileLockedDuringAnOutputOrWit
       ASSERT_TRUE(held);
     } else {
       ShowCardList(ctx, {}, 0);
+      view.AppendCard("假卡");  // the control holds a name the core does not list
     }
     view.SetStatusText(" 欢迎使用本软件！");
     platform.beeps = 0;
