@@ -190,11 +190,9 @@ struct Program {
   // The card list refilled from the store and card k shown, as a pick in the list does.
   std::string Pick(std::size_t k) {
     const CardNameList names = store.ListCardNames();
-    view.ClearCards();
-    for (const std::string& n : names) view.AppendCard(n);
-    view.SelectCard(static_cast<int>(k % names.size()));
-    ShowCard(ctx, view.CardListText());
-    return view.CardListText();
+    ShowCardList(ctx, names, static_cast<int>(k % names.size()));
+    ShowCard(ctx, SelectedCardName(ctx));
+    return SelectedCardName(ctx);
   }
 
   AppState state;

@@ -17,7 +17,10 @@ class FakeEditorView : public EditorView {
   Editor& Create(MainContext& ctx);
   Editor& editor() { return *editor_; }
 
-  std::string Text(int id) const override { return controls_.at(id).text; }
+  std::string Text(int id) const override {
+    ++text_reads[id];
+    return controls_.at(id).text;
+  }
   char32_t UnstorableChar(int id) const override { return controls_.at(id).unstorable; }
   void SetText(int id, const std::string& text) override;
   bool IsEnabled(int id) const override { return controls_.at(id).enabled; }
@@ -25,7 +28,7 @@ class FakeEditorView : public EditorView {
   bool IsVisible(int id) const override { return controls_.at(id).visible; }
   void SetVisible(int id, bool v) override { controls_.at(id).visible = v; }
 
-  std::string Caption() const override { return caption_; }
+  std::string Caption() const { return caption_; }
   void SetCaption(const std::string& c) override { caption_ = c; }
   int WindowHeight() const override { return height_; }
   void SetWindowHeight(int h) override;
@@ -50,6 +53,8 @@ class FakeEditorView : public EditorView {
   std::string ShownBoxes() const;
   std::string ShownLabels() const;
 
+  // How often the logic read each box's text, to catch a box read again as if it held state.
+  mutable std::map<int, int> text_reads;
   bool hidden = false;
   bool destroyed = false;
   bool closed = false;

@@ -19,14 +19,15 @@ class FakeMainView : public MainView {
  public:
   FakeMainView();  // menu states and captions as the form gives them
 
-  bool IsChecked(int cmd) const override { return checked_.at(cmd); }
+  // What the menu, the status bar and the controls show; the core never reads these.
+  bool IsChecked(int cmd) const { return checked_.at(cmd); }
   void SetChecked(int cmd, bool c) override { checked_.at(cmd) = c; }
-  bool IsEnabled(int cmd) const override { return enabled_.at(cmd); }
+  bool IsEnabled(int cmd) const { return enabled_.at(cmd); }
   void SetEnabled(int cmd, bool e) override { enabled_.at(cmd) = e; }
-  std::string Caption(int cmd) const override { return captions_.at(cmd); }
+  std::string Caption(int cmd) const { return captions_.at(cmd); }
   void SetCaption(int cmd, const std::string& c) override { captions_.at(cmd) = c; }
 
-  std::string StatusText() const override { return status_; }
+  std::string StatusText() const { return status_; }
   void SetStatusText(const std::string& t) override {
     status_ = t;
     status_history.push_back(t);
@@ -39,12 +40,12 @@ class FakeMainView : public MainView {
     serial_ = t;
     serial_unstorable = 0;
   }
-  bool SerialMasked() const override { return serial_masked_; }
+  bool SerialMasked() const { return serial_masked_; }
   void SetSerialMasked(bool m) override { serial_masked_ = m; }
   void SelectAllSerial() override { serial_selected = true; }
 
-  int CardCount() const override { return static_cast<int>(cards_.size()); }
-  std::string CardAt(int i) const override { return cards_.at(static_cast<std::size_t>(i)); }
+  int CardCount() const { return static_cast<int>(cards_.size()); }
+  std::string CardAt(int i) const { return cards_.at(static_cast<std::size_t>(i)); }
   int CardIndex() const override { return card_index_; }
   void SelectCard(int i) override {
     card_index_ = (i >= 0 && i < CardCount()) ? i : -1;
@@ -55,8 +56,10 @@ class FakeMainView : public MainView {
     card_index_ = -1;
   }
   void EnableCardList(bool e) override { card_list_enabled_ = e; }
-  bool CardListEnabled() const override { return card_list_enabled_; }
+  bool CardListEnabled() const { return card_list_enabled_; }
   std::vector<std::string> Cards() const { return cards_; }
+  // The list's text: the selected item's, or empty.
+  std::string CardListText() const { return card_index_ < 0 ? std::string() : CardAt(card_index_); }
 
   bool IsAlwaysOnTop() const override { return on_top_; }
   void SetAlwaysOnTop(bool on) override {
@@ -75,7 +78,7 @@ class FakeMainView : public MainView {
   int Dpi() const { return dpi_; }
   void GridChanged() override { ++grid_changes; }
 
-  int TimerPeriod() const override { return timer_period_; }
+  int TimerPeriod() const { return timer_period_; }
   void SetTimerPeriod(int ms) override { timer_period_ = ms > 0 ? ms : 0; }
 
   std::uintptr_t Handle() const override { return 0x1234; }

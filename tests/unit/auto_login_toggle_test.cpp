@@ -37,7 +37,7 @@ class AutoLoginSwitchOn : public AutoLoginToggle,
 
 TEST_P(AutoLoginSwitchOn, AsksForThePasswordAndStoresItOnlyWhenItMatches) {
   const SwitchOnCase& tc = GetParam();
-  view.SetChecked(kCmdAutoLogin, false);
+  SetMenuFlag(ctx, kCmdAutoLogin, false);
   view.SetAlwaysOnTop(true);
   platform.inputs.push_back(tc.typed);
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AutoLoginToggle, AWrongPasswordTurnsTheFlagOff) {
   state.AutoLoginFlag = true;
-  view.SetChecked(kCmdAutoLogin, false);
+  SetMenuFlag(ctx, kCmdAutoLogin, false);
   platform.inputs.push_back("x");
   ToggleAutoLogin(ctx);
   EXPECT_FALSE(state.AutoLoginFlag);
@@ -93,7 +93,7 @@ TEST_F(AutoLoginToggle, WithTheEmptyPasswordAnEmptyBoxSwitchesOn) {
 }
 
 TEST_F(AutoLoginToggle, SwitchingOffAfterConfirmationRemovesTheValue) {
-  view.SetChecked(kCmdAutoLogin, true);
+  SetMenuFlag(ctx, kCmdAutoLogin, true);
   auto_login.value = Stored();
   view.SetAlwaysOnTop(true);
   platform.answers.push_back(MsgAnswer::kOk);
@@ -114,7 +114,7 @@ TEST_F(AutoLoginToggle, SwitchingOffAfterConfirmationRemovesTheValue) {
 }
 
 TEST_F(AutoLoginToggle, CancellingTheConfirmationChangesNothingAndStaysOnTop) {
-  view.SetChecked(kCmdAutoLogin, true);
+  SetMenuFlag(ctx, kCmdAutoLogin, true);
   auto_login.value = Stored();
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "自动登陆", "真"));
   view.SetAlwaysOnTop(true);
@@ -133,7 +133,7 @@ TEST_F(AutoLoginToggle, CancellingTheConfirmationChangesNothingAndStaysOnTop) {
 
 TEST_F(AutoLoginToggle, TheCheckMarkNotTheFlagDecidesTheWay) {
   state.AutoLoginFlag = true;
-  view.SetChecked(kCmdAutoLogin, false);
+  SetMenuFlag(ctx, kCmdAutoLogin, false);
   platform.inputs.push_back("密码1");
   ToggleAutoLogin(ctx);
   EXPECT_TRUE(platform.messages.empty()) << "no confirmation to switch off";
@@ -175,7 +175,7 @@ class AutoLoginFailedWrite : public AutoLoginToggle,
 
 TEST_P(AutoLoginFailedWrite, IsReportedAndTheCheckMarkShowsWhatTheNextStartWillDo) {
   const FailedWriteCase& tc = GetParam();
-  view.SetChecked(kCmdAutoLogin, tc.on_before);
+  SetMenuFlag(ctx, kCmdAutoLogin, tc.on_before);
   state.AutoLoginFlag = tc.on_before;
   ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, "自动登陆", tc.on_before ? "真" : "假"));
   if (tc.on_before) auto_login.value = Stored();

@@ -273,7 +273,7 @@ TEST_F(Restore, TheDialogOffersTheNameOfItsLastUseOnly) {
 }
 
 TEST_F(Backup, TheReminderSwitchFlipsAndStoresIt) {
-  view.SetChecked(kCmdBackupReminder, true);
+  SetMenuFlag(ctx, kCmdBackupReminder, true);
   ToggleBackupReminder(ctx);
   EXPECT_FALSE(view.IsChecked(kCmdBackupReminder));
   EXPECT_GBK_EQ(ConfigValue("备份提示"), "假");

@@ -89,8 +89,7 @@ TEST_F(CardOrder, ConfirmStoresTheOrderAndShowsTheFirstCard) {
   StoreCards();
   const auto data_before = Entries(sec::kData);
   const auto serials_before = Entries(sec::kSerial);
-  view.AppendCard("stale");
-  view.SelectCard(0);
+  ShowCardList(ctx, {"stale"}, 0);
 
   EXPECT_TRUE(RewriteCardOrder(ctx, {"game", "工行", "mail"}));
 

@@ -47,7 +47,7 @@ class CardSaveTest : public EditorTest {
 };
 
 TEST_F(CardSaveTest, TemplateCardIsStoredAsNinetyNineCellsEachFollowedByTheSeparator) {
-  view.SetChecked(kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
   FillTemplateCard("工行");
   editor.Click(kEdSave);
 
@@ -397,9 +397,7 @@ TEST_F(CardSaveTest, RowHeightAndColumnWidthMustBePositiveNumbers) {
 TEST_F(CardSaveTest, EditModeResavesInPlaceWithoutTheDuplicateCheck) {
   Store(StoredCard("first", 1, 1, {"序号", "1", "A", "x"}));
   Store(StoredCard("工行", 1, 1, {"序号", "1", "A", "y"}));
-  view.AppendCard("first");
-  view.AppendCard("工行");
-  view.SelectCard(1);
+  ShowCardList(ctx, {"first", "工行"}, 1);
   ShowCard(ctx, "工行");
   const std::vector<std::string> names_before = store.ListCardNames();
 
@@ -480,9 +478,7 @@ TEST_F(CardSaveTest, ARefusedEditorSaveChangesNothingAndKeepsTheEditorOpen) {
         .Write(sec::kRowHeight, shown.name, "18")
         .Write(sec::kColWidth, shown.name, "40");
     ASSERT_TRUE(case_store.Apply(batch));
-    view.ClearCards();
-    view.AppendCard(shown.name);
-    view.SelectCard(0);
+    ShowCardList(case_ctx, {shown.name}, 0);
     ShowCard(case_ctx, shown.name);
     view.SetStatusText(" 当前密保卡：first");
     platform.messages.clear();

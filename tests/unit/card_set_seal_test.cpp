@@ -162,9 +162,7 @@ TEST_F(CardSetSeal, AChangeWhileTheProgramRunsIsToldAtTheNextLoginDespiteLaterWr
   Store(bank);
   EditByHand([&](ProfileDocument& d) { d.Write(sec::kData, "工行", older); });
   Store(mail);
-  view.ClearCards();
-  view.AppendCard("邮箱");
-  view.SelectCard(0);
+  ShowCardList(ctx, {"邮箱"}, 0);
   ShowCard(ctx, "邮箱");
   DirectEditCommand(ctx);
   grid.SetCellText(1, 1, "新");
@@ -381,9 +379,7 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
   const std::pair<const char*, std::function<void()>> writes[] = {
       {"direct-editing save",
        [&] {
-         view.ClearCards();
-         view.AppendCard("工行");
-         view.SelectCard(0);
+         ShowCardList(ctx, {"工行"}, 0);
          grid.SetRowAndColCount(3, 4);
          DirectEditCommand(ctx);
          grid.SetCellText(1, 1, "x");

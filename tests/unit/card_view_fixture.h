@@ -142,9 +142,7 @@ class MainContextTest : public ::testing::Test {
   // Stores the card, lists it as the card list's only item, selects it and shows it.
   void Show(const StoredCard& card) {
     Store(card);
-    view.ClearCards();
-    view.AppendCard(card.name);
-    view.SelectCard(0);
+    ShowCardList(ctx, {card.name}, 0);
     ShowCard(ctx, card.name);
   }
 

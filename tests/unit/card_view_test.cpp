@@ -124,7 +124,7 @@ TEST_F(MainContextTest, MaskingFollowsAllCellsVisible) {
   cells[5] = "中";  // (1, 2)
   for (bool visible : {false, true}) {
     SCOPED_TRACE(visible ? "all cells visible" : "masked");
-    view.SetChecked(kCmdAllCellsVisible, visible);
+    SetMenuFlag(ctx, kCmdAllCellsVisible, visible);
     Show({"掩码", 2, 2, cells, "123"});
     EXPECT_GBK_EQ(grid.DisplayText(1, 1), visible ? "ab" : "**");
     EXPECT_GBK_EQ(grid.DisplayText(1, 2), visible ? "中" : "**");
@@ -154,8 +154,7 @@ TEST_P(BadCardData, ReportsDataErrorAndLeavesTheStyledGridEmpty) {
     ASSERT_TRUE(store.WriteStoreValue(sec::kData, card.name, ""));
   }
   view.SetAlwaysOnTop(true);
-  view.AppendCard(card.name);
-  view.SelectCard(0);
+  ShowCardList(ctx, {card.name}, 0);
 
   OnCardListSelected(ctx);
 
@@ -242,9 +241,8 @@ TEST_F(MainContextTest, ACardOfAnotherPasswordEndsInDataErrorAStoreOfAnotherPass
 TEST_F(MainContextTest, CardListSelectionShowsThePickedCardAndNamesIt) {
   Store({"甲卡", 1, 1, LabelledCells({"A"}, {"1"}), "s1"});
   Store({"乙卡", 2, 1, LabelledCells({"X"}, {"1", "2"}), "s2"});
-  view.AppendCard("甲卡");
-  view.AppendCard("乙卡");
-  view.SelectCard(1);
+  ShowCardList(ctx, {"甲卡", "乙卡"}, 0);
+  view.SelectCard(1);  // the user's pick
   OnCardListSelected(ctx);
   EXPECT_GBK_EQ(view.StatusText(), " 当前密保卡：乙卡");
   EXPECT_EQ(grid.RowCount(), 3);

@@ -32,7 +32,7 @@ TEST(ClipboardClearSeconds, ParsesWholeNumbersFromZeroToADay) {
 class ClipboardClearTest : public testing::OutputContextTest {
  protected:
   ClipboardClearTest() {
-    view.SetChecked(kCmdCopyToClipboard, true);
+    SetMenuFlag(ctx, kCmdCopyToClipboard, true);
     Pick("K9");
   }
 };

@@ -52,9 +52,7 @@ class CoordinateOutputTest : public OutputContextTest {
   void TwoCards() {
     Store(StoredCard("工行", 10, 8, LettersAcross(10, 8)));
     Store(StoredCard("招行", 10, 8, RowLettersCells()));
-    view.AppendCard("工行");
-    view.AppendCard("招行");
-    view.SelectCard(1);
+    ShowCardList(ctx, {"工行", "招行"}, 1);
   }
 
   // The box opened by the hotkey, with this card picked and this text typed.
@@ -74,6 +72,9 @@ class CoordinateOutputTest : public OutputContextTest {
 
 TEST_F(CoordinateOutputTest, TheHotkeyOpensTheBoxOnTheShownCardAndRemembersTheTarget) {
   TwoCards();
+  // The list control is not where the cards come from: the core's list is.
+  view.ClearCards();
+  view.AppendCard("假卡");
   state.CoordTabBetween = true;
   CoordinateHotkey(ctx);
   ASSERT_EQ(box.shown.size(), 1u);
@@ -109,7 +110,8 @@ TEST_F(CoordinateOutputTest, TheHotkeyOpensNothingWhileLockedDuringAnOutputOrWit
       held = turns.Take();
       ASSERT_TRUE(held);
     } else {
-      view.ClearCards();
+      ShowCardList(ctx, {}, 0);
+      view.AppendCard("假卡");  // the control holds a name the core does not list
     }
     view.SetStatusText(" 欢迎使用本软件！");
     platform.beeps = 0;
@@ -293,8 +295,7 @@ TEST_F(CoordinateOutputTest, NoCodeIsLeftInMemoryAfterThePreviewAndTheOutput) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (const testing::Masked& code : kTypedCodes) ASSERT_EQ(testing::CopiesInMemory(code), 0);
 
-  view.AppendCard("卡");
-  view.SelectCard(0);
+  ShowCardList(ctx, {"卡"}, 0);
   Typed("卡", "a1 c1 b1", true);
   OnCoordinateBoxChanged(ctx, box);
   SubmitCoordinateBox(ctx, box);

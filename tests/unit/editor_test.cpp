@@ -181,6 +181,7 @@ TEST_F(EditorTest, ClearDataEmptiesAllTwentyRowBoxesOnly) {
 TEST_F(EditorTest, EditModeFillsFromGridAndStoreEachValueFollowedBySeparator) {
   Show(TemplateCard("工行"));
   grid.SetCellText(3, 4, "changed");  // the grid, not the store, is the source of the cells
+  // The serial is the one the card was shown with, not whatever the serial box holds meanwhile.
   view.SetSerialText("typed serial");
 
   OpenEdit();
@@ -189,7 +190,7 @@ TEST_F(EditorTest, EditModeFillsFromGridAndStoreEachValueFollowedBySeparator) {
   EXPECT_FALSE(editor.IsEnabled(kEdSeparator));
   EXPECT_TRUE(editor.IsEnabled(kEdSerial));
   EXPECT_GBK_EQ(editor.Text(kEdName), "工行");
-  EXPECT_EQ(editor.Text(kEdSerial), "typed serial");
+  EXPECT_EQ(editor.Text(kEdSerial), "SN-77");
   EXPECT_EQ(editor.Text(kEdRows), "10");
   EXPECT_EQ(editor.Text(kEdCols), "8");
   EXPECT_EQ(editor.Text(kEdRowHeight), "18");
@@ -215,8 +216,7 @@ TEST_F(EditorTest, EditModeUsesCommaForAStoredEmptySeparatorAndStoredSizes) {
   card.col_width = 150;
   Store(card);
   ASSERT_TRUE(store.WriteStoreValue(sec::kSeparator, "acct", ""));
-  view.AppendCard("acct");
-  view.SelectCard(0);
+  ShowCardList(ctx, {"acct"}, 0);
   ShowCard(ctx, "acct");
   ASSERT_TRUE(platform.messages.empty());
 
@@ -324,6 +324,71 @@ TEST_F(EditorTest, CloseAfterARefusedSaveWritesNoAbandonStatus) {
   EXPECT_TRUE(editor.Close());
   EXPECT_TRUE(platform.messages.empty());  // the refused save changed no box
   EXPECT_EQ(view.StatusText(), "");
+}
+
+// The caption only shows the mode: with the other mode's caption put on the window, the save
+// and the close still go by the mode the editor was opened in.
+TEST_F(EditorTest, SaveAndCloseGoByTheModeOpenedNotByTheCaption) {
+  const struct {
+    bool edit_mode;
+    const char* shown_caption;
+    const char* save_message;  // "": saved
+    const char* abandon_status;
+  } cases[] = {
+      {false, kEditorEditCaption, "已存在的密保卡名称，请更换其他名称", " 已放弃新建密保卡"},
+      {true, kEditorNewCaption, "", " 已放弃编辑密保卡：工行"},
+  };
+  Show(TemplateCard("工行"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit_mode ? "edit" : "new");
+    fake::FakeEditorView closing;
+    Editor& abandoned = closing.Create(ctx);
+    c.edit_mode ? abandoned.OpenEdit() : abandoned.OpenNew();
+    closing.SetCaption(c.shown_caption);
+    if (!c.edit_mode) closing.Type(kEdName, "工行");
+    platform.answers = {MsgAnswer::kOk};
+    ASSERT_TRUE(closing.Close());
+    EXPECT_GBK_EQ(view.StatusText(), c.abandon_status);
+
+    fake::FakeEditorView saving;
+    Editor& e = saving.Create(ctx);
+    c.edit_mode ? e.OpenEdit() : e.OpenNew();
+    saving.SetCaption(c.shown_caption);
+    saving.Type(kEdName, "工行");
+    saving.Type(kEdRows, "1");
+    saving.Type(kEdCols, "1");
+    saving.Type(RowBoxId(1), "saved,");
+    platform.messages.clear();
+    saving.Click(kEdSave);
+    EXPECT_GBK_EQ(platform.LastMessage(), c.save_message);
+    EXPECT_EQ(saving.destroyed, std::string(c.save_message).empty());
+  }
+  EXPECT_GBK_LIST_EQ(StoredCells("工行"), (std::vector<std::string>{"序号", "1", "A", "saved"}));
+}
+
+// A save takes the form as one value: no box is read a second time while the save decides, so
+// what it checks is what it stores and shows.
+TEST_F(EditorTest, ASaveReadsEveryBoxOnce) {
+  Show(TemplateCard("工行"));
+  for (const bool edit_mode : {false, true}) {
+    SCOPED_TRACE(edit_mode ? "edit" : "new");
+    fake::FakeEditorView e;
+    Editor& logic = e.Create(ctx);
+    edit_mode ? logic.OpenEdit() : logic.OpenNew();
+    if (!edit_mode) {
+      e.Type(kEdName, "新卡");
+      e.Type(kEdRows, "2");
+      e.Type(kEdCols, "2");
+      e.Type(RowBoxId(1), "a,b,");
+      e.Type(RowBoxId(2), "c,d,");
+    }
+    e.text_reads.clear();
+    e.Click(kEdSave);
+    ASSERT_TRUE(e.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_EQ(e.text_reads[kEdRowHeight], 1);
+    EXPECT_EQ(e.text_reads[kEdSerial], 1);
+    for (const auto& [id, reads] : e.text_reads) EXPECT_LE(reads, 1) << "box " << id;
+  }
 }
 
 TEST_F(EditorTest, EditorCommandNeedsAShownCardAndNewDoesNot) {

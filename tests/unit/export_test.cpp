@@ -67,15 +67,14 @@ class Export : public MainContextTest {
     platform.desktop = dir / "desk top";
     fs::create_directories(platform.desktop);
     grid = SmallGrid();
-    view.AppendCard("邮箱");
-    view.SelectCard(0);
+    ShowCardList(ctx, {"邮箱"}, 0);
     view.SetSerialText("9 9");
   }
   std::string Expected() const { return ComposeExportText("9 9", "邮箱", grid); }
 };
 
 TEST_F(Export, WithoutACardBeepsAndAsksNothing) {
-  view.ClearCards();
+  ShowCardList(ctx, {}, 0);
   ExportCurrentCard(ctx);
   EXPECT_EQ(platform.beeps, 1);
   EXPECT_GBK_EQ(view.StatusText(), " 没有密保卡！");

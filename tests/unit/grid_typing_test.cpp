@@ -20,8 +20,8 @@ class GridTypingTest : public OutputContextTest {
  protected:
   GridTypingTest() {
     Show(StoredCard("工行", 10, 8, LettersAcross(10, 8)));
-    view.SetChecked(kCmdAllCellsVisible, false);
-    view.SetChecked(kCmdSelectedCellVisible, true);
+    SetMenuFlag(ctx, kCmdAllCellsVisible, false);
+    SetMenuFlag(ctx, kCmdSelectedCellVisible, true);
   }
   // Each character typed `gap` ms after the one before, the first at `start`.
   void Type(const std::string& text, std::uint64_t gap = 100, std::uint64_t start = 5000) {
@@ -65,7 +65,7 @@ TEST_F(GridTypingTest, ACoordinateTypedIntoTheGridMovesTheCurrentCellThere) {
 
 TEST_F(GridTypingTest, AMoveDoesEverythingAClickDoes) {
   state.CopyToClipboardOn = true;
-  view.SetChecked(kCmdCopyToClipboard, true);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, true);
   state.WaitOutputOn = true;
   state.WaitTimeText = "700";
   Type("d7");

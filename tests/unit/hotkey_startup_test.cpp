@@ -60,8 +60,8 @@ TEST_P(StartupHotkeysTest, RegistersTheWaysThatAreOnAndReportsRefusals) {
   state.CoordHotkeyOn = c.coord_on;
   state.CoordHotkeyCode = 115;
   system.held_elsewhere = c.held_elsewhere;
-  view.SetChecked(kCmdDirectOutput, c.direct_on);
-  view.SetChecked(kCmdKeyOutput, c.key_on);
+  SetMenuFlag(ctx, kCmdDirectOutput, c.direct_on);
+  SetMenuFlag(ctx, kCmdKeyOutput, c.key_on);
   view.SetStatusText(" 欢迎使用本软件！");
 
   RegisterStartupHotkeys(ctx);

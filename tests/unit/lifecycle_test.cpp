@@ -30,9 +30,9 @@ class LifecycleTest : public EditorTest {
   // Stores the cards in this order, lists them and shows the first, as the main window starts.
   void Start(const std::vector<StoredCard>& cards) {
     for (const StoredCard& c : cards) Store(c);
-    view.ClearCards();
-    for (const StoredCard& c : cards) view.AppendCard(c.name);
-    view.SelectCard(0);
+    std::vector<std::string> names;
+    for (const StoredCard& c : cards) names.push_back(c.name);
+    ShowCardList(ctx, names, 0);
     ShowCard(ctx, cards.front().name);
   }
 
@@ -52,7 +52,7 @@ class LifecycleTest : public EditorTest {
 };
 
 TEST_F(LifecycleTest, DirectEditSwitchesTheTableUnmasksAndSaveSwitchesBack) {
-  view.SetChecked(kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
   Start({Card("one", "S1")});
   ASSERT_EQ(EnableTable(), kViewing);
   ASSERT_TRUE(view.SerialMasked());
@@ -108,7 +108,7 @@ TEST_F(LifecycleTest, DiscardAsksAndRestoresTheStoredCardOrKeepsEditing) {
       {false, MsgAnswer::kNo, "确定放弃本次操作？"},
       {true, MsgAnswer::kNo, "是否放弃本次操作？"},
   };
-  view.SetChecked(kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
   for (const DiscardCase& c : cases) {
     SCOPED_TRACE(fake::GbkToUtf8(c.question) + (c.answer == MsgAnswer::kYes ? " yes" : " no"));
     Start({Card("one", "S1"), Card("two", "S2")});
@@ -144,7 +144,7 @@ TEST_F(LifecycleTest, DiscardAsksAndRestoresTheStoredCardOrKeepsEditing) {
 
 TEST_F(LifecycleTest, DeletingTheMiddleCardRemovesAllItsKeysAndShowsTheFirst) {
   Start({Card("one", "S1"), Card("工行", "S2"), Card("three", "S3")});
-  view.SelectCard(1);
+  SelectListedCard(ctx, 1);
   ShowCard(ctx, "工行");
   view.SetAlwaysOnTop(true);
   view.events.clear();

@@ -137,12 +137,12 @@ class LockTest : public testing::OutputContextTest {
 
   // A 2 x 3 card shown, cell (2, 3) picked: highlighted, revealed, copied, the wait timer armed.
   void ShowAndPick() {
-    view.SetChecked(kCmdSelectedCellVisible, true);
-    view.SetChecked(kCmdHighlight, true);
+    SetMenuFlag(ctx, kCmdSelectedCellVisible, true);
+    SetMenuFlag(ctx, kCmdHighlight, true);
     state.WaitOutputOn = true;
     state.WaitTimeText = "800";
     state.CopyToClipboardOn = true;
-    view.SetChecked(kCmdCopyToClipboard, true);
+    SetMenuFlag(ctx, kCmdCopyToClipboard, true);
     Show(StoredCard("卡", 2, 3, LettersAcross(2, 3), "SN-9"));
     grid.SetCursor(2, 3);
     OnCursorMoved(ctx);
@@ -229,7 +229,7 @@ TEST_F(LockTest, ALockDuringKeyOutputStopsTheTyping) {
 
 TEST_F(LockTest, CommandsAndControlsDoNothingWhileLocked) {
   ShowAndPick();
-  view.SetChecked(kCmdAlwaysOnTop, true);
+  SetMenuFlag(ctx, kCmdAlwaysOnTop, true);
   DispatchMainCommand(ctx, kCmdLock);
   DispatchMainCommand(ctx, kCmdAlwaysOnTop);
   DispatchMainCommand(ctx, kCmdCopySerial);

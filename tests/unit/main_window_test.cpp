@@ -558,7 +558,7 @@ TEST_F(RemindBackupTest, FirstStartDoesNothing) {
 
 TEST_F(RemindBackupTest, SwitchedOffClearsTheCheckMarkAndAsksNothing) {
   for (const char* off : {"假", "true", ""}) {
-    view.SetChecked(kCmdBackupReminder, true);
+    SetMenuFlag(ctx, kCmdBackupReminder, true);
     WriteStoreOfSize(500, off);
     RemindBackup(ctx);
     EXPECT_FALSE(view.IsChecked(kCmdBackupReminder)) << fake::GbkToUtf8(off);

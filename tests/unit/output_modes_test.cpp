@@ -245,10 +245,8 @@ TEST_F(OutputContextTest, SwitchingOffOrEditingInPlaceDisarmsTheWaitOutput) {
     SCOPED_TRACE(c.name);
     state.WaitOutputOn = true;
     state.WaitTimeText = "800";
-    view.SetChecked(kCmdWaitOutput, true);
-    view.ClearCards();
-    view.AppendCard("card");
-    view.SelectCard(0);
+    SetMenuFlag(ctx, kCmdWaitOutput, true);
+    ShowCardList(ctx, {"card"}, 0);
     grid.SetInPlaceEditing(false);
     Pick("late");
     ArmWaitOutput(ctx);

@@ -68,9 +68,9 @@ class OutputSettingsTest : public testing::OutputContextTest {
     state.KeyHotkeyId = hotkeys.AddHotkey(view.Handle(), 0, 112, [this] { KeyOutput(ctx); });
     state.CoordHotkeyCode = 115;
     state.CoordHotkeyId = -1;
-    view.SetChecked(kCmdCoordOutput, false);
-    view.SetChecked(kCmdKeyOutput, true);
-    view.SetChecked(kCmdDirectOutput, true);
+    SetMenuFlag(ctx, kCmdCoordOutput, false);
+    SetMenuFlag(ctx, kCmdKeyOutput, true);
+    SetMenuFlag(ctx, kCmdDirectOutput, true);
     Pick("Ok");
     device.pointer = {3, 4};
     device.windows[{3, 4}] = 0x77;
@@ -94,7 +94,7 @@ class OutputSettingsTest : public testing::OutputContextTest {
     state.CoordHotkeyOn = true;
     state.CoordHotkeyId =
         hotkeys.AddHotkey(view.Handle(), 0, 115, [this] { CoordinateHotkey(ctx); });
-    view.SetChecked(kCmdCoordOutput, true);
+    SetMenuFlag(ctx, kCmdCoordOutput, true);
   }
 
   FakeSettingsView page;

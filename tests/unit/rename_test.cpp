@@ -29,9 +29,9 @@ class Rename : public MainContextTest {
   // Three cards listed in the card list, the one at index shown.
   void ListThree(int index) {
     for (const StoredCard& card : cards) Store(card);
-    view.ClearCards();
-    for (const StoredCard& card : cards) view.AppendCard(card.name);
-    view.SelectCard(index);
+    std::vector<std::string> names;
+    for (const StoredCard& card : cards) names.push_back(card.name);
+    ShowCardList(ctx, names, index);
     ShowCard(ctx, cards[static_cast<std::size_t>(index)].name);
   }
 
@@ -234,9 +234,8 @@ class SpacedName : public Rename {
     }
     ASSERT_EQ(respelled, 7);
     std::ofstream(store.StoreFilePath(), std::ios::binary) << bytes;
-    for (const std::string& name : store.ListCardNames()) view.AppendCard(name);
-    view.SelectCard(1);
-    ShowCard(ctx, view.CardListText());
+    ShowCardList(ctx, store.ListCardNames(), 1);
+    ShowCard(ctx, SelectedCardName(ctx));
   }
 };
 
@@ -271,7 +270,7 @@ TEST_F(SpacedName, TheCardIsDeletedWhole) {
 TEST_F(SpacedName, LeftoversSpelledWithSpacesAreClearedByARenameOntoTheirName) {
   ASSERT_TRUE(store.Apply(
       StoreBatch().Write(sec::kRows, "　X　", "7").Write(sec::kSeparator, " X", ";")));
-  view.SelectCard(2);
+  SelectListedCard(ctx, 2);
   ShowCard(ctx, "game");
   const std::vector<std::string> cells = Cells();
   platform.inputs.push_back(std::string("X"));

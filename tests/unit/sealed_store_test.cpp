@@ -189,10 +189,8 @@ TEST_F(ProtectedStoreTest, DeleteOrderAndExportKeepEveryOtherCardOpenAndExportIn
       {"工行", 1, 2, LabelledCells({"C", "D"}, {"2"}), "S2"},
       {"three", 1, 2, LabelledCells({"E", "F"}, {"3"}), "S3"},
   };
-  for (const StoredCard& card : cards) {
-    Store(card);
-    view.AppendCard(card.name);
-  }
+  for (const StoredCard& card : cards) Store(card);
+  ShowCardList(ctx, {"one", "工行", "three"}, 0);
   const std::string header = store.ReadStoreValue(sec::kConfig, key::kSealCheck);
   auto expect_opens = [&](const StoredCard& card) {
     platform.messages.clear();
@@ -202,7 +200,7 @@ TEST_F(ProtectedStoreTest, DeleteOrderAndExportKeepEveryOtherCardOpenAndExportIn
     EXPECT_GBK_EQ(view.SerialText(), card.serial);
   };
 
-  view.SelectCard(1);
+  SelectListedCard(ctx, 1);
   ShowCard(ctx, "工行");
   platform.answers = {MsgAnswer::kYes};
   DeleteCardCommand(ctx);
@@ -217,7 +215,7 @@ TEST_F(ProtectedStoreTest, DeleteOrderAndExportKeepEveryOtherCardOpenAndExportIn
   expect_opens(cards[0]);
   ASSERT_TRUE(sealed::IsProtected(store));
 
-  view.SelectCard(0);
+  SelectListedCard(ctx, 0);
   ShowCard(ctx, "three");
   const std::filesystem::path target = dir / "three.txt";
   platform.files = {target};

@@ -43,7 +43,7 @@ class CellSelection : public MainContextTest {
  protected:
   // Letters A.. across and numbers 1.. down, highlight off so backgrounds stay out of the way.
   void ShowLetterCard(int rows = 4, int cols = 4) {
-    view.SetChecked(kCmdHighlight, false);
+    SetMenuFlag(ctx, kCmdHighlight, false);
     Show({"卡", rows, cols, LettersAcross(rows, cols), "serial"});
   }
   void Click(int row, int col) {
@@ -59,15 +59,15 @@ TEST_F(CellSelection, StatusNamesTheCurrentCell) {
 }
 
 TEST_F(CellSelection, StatusNamesCellsOfACardWithLettersDownTheSide) {
-  view.SetChecked(kCmdHighlight, false);
+  SetMenuFlag(ctx, kCmdHighlight, false);
   Show({"反", 3, 5, LabelledCells({"1", "2", "3", "4", "5"}, {"A", "B", "C"})});
   Click(3, 5);
   EXPECT_GBK_EQ(view.StatusText(), " 当前选中坐标：C5");
 }
 
 TEST_F(CellSelection, OnlyTheCurrentCellIsRevealedWhenSoSet) {
-  view.SetChecked(kCmdAllCellsVisible, false);
-  view.SetChecked(kCmdSelectedCellVisible, true);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, true);
   ShowLetterCard(3, 3);
   Click(1, 2);
   EXPECT_EQ(MaskPicture(grid), (std::vector<std::string>{"....", ".*.*", ".***", ".***"}));
@@ -87,8 +87,8 @@ TEST_F(CellSelection, MaskingIsLeftAloneUnlessOnlyTheSelectedCellIsVisible) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(::testing::Message() << tc.all_visible << tc.selected_visible << tc.editing);
-    view.SetChecked(kCmdAllCellsVisible, tc.all_visible);
-    view.SetChecked(kCmdSelectedCellVisible, tc.selected_visible);
+    SetMenuFlag(ctx, kCmdAllCellsVisible, tc.all_visible);
+    SetMenuFlag(ctx, kCmdSelectedCellVisible, tc.selected_visible);
     ShowLetterCard(3, 3);
     grid.SetInPlaceEditing(tc.editing);
     Click(2, 2);
@@ -97,7 +97,7 @@ TEST_F(CellSelection, MaskingIsLeftAloneUnlessOnlyTheSelectedCellIsVisible) {
 }
 
 TEST_F(CellSelection, HighlightPaintsTheCurrentRowAndColumnOnCardsOfThreeByThree) {
-  view.SetChecked(kCmdHighlight, true);
+  SetMenuFlag(ctx, kCmdHighlight, true);
   Show({"卡", 3, 3, LettersAcross(3, 3)});
   Click(2, 1);
   EXPECT_EQ(BackPicture(grid), (std::vector<std::string>{"HGHH", "HGWW", "GGGG", "HGWW"}));
@@ -111,7 +111,7 @@ TEST_F(CellSelection, HighlightLeavesSmallerCardsAlone) {
   } cases[] = {{2, 3}, {3, 2}, {1, 8}};
   for (const auto& tc : cases) {
     SCOPED_TRACE(::testing::Message() << tc.rows << " x " << tc.cols);
-    view.SetChecked(kCmdHighlight, true);
+    SetMenuFlag(ctx, kCmdHighlight, true);
     Show({"小", tc.rows, tc.cols, LettersAcross(tc.rows, tc.cols)});
     const std::vector<std::string> before = BackPicture(grid);
     Click(1, 1);
@@ -131,7 +131,7 @@ TEST_F(CellSelection, HighlightOffLeavesBackgroundsAlone) {
 TEST_F(CellSelection, ADataCellArmsWaitOutputAndCopiesWhenThoseWaysAreOn) {
   state.WaitOutputOn = true;
   state.WaitTimeText = "６５０";
-  view.SetChecked(kCmdCopyToClipboard, true);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, true);
   ShowLetterCard();
   Click(2, 3);
   EXPECT_EQ(view.TimerPeriod(), 650);
@@ -140,9 +140,9 @@ TEST_F(CellSelection, ADataCellArmsWaitOutputAndCopiesWhenThoseWaysAreOn) {
 
 // The stars are what the window shows; what is copied is the code itself.
 TEST_F(CellSelection, AMaskedCellReachesTheClipboardInClear) {
-  view.SetChecked(kCmdCopyToClipboard, true);
-  view.SetChecked(kCmdAllCellsVisible, false);
-  view.SetChecked(kCmdSelectedCellVisible, false);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, true);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, false);
   ShowLetterCard();
   grid.SetCellText(3, 2, "密9");
   Click(3, 2);
@@ -155,7 +155,7 @@ TEST_F(CellSelection, AMaskedCellReachesTheClipboardInClear) {
 TEST_F(CellSelection, OutputWaysThatAreOffDoNothing) {
   state.WaitOutputOn = false;
   state.WaitTimeText = "650";
-  view.SetChecked(kCmdCopyToClipboard, false);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, false);
   ShowLetterCard();
   Click(2, 3);
   EXPECT_EQ(view.TimerPeriod(), 0);
@@ -165,7 +165,7 @@ TEST_F(CellSelection, OutputWaysThatAreOffDoNothing) {
 TEST_F(CellSelection, WhileEditingInPlaceTheClipboardIsCopiedButTheTimerNotArmed) {
   state.WaitOutputOn = true;
   state.WaitTimeText = "650";
-  view.SetChecked(kCmdCopyToClipboard, true);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, true);
   ShowLetterCard();
   grid.SetInPlaceEditing(true);
   grid.SetCellText(2, 3, "typed");
@@ -178,9 +178,9 @@ TEST_F(CellSelection, WhileEditingInPlaceTheClipboardIsCopiedButTheTimerNotArmed
 TEST_F(CellSelection, HeaderCellsAndAMissingCardStopAfterTheHighlight) {
   state.WaitOutputOn = true;
   state.WaitTimeText = "650";
-  view.SetChecked(kCmdCopyToClipboard, true);
-  view.SetChecked(kCmdAllCellsVisible, false);
-  view.SetChecked(kCmdSelectedCellVisible, true);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, true);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, true);
   ShowLetterCard();
   view.SetStatusText(" 欢迎使用本软件！");
   Click(0, 2);
@@ -190,8 +190,8 @@ TEST_F(CellSelection, HeaderCellsAndAMissingCardStopAfterTheHighlight) {
   EXPECT_GBK_EQ(view.StatusText(), " 欢迎使用本软件！");
   EXPECT_EQ(MaskPicture(grid)[3], ".****");
 
-  view.ClearCards();
-  view.SetChecked(kCmdHighlight, true);
+  ShowCardList(ctx, {}, 0);
+  SetMenuFlag(ctx, kCmdHighlight, true);
   Click(2, 2);
   EXPECT_EQ(view.TimerPeriod(), 0);
   EXPECT_TRUE(platform.clipboard_history.empty());
@@ -242,8 +242,8 @@ TEST_F(MainContextTest, SerialBoxFocusFollowsTheTwoVisibilityOptions) {
       {true, true, false, false},
   };
   for (const auto& tc : cases) {
-    view.SetChecked(kCmdAllCellsVisible, tc.all_visible);
-    view.SetChecked(kCmdSelectedCellVisible, tc.selected_visible);
+    SetMenuFlag(ctx, kCmdAllCellsVisible, tc.all_visible);
+    SetMenuFlag(ctx, kCmdSelectedCellVisible, tc.selected_visible);
     OnSerialFocus(ctx);
     EXPECT_EQ(view.SerialMasked(), tc.masked_in_focus) << tc.all_visible << tc.selected_visible;
     OnSerialBlur(ctx);

@@ -37,10 +37,7 @@ class StoreFaultTest : public EditorTest {
   void StartWithTwoCards() {
     Store(StoredCard("one", 2, 2, LettersAcross(2, 2), "S1"));
     Show(StoredCard("two", 2, 2, LettersAcross(2, 2), "S2"));
-    view.ClearCards();
-    view.AppendCard("one");
-    view.AppendCard("two");
-    view.SelectCard(1);
+    ShowCardList(ctx, {"one", "two"}, 1);
     platform.messages.clear();
   }
 

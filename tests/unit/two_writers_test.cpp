@@ -151,8 +151,7 @@ class TwoPrograms : public MainContextTest {
               << fake::GbkToUtf8(first_platform.LastMessage());
           break;
         case Change::kRename:
-          first_view.AppendCard(bank.name);
-          first_view.SelectCard(0);
+          ShowCardList(first_ctx, {bank.name}, 0);
           first_platform.inputs = {kNewName};
           RenameCard(first_ctx);
           ASSERT_TRUE(first_store.FindStoreValue(sec::kData, kNewName))
@@ -345,7 +344,7 @@ TEST_F(TwoPrograms, ANewCardNeverOverwritesACardOfItsNameSavedMeanwhile) {
   editor.Type(kEdRows, "1");
   editor.Type(kEdCols, "1");
   editor.Type(RowBoxId(1), "mine");
-  SaveEditorCard(first_ctx, editor);
+  SaveEditorCard(first_ctx, editor, EditorMode::kNew);
 
   EXPECT_GBK_EQ(first_platform.LastMessage(), "已存在的密保卡名称，请更换其他名称");
   const CardStore now(store.StoreFilePath());

@@ -30,7 +30,7 @@ class ViewOptionToggle : public MainContextTest,
 TEST_P(ViewOptionToggle, FlipsTheCheckMarkAndStoresIt) {
   const OptionCase& tc = GetParam();
   for (bool initial : {false, true}) {
-    view.SetChecked(tc.cmd, initial);
+    SetMenuFlag(ctx, tc.cmd, initial);
     tc.toggle(ctx);
     EXPECT_EQ(view.IsChecked(tc.cmd), !initial) << tc.key;
     EXPECT_GBK_EQ(ConfigValue(tc.key), initial ? "假" : "真") << tc.key;
@@ -60,8 +60,8 @@ class ViewOptions : public MainContextTest {
 };
 
 TEST_F(ViewOptions, AllCellsVisibleOffMasksEveryDataCellAndTheSerial) {
-  view.SetChecked(kCmdAllCellsVisible, true);
-  view.SetChecked(kCmdSelectedCellVisible, true);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, true);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, true);
   ShowCardWithCurrentCell();
   ToggleAllCellsVisible(ctx);
   EXPECT_EQ(MaskPicture(grid), all_masked_) << "the current cell is masked too";
@@ -72,7 +72,7 @@ TEST_F(ViewOptions, AllCellsVisibleOffMasksEveryDataCellAndTheSerial) {
 }
 
 TEST_F(ViewOptions, AllCellsVisibleOffMasksCellsBeingEditedInPlace) {
-  view.SetChecked(kCmdAllCellsVisible, true);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, true);
   ShowCardWithCurrentCell();
   grid.SetInPlaceEditing(true);
   ToggleAllCellsVisible(ctx);
@@ -80,8 +80,8 @@ TEST_F(ViewOptions, AllCellsVisibleOffMasksCellsBeingEditedInPlace) {
 }
 
 TEST_F(ViewOptions, SelectedCellVisibleShowsOrHidesTheCurrentCellAtOnce) {
-  view.SetChecked(kCmdAllCellsVisible, false);
-  view.SetChecked(kCmdSelectedCellVisible, false);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, false);
   ShowCardWithCurrentCell(3, 3, 3, 1);
   ASSERT_EQ(MaskPicture(grid), all_masked_);
   ToggleSelectedCellVisible(ctx);
@@ -91,8 +91,8 @@ TEST_F(ViewOptions, SelectedCellVisibleShowsOrHidesTheCurrentCellAtOnce) {
 }
 
 TEST_F(ViewOptions, SelectedCellVisibleWithAllVisibleLeavesEverythingInClear) {
-  view.SetChecked(kCmdAllCellsVisible, true);
-  view.SetChecked(kCmdSelectedCellVisible, false);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, true);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, false);
   ShowCardWithCurrentCell();
   ToggleSelectedCellVisible(ctx);
   EXPECT_EQ(MaskPicture(grid), all_clear_);
@@ -101,8 +101,8 @@ TEST_F(ViewOptions, SelectedCellVisibleWithAllVisibleLeavesEverythingInClear) {
 }
 
 TEST_F(ViewOptions, SelectedCellVisibleWithoutACurrentCellRevealsNothing) {
-  view.SetChecked(kCmdAllCellsVisible, false);
-  view.SetChecked(kCmdSelectedCellVisible, false);
+  SetMenuFlag(ctx, kCmdAllCellsVisible, false);
+  SetMenuFlag(ctx, kCmdSelectedCellVisible, false);
   Show({"卡", 3, 3, LettersAcross(3, 3)});
   ToggleSelectedCellVisible(ctx);
   EXPECT_TRUE(view.IsChecked(kCmdSelectedCellVisible));
@@ -110,7 +110,7 @@ TEST_F(ViewOptions, SelectedCellVisibleWithoutACurrentCellRevealsNothing) {
 }
 
 TEST_F(ViewOptions, HighlightOnPaintsEvenASmallCard) {
-  view.SetChecked(kCmdHighlight, false);
+  SetMenuFlag(ctx, kCmdHighlight, false);
   ShowCardWithCurrentCell(2, 3, 1, 3);
   ASSERT_EQ(BackPicture(grid), (std::vector<std::string>{"HHHH", "HWWW", "HWWW"}));
   ToggleHighlight(ctx);
@@ -118,7 +118,7 @@ TEST_F(ViewOptions, HighlightOnPaintsEvenASmallCard) {
 }
 
 TEST_F(ViewOptions, HighlightOnPaintsWithoutClearingOlderHighlights) {
-  view.SetChecked(kCmdHighlight, false);
+  SetMenuFlag(ctx, kCmdHighlight, false);
   ShowCardWithCurrentCell(3, 3, 1, 1);
   grid.SetRangeBackColour({3, 3}, colours::kHighlightBack);
   ToggleHighlight(ctx);
@@ -126,7 +126,7 @@ TEST_F(ViewOptions, HighlightOnPaintsWithoutClearingOlderHighlights) {
 }
 
 TEST_F(ViewOptions, HighlightOffRestoresHeaderAndWhiteBackgrounds) {
-  view.SetChecked(kCmdHighlight, true);
+  SetMenuFlag(ctx, kCmdHighlight, true);
   ShowCardWithCurrentCell();
   ASSERT_EQ(BackPicture(grid), (std::vector<std::string>{"HHGH", "HWGW", "GGGG", "HWGW"}));
   ToggleHighlight(ctx);

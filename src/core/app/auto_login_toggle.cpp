@@ -24,8 +24,7 @@ void SwitchOff(MainContext& ctx) {
     SetStatus(ctx, " 取消自动登陆失败。");
     return;
   }
-  ctx.state.AutoLoginFlag = false;
-  ctx.view.SetChecked(kCmdAutoLogin, false);
+  SetMenuFlag(ctx, kCmdAutoLogin, false);
   if (!ctx.auto_login.Delete()) {
     // Off all the same, but the protected password is still in the registry.
     AskWithTopSuspended(ctx, "已取消自动登陆，但无法删除注册表中保存的自动登陆信息！",
@@ -40,8 +39,7 @@ void SwitchOn(MainContext& ctx) {
   WipeOnExit<std::string> wipe(*typed);
   const auto fail = [&](std::string_view message) {
     AskWithTopSuspended(ctx, message, MsgButtons::kOk, MsgIcon::kWarning);
-    ctx.view.SetChecked(kCmdAutoLogin, false);
-    ctx.state.AutoLoginFlag = false;
+    SetMenuFlag(ctx, kCmdAutoLogin, false);
     SetStatus(ctx, " 设置失败。");
   };
   if (!ctx.state.Vault.PasswordIs(*typed)) return fail("密码错误！");
@@ -49,15 +47,14 @@ void SwitchOn(MainContext& ctx) {
     return fail("无法写入注册表，自动登陆没有设置！");
   if (!ctx.store.WriteStoreValue(sec::kConfig, key::kAutoLogin, kTrue))
     return fail(WithFaultReason("无法写入数据文件，自动登陆没有设置！", ctx.store.LastFault()));
-  ctx.view.SetChecked(kCmdAutoLogin, true);
-  ctx.state.AutoLoginFlag = true;
+  SetMenuFlag(ctx, kCmdAutoLogin, true);
   SetStatus(ctx, " 已设置自动登陆。");
 }
 
 }  // namespace
 
 void ToggleAutoLogin(MainContext& ctx) {
-  if (ctx.view.IsChecked(kCmdAutoLogin))
+  if (ctx.state.AutoLoginFlag)
     SwitchOff(ctx);
   else
     SwitchOn(ctx);

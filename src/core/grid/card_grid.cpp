@@ -31,6 +31,12 @@ void CardGrid::WipeCellTexts() {
     SecureWipe(cell.text);
     cell.unstorable = 0;
   }
+  SecureWipe(serial_);
+}
+
+void CardGrid::SetSerial(std::string_view serial) {
+  SecureWipe(serial_);
+  serial_.assign(serial);
 }
 
 void CardGrid::ResetGrid() { Rebuild(rows_, cols_); }

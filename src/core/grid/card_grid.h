@@ -3,6 +3,7 @@
 // column 0), cells addressed by (row, column) from 0, counts including the headers.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,12 @@ class CardGrid {
 
   const std::string& GetCellText(int row, int col) const;  // "" outside the grid
   void SetCellText(int row, int col, std::string text, char32_t unstorable = 0);
-  // Zeros and empties every cell's text in place; layout, colours, masks and cursor stay.
+  // The shown card's serial as the core loaded or stored it (the serial box only shows it). The
+  // one before is wiped.
+  const std::string& Serial() const { return serial_; }
+  void SetSerial(std::string_view serial);
+  // Zeros and empties every cell's text and the serial in place; layout, colours, masks and
+  // cursor stay.
   void WipeCellTexts();
   const Cell* CellAt(int row, int col) const;  // nullptr outside the grid
   bool Contains(int row, int col) const;
@@ -140,6 +146,7 @@ class CardGrid {
   std::vector<int> row_heights_;
   std::vector<int> col_widths_;
   std::vector<Cell> cells_;
+  std::string serial_;
   int cursor_row_ = -1;
   int cursor_col_ = -1;
   bool editing_ = false;

@@ -13,7 +13,7 @@ void ArmWaitOutput(MainContext& ctx) {
 
 // The editing switch is deliberately not looked at: a cell typed in place can be copied too.
 void CopyCellToClipboard(MainContext& ctx) {
-  if (!ctx.view.IsChecked(kCmdCopyToClipboard)) return;
+  if (!ctx.state.CopyToClipboardOn) return;
   std::string code = ctx.grid.GetCellText(ctx.grid.CursorRow(), ctx.grid.CursorColumn());
   WipeOnExit<std::string> wipe(code);
   CopyCodeToClipboard(ctx.state, ctx.platform, code);

@@ -53,7 +53,8 @@ void CoordinateHotkey(MainContext& ctx) {
   if (ctx.state.Locked || !ctx.coordinate_box || ctx.turns->Closed()) return;
   // Opened in the middle of a typed output, the box would take the focus from under its keys.
   if (ctx.turns->Busy()) return;
-  if (ctx.view.CardCount() == 0) {
+  const CardList& list = ctx.state.Cards;
+  if (list.names.empty()) {
     ctx.platform.Beep();
     SetStatus(ctx, kCoordinateNoCard);
     return;
@@ -61,8 +62,8 @@ void CoordinateHotkey(MainContext& ctx) {
   CoordinateBoxStart start;
   start.target = ctx.output->ForegroundTarget();
   if (RefuseElevatedTarget(ctx, start.target.window)) return;
-  for (int i = 0; i < ctx.view.CardCount(); ++i) start.cards.push_back(ctx.view.CardAt(i));
-  start.card = ctx.view.CardIndex() < 0 ? 0 : ctx.view.CardIndex();
+  start.cards = list.names;
+  start.card = list.selected < 0 ? 0 : list.selected;
   start.tab = ctx.state.CoordTabBetween;
   ctx.coordinate_box->Show(start);
 }

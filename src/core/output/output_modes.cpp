@@ -22,9 +22,8 @@ void ToggleHotkeyWay(MainContext& ctx, const HotkeyWay& way) {
   AppState& s = ctx.state;
   const std::string n = HotkeyNumber(s.*way.code);
   const std::uintptr_t window = ctx.view.Handle();
-  if (ctx.view.IsChecked(way.menu_cmd)) {
-    ctx.view.SetChecked(way.menu_cmd, false);
-    s.*way.on = false;
+  if (s.*way.on) {
+    SetMenuFlag(ctx, way.menu_cmd, false);
     ctx.hotkeys->RemoveHotkey(window, s.*way.id);
     WriteOutput(ctx, way.on_key, kFalse);
     SetStatus(ctx, " 已卸载热键F" + n + "！");
@@ -35,8 +34,7 @@ void ToggleHotkeyWay(MainContext& ctx, const HotkeyWay& way) {
     AskWithTopSuspended(ctx, "注册热键F" + n + "失败！", MsgButtons::kOk, MsgIcon::kWarning);
     return;
   }
-  ctx.view.SetChecked(way.menu_cmd, true);
-  s.*way.on = true;
+  SetMenuFlag(ctx, way.menu_cmd, true);
   ctx.view.SetCaption(way.menu_cmd, way.toggled_caption + n);
   WriteOutput(ctx, way.on_key, kTrue);
   SetStatus(ctx, " 注册热键F" + n + "成功！");
@@ -54,25 +52,22 @@ void ToggleCoordOutput(MainContext& ctx) { ToggleHotkeyWay(ctx, kCoordWay); }
 // that already ticks, so nothing is sent after the way is off.
 void ToggleWaitOutput(MainContext& ctx) {
   AppState& s = ctx.state;
-  if (ctx.view.IsChecked(kCmdWaitOutput)) {
-    s.WaitOutputOn = false;
+  if (s.WaitOutputOn) {
+    SetMenuFlag(ctx, kCmdWaitOutput, false);
     ctx.view.SetTimerPeriod(0);
-    ctx.view.SetChecked(kCmdWaitOutput, false);
     WriteOutput(ctx, key::kWaitOutputOn, kFalse);
     SetStatus(ctx, " 已取消等待输出！");
     return;
   }
-  s.WaitOutputOn = true;
-  ctx.view.SetChecked(kCmdWaitOutput, true);
+  SetMenuFlag(ctx, kCmdWaitOutput, true);
   WriteOutput(ctx, key::kWaitOutputOn, kTrue);
   ctx.view.SetCaption(kCmdWaitOutput, "等待输出 " + s.WaitTimeText);
   SetStatus(ctx, " 更改等待输出成功！");
 }
 
 void ToggleCopyToClipboard(MainContext& ctx) {
-  const bool on = !ctx.view.IsChecked(kCmdCopyToClipboard);
-  ctx.state.CopyToClipboardOn = on;
-  ctx.view.SetChecked(kCmdCopyToClipboard, on);
+  const bool on = !ctx.state.CopyToClipboardOn;
+  SetMenuFlag(ctx, kCmdCopyToClipboard, on);
   WriteOutput(ctx, key::kCopyToClipboard, BoolText(on));
   SetStatus(ctx, on ? " 更改复制到剪切板成功！" : " 已取消复制到剪切板！");
 }

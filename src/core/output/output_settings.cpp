@@ -116,8 +116,7 @@ void CommitHotkeyLine(MainContext& ctx, const HotkeyLine& line) {
     if (line.new_id != 0) s.*way.id = line.new_id;
     ctx.view.SetCaption(way.menu_cmd, way.saved_caption + line.key_name);
   }
-  s.*way.on = line.on;
-  ctx.view.SetChecked(way.menu_cmd, line.on);
+  SetMenuFlag(ctx, way.menu_cmd, line.on);
 }
 
 }  // namespace
@@ -234,10 +233,8 @@ void SaveOutputSettings(MainContext& ctx, OutputSettingsView& view) {
     // A wait output armed before the save must not fire once the way is off.
     ctx.view.SetTimerPeriod(0);
   }
-  s.WaitOutputOn = wait;
-  ctx.view.SetChecked(kCmdWaitOutput, wait);
-  s.CopyToClipboardOn = clipboard;
-  ctx.view.SetChecked(kCmdCopyToClipboard, clipboard);
+  SetMenuFlag(ctx, kCmdWaitOutput, wait);
+  SetMenuFlag(ctx, kCmdCopyToClipboard, clipboard);
   // Applies from the next copy; a code already on the clipboard keeps the delay it was given.
   s.ClipboardClearSeconds = *clear_seconds;
 

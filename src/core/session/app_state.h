@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/store/card_vault.h"
 
@@ -14,15 +15,33 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// The card list 组合框1 as the core filled it: the names in list order and the one selected.
+struct CardList {
+  std::vector<std::string> names;
+  int selected = -1;  // -1: none
+  std::string SelectedName() const {
+    return selected < 0 ? std::string() : names[static_cast<std::size_t>(selected)];
+  }
+};
+
 struct AppState {
   // The session's password and, for a protected store, its key: every card read and write goes
   // through it.
   CardVault Vault;
   bool FirstStartFlag = false;
   bool AutoLoginFlag = false;
+  // What the main window's card list shows; the list control itself is never read for it.
+  CardList Cards;
   bool EditorDirtyFlag = false;
   bool EditorSavedFlag = false;
 
+  // The switches that menu items show as check marks (MenuFlagOf in main_context.h): the core
+  // reads these, never the marks. Before the settings are loaded they hold what the form shows.
+  bool AllCellsVisible = true;
+  bool SelectedCellVisible = true;
+  bool HighlightOn = false;
+  bool AlwaysOnTop = true;
+  bool BackupReminderOn = false;
   bool DirectHotkeyOn = false;
   bool KeyHotkeyOn = false;
   bool WaitOutputOn = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Everything a main-window handler works on. The handlers are free functions over this context,
 // one per menu item, button and control event.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/grid/card_grid.h"
 #include "core/platform/platform.h"
@@ -32,6 +34,29 @@ struct MainContext {
   LockShell* lock = nullptr;           // hides and shows the windows for the lock
   CoordinateBox* coordinate_box = nullptr;  // shows the box of output by coordinate
 };
+
+// The flag of AppState that the check mark of the menu item cmd shows; nullptr for an item
+// without a check mark.
+bool AppState::*MenuFlagOf(int cmd);
+// Sets the flag of the checkable menu item cmd and shows it as the item's check mark.
+void SetMenuFlag(MainContext& ctx, int cmd, bool on);
+
+// Fills the card list with names and selects index, clamped into the list (nothing when the
+// list is empty): the state keeps them and the view shows them. Does not show the card.
+void ShowCardList(MainContext& ctx, std::vector<std::string> names, int index);
+// Selects the card at index of the list (-1 or out of the list: none); does not show the card.
+void SelectListedCard(MainContext& ctx, int index);
+// Selects the card named name, added at the end of the list when the list lacks it.
+void SelectOrAppendCard(MainContext& ctx, const std::string& name);
+// The card the user picked in the list: the control's selection, read once, becomes the state's.
+void TakePickedCard(MainContext& ctx);
+// The name selected in the card list; empty when none.
+inline std::string SelectedCardName(const MainContext& ctx) {
+  return ctx.state.Cards.SelectedName();
+}
+
+// The shown card's serial: the grid model keeps it and the serial box shows it.
+void ShowSerial(MainContext& ctx, std::string_view serial);
 
 // Shows a message box; while the main window is always on top that state is switched off for
 // the box and on again afterwards, so the box never hides behind the window.

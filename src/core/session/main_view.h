@@ -12,40 +12,31 @@ class MainView {
  public:
   virtual ~MainView() = default;
 
-  // Menu items by MainCmd id.
-  virtual bool IsChecked(int cmd) const = 0;
+  // Menu items by MainCmd id. The view shows these states; the core keeps them (a check mark
+  // shows a flag of AppState, MenuFlagOf) and never reads them back.
   virtual void SetChecked(int cmd, bool checked) = 0;
-  virtual bool IsEnabled(int cmd) const = 0;
   virtual void SetEnabled(int cmd, bool enabled) = 0;
-  virtual std::string Caption(int cmd) const = 0;
   virtual void SetCaption(int cmd, const std::string& caption) = 0;
 
   // Status bar (one pane).
-  virtual std::string StatusText() const = 0;
   virtual void SetStatusText(const std::string& text) = 0;
 
-  // Serial box 编辑框1.
+  // Serial box 编辑框1. What it holds is read as typed input (an in-place edit's save, the copy);
+  // the shown card's serial itself is the grid model's (CardGrid::Serial).
   virtual std::string SerialText() const = 0;
   // As EditorView::UnstorableChar, for the serial box.
   virtual char32_t SerialUnstorableChar() const = 0;
   virtual void SetSerialText(const std::string& text) = 0;
-  virtual bool SerialMasked() const = 0;
   virtual void SetSerialMasked(bool masked) = 0;  // password input mode
   virtual void SelectAllSerial() = 0;
 
-  // Card list 组合框1 (a drop-down list whose text is the selected item's or empty).
-  virtual int CardCount() const = 0;
-  virtual std::string CardAt(int index) const = 0;
+  // Card list 组合框1, a drop-down list showing AppState::Cards (ShowCardList). Its selection is
+  // read only as the user's pick (TakePickedCard).
   virtual int CardIndex() const = 0;  // -1: nothing selected
   virtual void SelectCard(int index) = 0;  // does not run the selection handler
   virtual void AppendCard(const std::string& name) = 0;
   virtual void ClearCards() = 0;
   virtual void EnableCardList(bool enabled) = 0;
-  virtual bool CardListEnabled() const = 0;
-  std::string CardListText() const {
-    int i = CardIndex();
-    return i < 0 ? std::string() : CardAt(i);
-  }
 
   // The window.
   virtual bool IsAlwaysOnTop() const = 0;
@@ -62,7 +53,6 @@ class MainView {
 
   // The wait-output timer 时钟1: a positive period different from the current one (re)starts it,
   // the same period changes nothing, 0 or less stops it.
-  virtual int TimerPeriod() const = 0;
   virtual void SetTimerPeriod(int ms) = 0;
 
   virtual std::uintptr_t Handle() const = 0;  // the window handle, for hotkey registration

@@ -92,8 +92,8 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
 }
 
 void ToggleBackupReminder(MainContext& ctx) {
-  const bool on = !ctx.view.IsChecked(kCmdBackupReminder);
-  ctx.view.SetChecked(kCmdBackupReminder, on);
+  const bool on = !ctx.state.BackupReminderOn;
+  SetMenuFlag(ctx, kCmdBackupReminder, on);
   ctx.store.WriteStoreValue(sec::kConfig, key::kBackupReminder, BoolText(on));
 }
 

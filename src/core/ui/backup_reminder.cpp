@@ -19,10 +19,10 @@ std::filesystem::path BackupFilePath(const CardStore& store) {
 void RemindBackup(MainContext& ctx) {
   if (ctx.state.FirstStartFlag) return;
   if (!IsTrueText(ctx.store.ReadStoreValue(sec::kConfig, key::kBackupReminder, kTrue))) {
-    ctx.view.SetChecked(kCmdBackupReminder, false);
+    SetMenuFlag(ctx, kCmdBackupReminder, false);
     return;
   }
-  ctx.view.SetChecked(kCmdBackupReminder, true);
+  SetMenuFlag(ctx, kCmdBackupReminder, true);
 
   const std::filesystem::path store_path = ctx.store.StoreFilePath();
   const std::filesystem::path backup_path = BackupFilePath(ctx.store);

@@ -49,12 +49,8 @@ bool RewriteCardOrder(MainContext& ctx, const std::vector<std::string>& names) {
                         MsgIcon::kWarning);
     return false;
   }
-  ctx.view.ClearCards();
-  for (const std::string& name : ctx.store.ListCardNames()) ctx.view.AppendCard(name);
-  if (ctx.view.CardCount() > 0) {
-    ctx.view.SelectCard(0);
-    ShowCard(ctx, ctx.view.CardListText());
-  }
+  ShowCardList(ctx, ctx.store.ListCardNames(), 0);
+  if (!ctx.state.Cards.names.empty()) ShowCard(ctx, SelectedCardName(ctx));
   return true;
 }
 

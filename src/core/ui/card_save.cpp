@@ -1,8 +1,11 @@
 #include "core/ui/card_save.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <functional>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "core/platform/int_range.h"
@@ -73,20 +76,51 @@ std::optional<std::string> UnstorableInGrid(const MainContext& ctx) {
   return std::nullopt;
 }
 
-// Every box the save reads, in form order; of the row boxes those the card gets.
-std::optional<std::string> UnstorableInEditor(const EditorView& editor) {
-  static constexpr std::pair<int, const char*> kBoxes[] = {
-      {kEdName, "名称"},          {kEdSerial, "序列号"},      {kEdRows, "行数"},
-      {kEdCols, "列数"},          {kEdRowHeight, "行高"},     {kEdColWidth, "列宽"},
-      {kEdColHeaders, "横表头"},  {kEdRowHeaders, "纵表头"},  {kEdSeparator, "数据分隔符"},
+// The editor's boxes as one save reads them, each once, before anything is decided. The row
+// lines and the serial hold codes and are wiped with the value.
+struct EditorBoxes {
+  std::string name, serial, rows, cols, row_height, col_width, col_headers, row_headers, separator;
+  std::array<std::string, kEditorRowLineCount> lines;
+  // The first box, in form order, holding a character GBK cannot hold; of the row boxes only
+  // those the card gets count.
+  std::optional<std::string> unstorable;
+
+  EditorBoxes() = default;
+  EditorBoxes(const EditorBoxes&) = delete;
+  EditorBoxes& operator=(const EditorBoxes&) = delete;
+  ~EditorBoxes() {
+    SecureWipe(serial);
+    for (std::string& line : lines) SecureWipe(line);
+  }
+
+  // Only twenty row lines exist, so the card gets the rows the editor shows.
+  int RowLines() const { return std::clamp<std::int32_t>(TextToInt(rows), 0, kEditorRowLineCount); }
+};
+
+void ReadEditorBoxes(const EditorView& editor, EditorBoxes& boxes) {
+  const std::tuple<int, std::string*, const char*> fields[] = {
+      {kEdName, &boxes.name, "名称"},
+      {kEdSerial, &boxes.serial, "序列号"},
+      {kEdRows, &boxes.rows, "行数"},
+      {kEdCols, &boxes.cols, "列数"},
+      {kEdRowHeight, &boxes.row_height, "行高"},
+      {kEdColWidth, &boxes.col_width, "列宽"},
+      {kEdColHeaders, &boxes.col_headers, "横表头"},
+      {kEdRowHeaders, &boxes.row_headers, "纵表头"},
+      {kEdSeparator, &boxes.separator, "数据分隔符"},
   };
-  for (const auto& [box, place] : kBoxes)
-    if (const char32_t c = editor.UnstorableChar(box)) return UnstorableMessage(place, c);
-  const int rows = std::clamp<std::int32_t>(TextToInt(editor.Text(kEdRows)), 0, kEditorRowLineCount);
-  for (int k = 1; k <= rows; ++k)
+  for (const auto& [box, text, place] : fields) {
+    *text = editor.Text(box);
+    const char32_t c = editor.UnstorableChar(box);
+    if (c && !boxes.unstorable) boxes.unstorable = UnstorableMessage(place, c);
+  }
+  const int rows = boxes.RowLines();
+  for (int k = 1; k <= kEditorRowLineCount; ++k) {
+    boxes.lines[static_cast<std::size_t>(k - 1)] = editor.Text(RowBoxId(k));
+    if (k > rows || boxes.unstorable) continue;
     if (const char32_t c = editor.UnstorableChar(RowBoxId(k)))
-      return UnstorableMessage("第" + std::to_string(k) + "行", c);
-  return std::nullopt;
+      boxes.unstorable = UnstorableMessage("第" + std::to_string(k) + "行", c);
+  }
 }
 
 std::vector<std::string> GridCells(const CardGrid& grid) {
@@ -123,18 +157,19 @@ void StyleCard(CardGrid& grid, int rows, int cols) {
 }
 
 // Cell texts as the save will place them: corner, headers and rows cut at sep, cut to the grid.
-std::vector<std::string> EditorCells(const EditorView& editor, int rows, int cols,
+std::vector<std::string> EditorCells(const EditorBoxes& boxes, int rows, int cols,
                                      const std::string& sep) {
   const std::size_t width = static_cast<std::size_t>(cols) + 1;
   std::vector<std::string> cells((static_cast<std::size_t>(rows) + 1) * width);
   cells[0] = kCorner;
-  const std::vector<std::string> h = SplitBySeparator(editor.Text(kEdColHeaders), sep);
+  const std::vector<std::string> h = SplitBySeparator(boxes.col_headers, sep);
   for (std::size_t i = 1; i <= h.size() && i < width; ++i) cells[i] = h[i - 1];
-  const std::vector<std::string> v = SplitBySeparator(editor.Text(kEdRowHeaders), sep);
+  const std::vector<std::string> v = SplitBySeparator(boxes.row_headers, sep);
   for (std::size_t i = 1; i <= v.size() && i <= static_cast<std::size_t>(rows); ++i)
     cells[i * width] = v[i - 1];
   for (int k = 1; k <= rows; ++k) {
-    const std::vector<std::string> row = SplitBySeparator(editor.Text(RowBoxId(k)), sep);
+    const std::vector<std::string> row =
+        SplitBySeparator(boxes.lines[static_cast<std::size_t>(k - 1)], sep);
     for (std::size_t i = 1; i <= row.size() && i < width; ++i)
       cells[static_cast<std::size_t>(k) * width + i] = row[i - 1];
   }
@@ -222,7 +257,7 @@ bool StoreCardChange(MainContext& ctx, const std::function<bool(CardChange&)>& b
 }  // namespace
 
 bool StoreCurrentCard(MainContext& ctx) {
-  const std::string name = ctx.view.CardListText();
+  const std::string name = SelectedCardName(ctx);
   if (name.empty()) {
     ctx.platform.Beep();
     SetStatus(ctx, " 没有密保卡！");
@@ -254,41 +289,48 @@ bool StoreCurrentCard(MainContext& ctx) {
       })) {
     return false;
   }
+  // The box already shows what was typed; the model now holds what was stored.
+  ctx.grid.SetSerial(serial);
   ShowStored(ctx, name);
   return true;
 }
 
-void SaveEditorCard(MainContext& ctx, EditorView& editor) {
+void SaveEditorCard(MainContext& ctx, EditorView& editor, EditorMode mode) {
   ctx.state.EditorSavedFlag = true;
+  EditorBoxes boxes;
+  ReadEditorBoxes(editor, boxes);
 
-  const std::string name = TrimSpaces(editor.Text(kEdName));
+  const std::string name = TrimSpaces(boxes.name);
   if (name.empty()) {
     Refuse(ctx, ctx.view.IsAlwaysOnTop() ? "名称不能为空" : "名称不能为空键", MsgIcon::kNone);
     return;
   }
-  if (const auto problem = UnstorableInEditor(editor)) {
-    Refuse(ctx, *problem, MsgIcon::kNone);
+  if (boxes.unstorable) {
+    Refuse(ctx, *boxes.unstorable, MsgIcon::kNone);
     return;
   }
   if (const auto problem = CardNameProblem(name)) {
     Refuse(ctx, *problem, MsgIcon::kNone);
     return;
   }
-  if (editor.Text(RowBoxId(1)) == kEditorNotice) editor.SetText(RowBoxId(1), "");
-  if (editor.Caption() == kEditorNewCaption && ctx.store.HasCardNamed(name)) {
+  if (boxes.lines[0] == kEditorNotice) {
+    SecureWipe(boxes.lines[0]);
+    editor.SetText(RowBoxId(1), "");
+  }
+  const bool is_new = mode == EditorMode::kNew;
+  if (is_new && ctx.store.HasCardNamed(name)) {
     Refuse(ctx, kNameTaken, MsgIcon::kNone);
     return;
   }
-  const std::string sep_box = editor.Text(kEdSeparator);
+  const std::string& sep_box = boxes.separator;
   if (const auto problem = SeparatorProblem(sep_box)) {
     Refuse(ctx, *problem, MsgIcon::kNone);
     return;
   }
   const std::string sep = sep_box.empty() ? "," : sep_box;
 
-  // Only twenty row lines exist, so the card gets the rows the editor shows.
-  const int rows = std::clamp<std::int32_t>(TextToInt(editor.Text(kEdRows)), 0, kEditorRowLineCount);
-  const std::int32_t cols = TextToInt(editor.Text(kEdCols));
+  const int rows = boxes.RowLines();
+  const std::int32_t cols = TextToInt(boxes.cols);
   if (cols < 0) {
     Refuse(ctx, "列数不能为负数！", MsgIcon::kNone);
     return;
@@ -299,8 +341,9 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   }
   // A height or width that is not a positive number would shrink the grid and the window to
   // nothing; the grid draws no cell larger than kMaxCellPixels.
-  for (const auto& [box, what] : {std::pair{kEdRowHeight, "行高"}, std::pair{kEdColWidth, "列宽"}}) {
-    if (!WholeNumberIn(editor.Text(box), 1, CardGrid::kMaxCellPixels)) {
+  for (const auto& [box, what] :
+       {std::pair{&boxes.row_height, "行高"}, std::pair{&boxes.col_width, "列宽"}}) {
+    if (!WholeNumberIn(*box, 1, CardGrid::kMaxCellPixels)) {
       Refuse(ctx,
              std::string(what) + "必须是1到" + std::to_string(CardGrid::kMaxCellPixels) +
                  "之间的整数！",
@@ -310,7 +353,7 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   }
   // Everything that can refuse is checked before anything is written or shown: a refusal leaves
   // the store, the card list, the grid and the editor as they were.
-  const std::vector<std::string> cells = EditorCells(editor, rows, cols, sep);
+  const std::vector<std::string> cells = EditorCells(boxes, rows, cols, sep);
   if (const auto bad = FirstUnloadableCell(cells, sep)) {
     Refuse(ctx, UnloadableCellMessage(cells, *bad, static_cast<std::size_t>(cols) + 1, sep),
            MsgIcon::kNone);
@@ -323,18 +366,14 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
 
   // The seven entries as one replacement of the store, so an interruption leaves the card as it
   // was or as saved, never its new layout beside its old cells.
-  const bool is_new = editor.Caption() == kEditorNewCaption;
-  const std::string serial = editor.Text(kEdSerial);
-  const std::string row_height_box = editor.Text(kEdRowHeight);
-  const std::string col_width_box = editor.Text(kEdColWidth);
   if (!StoreCardChange(ctx, [&](CardChange& change) {
         // Another program may have saved a card of this name since the check above.
         if (is_new && change.fresh().HasCardNamed(name)) return false;
         if (is_new) change.DeleteLeftovers(name);
-        change.Write(sec::kRowHeight, name, row_height_box)
-            .Write(sec::kColWidth, name, col_width_box)
+        change.Write(sec::kRowHeight, name, boxes.row_height)
+            .Write(sec::kColWidth, name, boxes.col_width)
             .Write(sec::kSeparator, name, sep_box)
-            .PutCard(name, {rows, cols, sep}, plain, serial);
+            .PutCard(name, {rows, cols, sep}, plain, boxes.serial);
         return true;
       })) {
     return;
@@ -345,27 +384,20 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor) {
   const bool editing = grid.InPlaceEditing();
   grid.ResetGrid(rows + 1, cols + 1);
   grid.SetInPlaceEditing(editing);
-  const std::int32_t row_height = TextToInt(editor.Text(kEdRowHeight));
-  const std::int32_t col_width = TextToInt(editor.Text(kEdColWidth));
+  const std::int32_t row_height = TextToInt(boxes.row_height);
+  const std::int32_t col_width = TextToInt(boxes.col_width);
   grid.SetHeight(SaturatedInt(std::int64_t{rows} * row_height + kGridExtraHeight));
   grid.SetWidth(SaturatedInt(std::int64_t{cols} * col_width + kGridExtraWidth));
 
   ctx.view.ResizeWindow(SaturatedInt(std::int64_t{grid.Width()} + kWindowExtraWidth),
                         SaturatedInt(std::int64_t{grid.Height()} + kWindowExtraHeight));
 
-  int found = -1;
-  for (int i = 0; i < ctx.view.CardCount(); ++i)
-    if (ctx.view.CardAt(i) == name) found = i;
-  if (found < 0) {
-    ctx.view.AppendCard(name);
-    found = ctx.view.CardCount() - 1;
-  }
-  ctx.view.SelectCard(found);
+  SelectOrAppendCard(ctx, name);
 
   for (int r = 1; r <= rows; ++r) grid.SetRowHeight(r, row_height);
   for (int c = 1; c <= cols; ++c) grid.SetColumnWidth(c, col_width);
 
-  ctx.view.SetSerialText(editor.Text(kEdSerial));
+  ShowSerial(ctx, boxes.serial);
 
   // The grid shows exactly the cells just stored.
   const std::size_t width = static_cast<std::size_t>(cols) + 1;

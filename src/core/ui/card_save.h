@@ -12,6 +12,7 @@
 namespace tessaly {
 
 class EditorView;
+enum class EditorMode;
 
 // A CipherText must stay below this many characters so the store reads it back whole.
 inline constexpr std::size_t kMaxCipherTextChars = 10000;
@@ -22,8 +23,9 @@ inline constexpr int kMaxEditorColumns = 3332;
 // The editor's "保存" (按钮1): validates the boxes and the composed card, stores its seven
 // entries in one replacement, then builds it in the grid and closes the editor. A refusal
 // (a check, or a store that cannot be written) leaves the store, the card list, the grid and
-// the editor with every box as they were.
-void SaveEditorCard(MainContext& ctx, EditorView& editor);
+// the editor with every box as they were. mode is the one the editor was opened in: a new card
+// may not take a name the store already holds.
+void SaveEditorCard(MainContext& ctx, EditorView& editor, EditorMode mode);
 
 // Stores what the grid shows as the card named by the card list, then returns to Viewing.
 // False, with a message, when nothing was written.

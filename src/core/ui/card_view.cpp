@@ -72,7 +72,7 @@ void LoadCardLayout(MainContext& ctx, const std::string& name) {
 }
 
 void RefreshVisibility(MainContext& ctx) {
-  const bool all_visible = ctx.view.IsChecked(kCmdAllCellsVisible);
+  const bool all_visible = ctx.state.AllCellsVisible;
   ctx.grid.SetRangeMasked(DataCells(ctx.grid), !all_visible);
   ctx.view.SetSerialMasked(!all_visible);
   ctx.view.GridChanged();
@@ -81,7 +81,7 @@ void RefreshVisibility(MainContext& ctx) {
 void LoadCardCells(MainContext& ctx, const std::string& name) {
   CardGrid& grid = ctx.grid;
   if (!SessionOpensStore(ctx.store, ctx.state)) {
-    ctx.view.SetSerialText("");
+    ShowSerial(ctx, "");
     ctx.view.GridChanged();
     if (AskWithTopSuspended(ctx, kSecretChangedMessage, MsgButtons::kYesNo, MsgIcon::kWarning) ==
         MsgAnswer::kYes) {
@@ -92,7 +92,7 @@ void LoadCardCells(MainContext& ctx, const std::string& name) {
   std::optional<std::string> serial = ctx.state.Vault.OpenSerial(ctx.store, name);
   WipeOnExit<std::optional<std::string>> wipe_serial(serial);
   const std::string no_text;
-  ctx.view.SetSerialText(serial ? *serial : no_text);
+  ShowSerial(ctx, serial ? *serial : no_text);
 
   // A sealed value that does not open (changed, cut, or moved from another card) shows nothing
   // of it: the cells stay empty and the card reads as damaged. The serial is a value of its own:
@@ -117,11 +117,12 @@ void LoadCardCells(MainContext& ctx, const std::string& name) {
     AskWithTopSuspended(ctx, kSerialDamagedMessage, MsgButtons::kOk, MsgIcon::kError);
   }
 
-  ctx.view.SetSerialText(serial ? *serial : no_text);
+  ShowSerial(ctx, serial ? *serial : no_text);
 }
 
 void OnCardListSelected(MainContext& ctx) {
-  const std::string name = ctx.view.CardListText();
+  TakePickedCard(ctx);
+  const std::string name = SelectedCardName(ctx);
   ShowCard(ctx, name);
   SetStatus(ctx, " 当前密保卡：" + name);
 }

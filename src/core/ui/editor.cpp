@@ -49,11 +49,15 @@ Editor::Editor(MainContext& ctx, EditorView& view) : ctx_(ctx), view_(view) {
   ctx_.state.EditorSavedFlag = false;
 }
 
-void Editor::OpenNew() { view_.SetCaption(kEditorNewCaption); }
+void Editor::OpenNew() {
+  mode_ = EditorMode::kNew;
+  view_.SetCaption(kEditorNewCaption);
+}
 
 void Editor::OpenEdit() {
-  const std::string name = ctx_.view.CardListText();
+  const std::string name = SelectedCardName(ctx_);
   const CardGrid& grid = ctx_.grid;
+  mode_ = EditorMode::kEdit;
   view_.SetCaption(kEditorEditCaption);
   // The name is the key of every stored attribute and the separator is baked into the stored
   // cells, so neither can change here.
@@ -65,9 +69,8 @@ void Editor::OpenEdit() {
   view_.SetText(kEdRowHeight, ctx_.store.ReadStoreValue(sec::kRowHeight, name, "18"));
   view_.SetText(kEdColWidth, ctx_.store.ReadStoreValue(sec::kColWidth, name, "40"));
   view_.SetText(kEdName, name);
-  std::string serial = ctx_.view.SerialText();
-  WipeOnExit<std::string> wipe_serial(serial);
-  view_.SetText(kEdSerial, serial);
+  // The serial as the card was loaded or last stored, not whatever the serial box holds now.
+  view_.SetText(kEdSerial, grid.Serial());
 
   const std::string sep = CardVault::LayoutOf(ctx_.store, name).separator;
   view_.SetText(kEdSeparator, sep);
@@ -163,7 +166,7 @@ void Editor::OnButton(int id) {
       ClearRows();
       break;
     case kEdSave:
-      SaveEditorCard(ctx_, view_);
+      SaveEditorCard(ctx_, view_, mode_);
       break;
     default:
       break;
@@ -176,7 +179,7 @@ bool Editor::OnCloseRequested() {
           MsgAnswer::kOk)
     return false;
   if (!ctx_.state.EditorSavedFlag) {
-    if (view_.Caption() == kEditorNewCaption)
+    if (mode_ == EditorMode::kNew)
       SetStatus(ctx_, " 已放弃新建密保卡");
     else
       SetStatus(ctx_, " 已放弃编辑密保卡：" + view_.Text(kEdName));

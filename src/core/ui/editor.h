@@ -9,6 +9,9 @@
 
 namespace tessaly {
 
+// What the editor was opened for; its caption only shows it.
+enum class EditorMode { kNew, kEdit };
+
 // What the editor's logic needs of its window. Controls are addressed by EditorCtrl ids.
 class EditorView {
  public:
@@ -25,7 +28,6 @@ class EditorView {
   virtual bool IsVisible(int id) const = 0;
   virtual void SetVisible(int id, bool visible) = 0;
 
-  virtual std::string Caption() const = 0;
   virtual void SetCaption(const std::string& caption) = 0;
   virtual int WindowHeight() const = 0;  // outer height
   // Changes the outer height only when it differs; the window then reports Editor::OnSized.
@@ -43,6 +45,7 @@ class Editor {
 
   // OpenEditorNew: every box keeps its form text.
   void OpenNew();
+  EditorMode Mode() const { return mode_; }
   // OpenEditorEdit: fills the boxes from the shown card. The caller has checked that a card is
   // shown (the "编辑器(&B)" command).
   void OpenEdit();
@@ -69,6 +72,8 @@ class Editor {
 
   MainContext& ctx_;
   EditorView& view_;
+  // The window is made with the edit caption until it is opened one way or the other.
+  EditorMode mode_ = EditorMode::kEdit;
 };
 
 }  // namespace tessaly

@@ -42,7 +42,7 @@ std::filesystem::path DesktopFolderPath(const Platform& platform) {
 }
 
 void ExportCurrentCard(MainContext& ctx) {
-  const std::string name = ctx.view.CardListText();
+  const std::string name = SelectedCardName(ctx);
   if (name.empty()) {
     ctx.platform.Beep();
     SetStatus(ctx, " 没有密保卡！");

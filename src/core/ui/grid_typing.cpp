@@ -7,7 +7,7 @@ namespace tessaly {
 
 void GridCoordinateTyping::OnChar(MainContext& ctx, std::string_view ch, std::uint64_t now_ms) {
   CardGrid& grid = ctx.grid;
-  if (ctx.state.Locked || grid.InPlaceEditing() || ctx.view.CardListText().empty()) return;
+  if (ctx.state.Locked || grid.InPlaceEditing() || SelectedCardName(ctx).empty()) return;
   if (ch.empty() || static_cast<unsigned char>(ch[0]) < 0x20) return;
   if (typed_.empty() || now_ms - last_ms_ > kCoordinatePauseMs) typed_.clear();
   last_ms_ = now_ms;

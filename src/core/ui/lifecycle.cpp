@@ -13,7 +13,7 @@ namespace tessaly {
 namespace {
 
 bool NoCardShown(MainContext& ctx, const char* status) {
-  if (!ctx.view.CardListText().empty()) return false;
+  if (!SelectedCardName(ctx).empty()) return false;
   ctx.platform.Beep();
   SetStatus(ctx, status);
   return true;
@@ -67,14 +67,14 @@ void DiscardEditsCommand(MainContext& ctx) {
     SetStatus(ctx, "");
     return;
   }
-  ShowCard(ctx, ctx.view.CardListText());
+  ShowCard(ctx, SelectedCardName(ctx));
   EnterViewingState(ctx);
   SetStatus(ctx, " 已恢复至编辑前的数据。");
 }
 
 void DeleteCardCommand(MainContext& ctx) {
   if (NoCardShown(ctx, " 没有密保卡！")) return;
-  const std::string name = ctx.view.CardListText();
+  const std::string name = SelectedCardName(ctx);
   // Always-on-top comes back only after the next card is shown and the status written.
   TopSuspender top(ctx.view);
   if (ctx.platform.ShowMessage("您确定要删除当前密保卡？", MsgButtons::kYesNo,
@@ -101,18 +101,15 @@ void DeleteCardCommand(MainContext& ctx) {
     return;
   }
 
-  const std::vector<std::string> names = ctx.store.ListCardNames();
-  ctx.view.ClearCards();
-  if (names.empty()) {
+  ShowCardList(ctx, ctx.store.ListCardNames(), 0);
+  if (ctx.state.Cards.names.empty()) {
     LoadCardLayout(ctx, kNoCardName);
     // The layout load leaves the serial box alone; the deleted card's serial must not linger.
-    ctx.view.SetSerialText("");
+    ShowSerial(ctx, "");
     SetStatus(ctx, " 没有密保卡！");
     return;
   }
-  for (const std::string& n : names) ctx.view.AppendCard(n);
-  ctx.view.SelectCard(0);
-  ShowCard(ctx, names.front());
+  ShowCard(ctx, SelectedCardName(ctx));
   SetStatus(ctx, " 已删除密保卡！");
 }
 

@@ -45,13 +45,13 @@ void LockNow(MainContext& ctx) {
   ctx.view.SetTimerPeriod(0);
   if (ctx.turns) ctx.turns->Close();
   ClearOwnClipboard(s, ctx.platform);
-  s.LockedCard = ctx.view.CardListText();
+  s.LockedCard = SelectedCardName(ctx);
   // Cells edited in place and not yet saved exist nowhere else: they stay, hidden with the
   // window, as an editor's unsaved boxes do.
   s.LockWipedCells = !ctx.grid.InPlaceEditing();
   if (s.LockWipedCells) {
     ctx.grid.WipeCellTexts();
-    ctx.view.SetSerialText("");
+    ShowSerial(ctx, "");
     ctx.view.GridChanged();
   }
   // The password and the key are wiped; a protected store's key is derived again from the

@@ -49,12 +49,8 @@ void RunCreationSequence(MainContext& ctx) {
   SetStatus(ctx, " 欢迎使用本软件！");
   LoadMainSettings(ctx);
   RestoreWindowPosition(ctx);
-  const std::vector<std::string> names = ctx.store.ListCardNames();
-  for (const std::string& name : names) ctx.view.AppendCard(name);
-  if (!names.empty()) {
-    ctx.view.SelectCard(0);
-    ShowCard(ctx, ctx.view.CardListText());
-  }
+  ShowCardList(ctx, ctx.store.ListCardNames(), 0);
+  if (!ctx.state.Cards.names.empty()) ShowCard(ctx, SelectedCardName(ctx));
   ctx.grid.SetInPlaceEditing(false);
 }
 
@@ -66,31 +62,29 @@ void LoadMainSettings(MainContext& ctx) {
   for (const HotkeyWay* way : kHotkeyWays) {
     s.*way->code = HotkeyCode(store, *way);
     v.SetCaption(way->menu_cmd, Joined(way->toggled_caption, HotkeyNumber(s.*way->code)));
-    s.*way->on = ReadFlag(store, sec::kOutput, way->on_key, kTrue);
-    v.SetChecked(way->menu_cmd, s.*way->on);
+    SetMenuFlag(ctx, way->menu_cmd, ReadFlag(store, sec::kOutput, way->on_key, kTrue));
   }
   s.CoordTabBetween = ReadFlag(store, sec::kOutput, key::kCoordTab, kFalse);
 
   s.WaitTimeText = store.ReadStoreValue(sec::kOutput, key::kWaitTime, "800");
   s.WaitOutputMethod = store.ReadStoreValue(sec::kOutput, key::kWaitOutputMethod, "按键输出");
   v.SetCaption(kCmdWaitOutput, Joined("等待输出 ", s.WaitTimeText));
-  s.WaitOutputOn = ReadFlag(store, sec::kOutput, key::kWaitOutputOn, kFalse);
-  v.SetChecked(kCmdWaitOutput, s.WaitOutputOn);
-  s.CopyToClipboardOn = ReadFlag(store, sec::kOutput, key::kCopyToClipboard, kFalse);
-  v.SetChecked(kCmdCopyToClipboard, s.CopyToClipboardOn);
+  SetMenuFlag(ctx, kCmdWaitOutput, ReadFlag(store, sec::kOutput, key::kWaitOutputOn, kFalse));
+  SetMenuFlag(ctx, kCmdCopyToClipboard,
+              ReadFlag(store, sec::kOutput, key::kCopyToClipboard, kFalse));
   s.ClipboardClearSeconds =
       ParseClipboardClearSeconds(store.ReadStoreValue(sec::kOutput, key::kClipboardClearSeconds, ""))
           .value_or(kDefaultClipboardClearSeconds);
 
-  v.SetChecked(kCmdAllCellsVisible,
-               ReadFlag(store, sec::kConfig, key::kAllCellsVisible, kFalse));
-  v.SetChecked(kCmdSelectedCellVisible,
-               ReadFlag(store, sec::kConfig, key::kSelectedCellVisible, kTrue));
-  v.SetChecked(kCmdHighlight, ReadFlag(store, sec::kConfig, key::kHighlight, kTrue));
+  SetMenuFlag(ctx, kCmdAllCellsVisible,
+              ReadFlag(store, sec::kConfig, key::kAllCellsVisible, kFalse));
+  SetMenuFlag(ctx, kCmdSelectedCellVisible,
+              ReadFlag(store, sec::kConfig, key::kSelectedCellVisible, kTrue));
+  SetMenuFlag(ctx, kCmdHighlight, ReadFlag(store, sec::kConfig, key::kHighlight, kTrue));
   const bool on_top = ReadFlag(store, sec::kConfig, key::kAlwaysOnTop, kTrue);
   v.SetAlwaysOnTop(on_top);
-  v.SetChecked(kCmdAlwaysOnTop, on_top);
-  v.SetChecked(kCmdAutoLogin, s.AutoLoginFlag);
+  SetMenuFlag(ctx, kCmdAlwaysOnTop, on_top);
+  SetMenuFlag(ctx, kCmdAutoLogin, s.AutoLoginFlag);
   v.SetEnabled(kCmdUpgradeStore, !CardVault::IsProtectedStore(store));
   s.IdleLockMinutes =
       ParseIdleLockMinutes(store.ReadStoreValue(sec::kConfig, key::kIdleLockMinutes, "0"));
@@ -159,9 +153,9 @@ void ExitCommand(MainContext& ctx) {
 }
 
 void ToggleAlwaysOnTop(MainContext& ctx) {
-  const bool on = !ctx.view.IsChecked(kCmdAlwaysOnTop);
+  const bool on = !ctx.state.AlwaysOnTop;
   ctx.view.SetAlwaysOnTop(on);
-  ctx.view.SetChecked(kCmdAlwaysOnTop, on);
+  SetMenuFlag(ctx, kCmdAlwaysOnTop, on);
   ctx.store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, BoolText(on));
 }
 

@@ -15,11 +15,8 @@ namespace {
 
 // The card list rebuilt from the store, the same position selected and shown.
 void RefillCardList(MainContext& ctx, int index) {
-  ctx.view.ClearCards();
-  for (const std::string& name : ctx.store.ListCardNames()) ctx.view.AppendCard(name);
-  if (ctx.view.CardCount() == 0) return;
-  ctx.view.SelectCard(std::clamp(index, 0, ctx.view.CardCount() - 1));
-  ShowCard(ctx, ctx.view.CardListText());
+  ShowCardList(ctx, ctx.store.ListCardNames(), index);
+  if (!ctx.state.Cards.names.empty()) ShowCard(ctx, SelectedCardName(ctx));
 }
 
 }  // namespace
@@ -35,7 +32,7 @@ std::string RenameRefusal(MainContext& ctx, std::string_view name) {
 }
 
 void RenameCard(MainContext& ctx) {
-  const std::string old_name = ctx.view.CardListText();
+  const std::string old_name = SelectedCardName(ctx);
   const std::optional<std::string> typed = ctx.platform.InputBox("", "请输入新名称", old_name, false);
   if (!typed) return;
   const std::string name = TrimSpaces(*typed);
@@ -67,11 +64,11 @@ void RenameCard(MainContext& ctx) {
       AskWithTopSuspended(ctx, taken ? std::string("已存在的密保卡名称，请更换其他名称")
                                 : WithFaultReason("无法写入数据文件，名称没有修改！", ctx.store.LastFault()),
                           MsgButtons::kOk, taken ? MsgIcon::kNone : MsgIcon::kWarning);
-      if (taken) RefillCardList(ctx, ctx.view.CardIndex());
+      if (taken) RefillCardList(ctx, ctx.state.Cards.selected);
       return;
     }
   }
-  RefillCardList(ctx, ctx.view.CardIndex());
+  RefillCardList(ctx, ctx.state.Cards.selected);
 }
 
 }  // namespace tessaly

@@ -45,7 +45,7 @@ std::string CoordinateText(const CardGrid& grid, int row, int col) {
 
 void OnCursorMoved(MainContext& ctx) {
   CardGrid& grid = ctx.grid;
-  if (ctx.view.IsChecked(kCmdHighlight) && grid.RowCount() >= kMinHighlightCount &&
+  if (ctx.state.HighlightOn && grid.RowCount() >= kMinHighlightCount &&
       grid.ColCount() >= kMinHighlightCount) {
     ClearHighlight(grid);
     PaintHighlight(grid);
@@ -53,13 +53,13 @@ void OnCursorMoved(MainContext& ctx) {
 
   const int row = grid.CursorRow();
   const int col = grid.CursorColumn();
-  if (ctx.view.CardListText().empty() || row <= 0 || col <= 0) {
+  if (SelectedCardName(ctx).empty() || row <= 0 || col <= 0) {
     ctx.view.GridChanged();
     return;
   }
 
-  if (!grid.InPlaceEditing() && !ctx.view.IsChecked(kCmdAllCellsVisible) &&
-      ctx.view.IsChecked(kCmdSelectedCellVisible))
+  if (!grid.InPlaceEditing() && !ctx.state.AllCellsVisible &&
+      ctx.state.SelectedCellVisible)
     RevealOnlyCurrent(ctx);
   ctx.view.GridChanged();
 
@@ -78,11 +78,11 @@ void EditHeaderCell(MainContext& ctx, int row, int col) {
 }
 
 void OnSerialFocus(MainContext& ctx) {
-  ctx.view.SetSerialMasked(!ctx.view.IsChecked(kCmdSelectedCellVisible));
+  ctx.view.SetSerialMasked(!ctx.state.SelectedCellVisible);
 }
 
 void OnSerialBlur(MainContext& ctx) {
-  ctx.view.SetSerialMasked(!ctx.view.IsChecked(kCmdAllCellsVisible));
+  ctx.view.SetSerialMasked(!ctx.state.AllCellsVisible);
 }
 
 }  // namespace tessaly

@@ -15,14 +15,14 @@ constexpr char kSelectedCellVisibleKey[] = "选中单元格可视";
 constexpr char kHighlightKey[] = "高亮选中单元格";
 
 void StoreOption(MainContext& ctx, int cmd, const char* key, bool on) {
-  ctx.view.SetChecked(cmd, on);
+  SetMenuFlag(ctx, cmd, on);
   ctx.store.WriteStoreValue(sec::kConfig, key, BoolText(on));
 }
 
 }  // namespace
 
 void ToggleAllCellsVisible(MainContext& ctx) {
-  const bool was_visible = ctx.view.IsChecked(kCmdAllCellsVisible);
+  const bool was_visible = ctx.state.AllCellsVisible;
   ctx.grid.SetRangeMasked(DataCells(ctx.grid), was_visible);
   ctx.view.SetSerialMasked(was_visible);
   ctx.view.GridChanged();
@@ -31,8 +31,8 @@ void ToggleAllCellsVisible(MainContext& ctx) {
 
 void ToggleSelectedCellVisible(MainContext& ctx) {
   CardGrid& grid = ctx.grid;
-  grid.SetRangeMasked(DataCells(grid), !ctx.view.IsChecked(kCmdAllCellsVisible));
-  const bool on = !ctx.view.IsChecked(kCmdSelectedCellVisible);
+  grid.SetRangeMasked(DataCells(grid), !ctx.state.AllCellsVisible);
+  const bool on = !ctx.state.SelectedCellVisible;
   if (on) grid.SetRangeMasked({grid.CursorRow(), grid.CursorColumn()}, false);
   ctx.view.GridChanged();
   StoreOption(ctx, kCmdSelectedCellVisible, kSelectedCellVisibleKey, on);
@@ -40,7 +40,7 @@ void ToggleSelectedCellVisible(MainContext& ctx) {
 
 // Switching on paints without the size test of a cursor move and without clearing first.
 void ToggleHighlight(MainContext& ctx) {
-  const bool on = !ctx.view.IsChecked(kCmdHighlight);
+  const bool on = !ctx.state.HighlightOn;
   if (on)
     PaintHighlight(ctx.grid);
   else

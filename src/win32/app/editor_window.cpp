@@ -62,7 +62,6 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
   void SetVisible(int id, bool visible) override {
     ShowWindow(GetDlgItem(hwnd_, id), visible ? SW_SHOWNA : SW_HIDE);
   }
-  std::string Caption() const override;
   void SetCaption(const std::string& caption) override { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
   int WindowHeight() const override;
   void SetWindowHeight(int height) override;
@@ -101,8 +100,6 @@ void EditorWindow::SetText(int id, const std::string& text) {
   SetWindowTextW(GetDlgItem(hwnd_, id), wide.c_str());
   if (changes_seen_ == before && editor_) editor_->OnTextChanged(id);
 }
-
-std::string EditorWindow::Caption() const { return GbkWindowText(hwnd_); }
 
 // The editor's logic sizes the window in 96-DPI pixels, as its form is laid out.
 int EditorWindow::WindowHeight() const {

@@ -362,13 +362,6 @@ void MainWindow::SetEnabled(int cmd, bool enabled) {
   EnableMenuItem(menu_, static_cast<UINT>(cmd), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-std::string MainWindow::Caption(int cmd) const {
-  wchar_t buf[256] = {};
-  const int n = GetMenuStringW(menu_, static_cast<UINT>(cmd), buf, 256, MF_BYCOMMAND);
-  std::wstring text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-  return Gbk(text.substr(0, text.find(L'\t')));
-}
-
 void MainWindow::SetCaption(int cmd, const std::string& caption) {
   const MenuItemForm* item = FindMenuItem(cmd);
   if (!item) return;
@@ -378,14 +371,6 @@ void MainWindow::SetCaption(int cmd, const std::string& caption) {
   info.fMask = MIIM_STRING;
   info.dwTypeData = text.data();
   SetMenuItemInfoW(menu_, static_cast<UINT>(cmd), FALSE, &info);
-}
-
-std::string MainWindow::StatusText() const {
-  const LRESULT len = SendMessageW(status_, SB_GETTEXTLENGTHW, 0, 0);
-  std::wstring text(static_cast<std::size_t>(LOWORD(len)) + 1, L'\0');
-  SendMessageW(status_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(LOWORD(len));
-  return Gbk(text);
 }
 
 void MainWindow::SetStatusText(const std::string& text) {
@@ -412,29 +397,12 @@ void MainWindow::SetSerialText(const std::string& text) {
   SetWindowTextW(serial_, wide.c_str());
 }
 
-bool MainWindow::SerialMasked() const { return SendMessageW(serial_, EM_GETPASSWORDCHAR, 0, 0) != 0; }
-
 void MainWindow::SetSerialMasked(bool masked) {
   SendMessageW(serial_, EM_SETPASSWORDCHAR, masked ? L'*' : 0, 0);
   InvalidateRect(serial_, nullptr, TRUE);
 }
 
 void MainWindow::SelectAllSerial() { SendMessageW(serial_, EM_SETSEL, 0, -1); }
-
-int MainWindow::CardCount() const {
-  const LRESULT n = SendMessageW(card_list_, CB_GETCOUNT, 0, 0);
-  return n == CB_ERR ? 0 : static_cast<int>(n);
-}
-
-std::string MainWindow::CardAt(int index) const {
-  const LRESULT len = SendMessageW(card_list_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (len == CB_ERR) return {};
-  std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
-  SendMessageW(card_list_, CB_GETLBTEXT, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(len));
-  return Gbk(text);
-}
 
 int MainWindow::CardIndex() const {
   const LRESULT i = SendMessageW(card_list_, CB_GETCURSEL, 0, 0);
@@ -452,8 +420,6 @@ void MainWindow::AppendCard(const std::string& name) {
 void MainWindow::ClearCards() { SendMessageW(card_list_, CB_RESETCONTENT, 0, 0); }
 
 void MainWindow::EnableCardList(bool enabled) { EnableWindow(card_list_, enabled ? TRUE : FALSE); }
-
-bool MainWindow::CardListEnabled() const { return IsWindowEnabled(card_list_) != FALSE; }
 
 bool MainWindow::IsAlwaysOnTop() const {
   return (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;

@@ -30,35 +30,26 @@ class MainWindow : public MainView, public WindowBase<MainWindow> {
   // The menu shortcuts, while the focus is in this window; true when the message was handled.
   bool PreTranslate(MSG& msg);
 
-  bool IsChecked(int cmd) const override;
   void SetChecked(int cmd, bool checked) override;
-  bool IsEnabled(int cmd) const override;
   void SetEnabled(int cmd, bool enabled) override;
-  std::string Caption(int cmd) const override;
   void SetCaption(int cmd, const std::string& caption) override;
-  std::string StatusText() const override;
   void SetStatusText(const std::string& text) override;
   std::string SerialText() const override;
   char32_t SerialUnstorableChar() const override;
   void SetSerialText(const std::string& text) override;
-  bool SerialMasked() const override;
   void SetSerialMasked(bool masked) override;
   void SelectAllSerial() override;
-  int CardCount() const override;
-  std::string CardAt(int index) const override;
   int CardIndex() const override;
   void SelectCard(int index) override;
   void AppendCard(const std::string& name) override;
   void ClearCards() override;
   void EnableCardList(bool enabled) override;
-  bool CardListEnabled() const override;
   bool IsAlwaysOnTop() const override;
   void SetAlwaysOnTop(bool on) override;
   Rect WindowRect() const override;
   void MoveWindowTo(int left, int top, int dpi) override;
   void ResizeWindow(int width, int height) override;
   void GridChanged() override;
-  int TimerPeriod() const override { return timer_period_; }
   void SetTimerPeriod(int ms) override;
   std::uintptr_t Handle() const override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
 
@@ -80,6 +71,9 @@ class MainWindow : public MainView, public WindowBase<MainWindow> {
   void OnClose();
   void OnDestroy();
   LRESULT OnQueryMenuState(int cmd) const;
+  // What the menu shows, for the e2e driver's query only: the core keeps these states itself.
+  bool IsChecked(int cmd) const;
+  bool IsEnabled(int cmd) const;
 
   HINSTANCE instance_;
   MainContext ctx_;
