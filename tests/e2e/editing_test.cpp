@@ -239,6 +239,43 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
 // A card the store cannot take is refused before anything changes: the store, the card list and
 // the grid stay as they were, and the editor stays open with what was typed, so the card can be
 // mended and saved from the same window.
+// Another program (a backup or sync tool, an editor) holds KWB.ini open and shares nothing: the
+// save says that the file is in use, not that it was replaced, the editor keeps the card, and once
+// the file is let go the same save goes through.
+TEST_F(Editing, ASaveWhileAnotherProgramHoldsTheStoreSaysItIsInUseAndLosesNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string before = box_->ReadStoreBytes();
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, kEdName), L"占用时");
+  App::SetEditText(App::Child(editor, kEdRows), L"1");
+  App::SetEditText(App::Child(editor, kEdCols), L"2");
+  App::SetEditText(App::Child(editor, kEdColHeaders), L"1,2");
+  App::SetEditText(App::Child(editor, kEdRowHeaders), L"A");
+  App::SetEditText(App::Child(editor, RowBoxId(1)), L"11,12");
+
+  HANDLE held = CreateFileW(box_->StorePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  App::Click(App::Child(editor, kEdSave));
+  std::optional<MsgBox> told = app_->WaitMessageBox(10000);
+  CloseHandle(held);
+  ASSERT_TRUE(told.has_value()) << "the refused save told nothing";
+  EXPECT_EQ(told->text.rfind(L"保存失败，无法写入数据文件！", 0), 0u) << Utf8(told->text);
+  EXPECT_NE(told->text.find(L"占用"), std::wstring::npos) << Utf8(told->text);
+  EXPECT_EQ(told->text.find(L"替换"), std::wstring::npos) << Utf8(told->text);
+  app_->Press(*told, IDOK);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_EQ(box_->ReadStoreBytes(), before);
+  EXPECT_EQ(CardCount(), 2);
+
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：占用时"));
+  EXPECT_EQ(CardCount(), 3);
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 2), L"12");
+}
+
 TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::string before = box_->ReadStoreBytes();

@@ -92,11 +92,8 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (hdr->code == NM_CLICK || hdr->code == NM_RETURN) OnLink(static_cast<int>(hdr->idFrom));
       return 0;
     }
-    case WM_CLOSE:
-      RequestDestroy();
-      return 0;
     default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+      return Unhandled(msg, wp, lp);
   }
 }
 

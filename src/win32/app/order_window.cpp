@@ -82,11 +82,8 @@ LRESULT OrderWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
       return 0;
-    case WM_CLOSE:
-      RequestDestroy();
-      return 0;
     default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+      return Unhandled(msg, wp, lp);
   }
 }
 

@@ -189,11 +189,8 @@ LRESULT OutputSettingsWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
       return OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), true);
-    case WM_CLOSE:
-      RequestDestroy();
-      return 0;
     default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+      return Unhandled(msg, wp, lp);
   }
 }
 

@@ -44,6 +44,14 @@ class OwnedWindow : public WindowBase<W, Lifetime::kWindow> {
   OwnedWindow() = default;
   ~OwnedWindow() = default;
 
+  // What a message W does not handle gets: a close destroys the window once the outermost
+  // message has been handled; anything else DefWindowProc's answer.
+  LRESULT Unhandled(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_CLOSE) return DefWindowProcW(this->hwnd_, msg, wp, lp);
+    this->RequestDestroy();
+    return 0;
+  }
+
   // Hides WindowBase's: the window is no longer the open one of its kind.
   void OnNcDestroy() {
     TrackManagementWindow(this->hwnd_, false);

@@ -64,16 +64,13 @@ LRESULT PasswordWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
       return 0;
-    case WM_CLOSE:
-      RequestDestroy();
-      return 0;
     // However the window goes (cancel, success, the lock), the typed passwords go first.
     case WM_DESTROY:
       for (int id : {forms::kPwdOld, forms::kPwdNew, forms::kPwdRepeat})
         WipeEditText(GetDlgItem(hwnd_, id));
       return 0;
     default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+      return Unhandled(msg, wp, lp);
   }
 }
 
