@@ -241,6 +241,9 @@ TEST_F(CardView, AMaskedCellAnswersItsMaskAndOnlyTheUsersOutputGivesItsCode) {
   EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"****");
   EXPECT_EQ(grid::Ask(grid_, tessaly::gridmsg::kGetCellText, grid::At(3, 2), 0), 4)
       << "the length alone, as drawn";
+  // Another program cannot make a cell current either (a current cell may be shown).
+  EXPECT_EQ(SendMessageW(grid_, tessaly::gridmsg::kSetCursor, 2, 2), 0);
+  EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{3, 2}));
 
   app_->PostCommand(main_, kCmdAllCellsVisible);
   ASSERT_TRUE(WaitConfig("全部单元格可视", "真"));

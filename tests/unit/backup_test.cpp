@@ -110,6 +110,8 @@ struct FailedBackupCase {
   const char* what;
   const char* target;  // within the test folder
   void (*prepare)(const fs::path& store, const fs::path& target);
+  // What the reason told must say; null where the system's words differ by platform.
+  const char* reason_word = nullptr;
 };
 
 class BackupFails : public Backup, public ::testing::WithParamInterface<FailedBackupCase> {};
@@ -124,6 +126,11 @@ TEST_P(BackupFails, IsReportedAsAFailure) {
 
   EXPECT_GBK_EQ(view.StatusText(), " 备份失败！");
   EXPECT_EQ(FileBytes(StorePath()), store_before);
+  ASSERT_EQ(platform.messages.size(), 1u) << "the reason the system gave";
+  if (GetParam().reason_word) {
+    EXPECT_NE(platform.messages[0].text.find(GetParam().reason_word), std::string::npos)
+        << fake::GbkToUtf8(platform.messages[0].text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,9 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                            BlockReplacement(target);
                          }},
         FailedBackupCase{"no store file", "KWB.ini.bak",
-                         [](const fs::path& store_path, const fs::path&) { fs::remove(store_path); }},
+                         [](const fs::path& store_path, const fs::path&) { fs::remove(store_path); },
+                         "找不到"},
         FailedBackupCase{"a folder that does not exist", "missing/KWB.ini.bak",
-                         [](const fs::path&, const fs::path&) {}}));
+                         [](const fs::path&, const fs::path&) {}, "找不到"}));
 
 TEST_F(Backup, OntoTheStoreItselfFails) {
   const std::string before = FileBytes(StorePath());
@@ -248,7 +256,8 @@ TEST_F(Restore, AStoreThatCannotBeReplacedIsReportedAndKept) {
 
   EXPECT_GBK_EQ(view.StatusText(), " 恢复数据失败！");
   EXPECT_EQ(FileBytes(StorePath()), changed);
-  EXPECT_EQ(platform.messages.size(), 1u) << "no restart offered";
+  ASSERT_EQ(platform.messages.size(), 2u) << "the question, the reason, and no restart offered";
+  EXPECT_EQ(platform.messages[1].buttons, MsgButtons::kOk);
   EXPECT_EQ(platform.restarts, 0);
 }
 

@@ -639,9 +639,11 @@ TEST_F(RemindBackupTest, AFailedCopyIsReported) {
   // The store vanished while the program ran: there is nothing to copy.
   platform.answers = {MsgAnswer::kYes};
   RemindBackup(ctx);
-  ASSERT_EQ(platform.messages.size(), 1u);
+  ASSERT_EQ(platform.messages.size(), 2u);
   EXPECT_GBK_EQ(platform.messages[0].text, kNoBackup);
   EXPECT_GBK_EQ(view.StatusText(), " 备份失败！");
+  EXPECT_NE(platform.messages[1].text.find("找不到"), std::string::npos)
+      << fake::GbkToUtf8(platform.messages[1].text);
 }
 
 TEST_F(RemindBackupTest, FirstActivationRunsTheReminderWithoutAHotkeyService) {

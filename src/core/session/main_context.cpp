@@ -24,6 +24,12 @@ bool AppState::*MenuFlagOf(int cmd) {
   }
 }
 
+void TellFileFailure(MainContext& ctx, const std::string& status, const fileio::Fault& fault) {
+  SetStatus(ctx, status);
+  const std::string reason = fileio::FaultReason(fault);
+  if (!reason.empty()) AskWithTopSuspended(ctx, reason, MsgButtons::kOk, MsgIcon::kWarning);
+}
+
 void SetMenuFlag(MainContext& ctx, int cmd, bool on) {
   if (bool AppState::*flag = MenuFlagOf(cmd)) ctx.state.*flag = on;
   ctx.view.SetChecked(cmd, on);

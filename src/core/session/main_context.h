@@ -86,5 +86,8 @@ class TopSuspender {
 
 // Status texts begin with one space by convention; callers pass them whole.
 inline void SetStatus(MainContext& ctx, const std::string& text) { ctx.view.SetStatusText(text); }
+// A copy or export that failed: status on the status bar as before, and, when the system said
+// why (a full disk, a read-only folder, a file in use), that in a message.
+void TellFileFailure(MainContext& ctx, const std::string& status, const fileio::Fault& fault);
 
 }  // namespace tessaly

@@ -35,9 +35,14 @@ bool CardVault::HeaderUsable(const CardStore& store, std::string* why) {
 
 std::uint32_t CardVault::MachineIterations() { return sealed::CalibrateIterations(); }
 
-bool CardVault::Restore(CardStore& store, const std::filesystem::path& file) {
+bool CardVault::Restore(CardStore& store, const std::filesystem::path& file,
+                        fileio::Fault* fault) {
   const fileio::WriteLock lock = store.LockForWriting();
-  return lock.held() && fileio::CopyVerified(file, store.StoreFilePath());
+  if (!lock.held()) {
+    if (fault) *fault = store.LastFault();
+    return false;
+  }
+  return fileio::CopyVerified(file, store.StoreFilePath(), fault);
 }
 
 // ---- The session.

@@ -242,7 +242,8 @@ class CardVault {
   LeftCopy FinishInterruptedUpgrade(const CardStore& store) const;
   // A restore: file copied over the store under its write lock, so a change another program
   // builds meanwhile is not written over it. False when the copy failed (the store is as it was).
-  static bool Restore(CardStore& store, const std::filesystem::path& file);
+  static bool Restore(CardStore& store, const std::filesystem::path& file,
+                      fileio::Fault* fault = nullptr);
 
   // For the store's own tools and tests: what the session holds.
   const std::string& password() const { return password_; }

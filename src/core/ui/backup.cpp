@@ -53,9 +53,14 @@ void BackupData(MainContext& ctx, BackupDialogNames& names) {
       ctx.platform.ChooseFile(BackupRequest(ctx, names.backup, true));
   if (!chosen) return;
   names.backup = *chosen;
-  const bool copied =
-      !IsStoreFile(ctx, *chosen) && fileio::CopyVerified(ctx.store.StoreFilePath(), *chosen);
-  SetStatus(ctx, copied ? " 备份成功！" : " 备份失败！");
+  fileio::Fault fault;
+  const bool copied = !IsStoreFile(ctx, *chosen) &&
+                      fileio::CopyVerified(ctx.store.StoreFilePath(), *chosen, &fault);
+  if (copied) {
+    SetStatus(ctx, " 备份成功！");
+  } else {
+    TellFileFailure(ctx, " 备份失败！", fault);
+  }
 }
 
 void RestoreData(MainContext& ctx, BackupDialogNames& names) {
@@ -74,13 +79,14 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
     return;
   }
   bool restored = false;
+  fileio::Fault fault;
   if (!IsStoreFile(ctx, *chosen)) {
     // Under the store's write lock: a change another program builds from the file meanwhile
     // would otherwise be written over the restored store, and the restore lost unseen.
-    restored = CardVault::Restore(ctx.store, *chosen);
+    restored = CardVault::Restore(ctx.store, *chosen, &fault);
   }
   if (!restored) {
-    SetStatus(ctx, " 恢复数据失败！");
+    TellFileFailure(ctx, " 恢复数据失败！", fault);
     return;
   }
   if (AskWithTopSuspended(ctx, "成功恢复数据，是否重新启动？", MsgButtons::kYesNo,

@@ -42,8 +42,12 @@ void RemindBackup(MainContext& ctx) {
   TopSuspender top(ctx.view);
   if (ctx.platform.ShowMessage(question, MsgButtons::kYesNo, MsgIcon::kQuestion) ==
       MsgAnswer::kYes) {
-    const bool copied = fileio::CopyVerified(store_path, backup_path);
-    SetStatus(ctx, copied ? " 备份成功！" : " 备份失败！");
+    fileio::Fault fault;
+    if (fileio::CopyVerified(store_path, backup_path, &fault)) {
+      SetStatus(ctx, " 备份成功！");
+    } else {
+      TellFileFailure(ctx, " 备份失败！", fault);
+    }
   } else {
     SetStatus(ctx, " 您选择了不备份！");
   }

@@ -62,7 +62,12 @@ void ExportCurrentCard(MainContext& ctx) {
   WipeOnExit<std::string> wipe_serial(serial);
   std::string text = ComposeExportText(serial, name, ctx.grid);
   WipeOnExit<std::string> wipe_text(text);
-  SetStatus(ctx, fileio::ReplaceAtomically(*chosen, text) ? " 导出成功！" : " 导出失败！");
+  fileio::Fault fault;
+  if (fileio::ReplaceAtomically(*chosen, text, &fault)) {
+    SetStatus(ctx, " 导出成功！");
+  } else {
+    TellFileFailure(ctx, " 导出失败！", fault);
+  }
 }
 
 }  // namespace tessaly

@@ -17,7 +17,8 @@ inline constexpr unsigned kBase = 0x0400 + 0x300;  // WM_USER + 0x300
 // cell is current).
 inline constexpr unsigned kGetCursor = kBase + 0;
 // wParam row, lParam column. Does what a click on that cell does: a data cell becomes current
-// and the parent hears kCursorMoved; a header cell or a cell outside the grid is refused.
+// and the parent hears kCursorMoved; a header cell or a cell outside the grid is refused. Only
+// the program's own thread may send it: a cell that becomes current may show its code.
 // Returns 1 when the cell is current afterwards, else 0.
 inline constexpr unsigned kSetCursor = kBase + 1;
 // wParam MAKEWPARAM(row, column), lParam the handle of the window that takes the answer, or 0 to

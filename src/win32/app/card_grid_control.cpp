@@ -66,6 +66,10 @@ struct GridControl : WindowBase<GridControl, Lifetime::kWindow> {
   void Notify(UINT code, int row, int col);
 
   bool CanEdit() const;
+  bool EditingHiddenCell() const {
+    const Cell* cell = model->CellAt(edit_row, edit_col);
+    return edit && cell && cell->masked;
+  }
   void BeginEdit(const std::wstring* initial);
   void EditChanged();
   // kKeep leaves the typed text in the cell, kRestore puts the old text back, kDrop touches no
@@ -346,6 +350,17 @@ LRESULT CALLBACK GridControl::EditProc(HWND box, UINT msg, WPARAM wp, LPARAM lp,
   auto* self = reinterpret_cast<GridControl*>(ref);
   return GuardedSubclass(box, msg, wp, lp, [&]() -> LRESULT {
     switch (msg) {
+      case WM_GETTEXT:
+      case WM_GETTEXTLENGTH:
+      case EM_GETLINE:
+      case EM_SETPASSWORDCHAR:
+        // A hidden cell's code, typed or loaded, is the program's alone: asked by another thread
+        // (another program), the box is empty and keeps its mask. The grid reads it on its own.
+        if ((InSendMessageEx(nullptr) & ISMEX_SEND) != 0 && self->EditingHiddenCell()) {
+          if (msg == WM_GETTEXT && wp > 0 && lp != 0) *reinterpret_cast<wchar_t*>(lp) = L'\0';
+          return 0;
+        }
+        break;
       case WM_GETDLGCODE:
         return DefSubclassProc(box, msg, wp, lp) | DLGC_WANTALLKEYS;
       case WM_KEYDOWN:
@@ -405,6 +420,8 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
 
     case gridmsg::kSetCursor:
+      // Moving the cursor shows the cell it lands on: only the program itself may ask.
+      if ((InSendMessageEx(nullptr) & ISMEX_SEND) != 0) return 0;
       if (edit) EndEdit(EditEnd::kKeep);
       return MoveCursorTo(static_cast<int>(wp), static_cast<int>(lp)) ? 1 : 0;
     case gridmsg::kGetCursor:

@@ -71,9 +71,6 @@ class OutputSettingsWindow final : public OutputSettingsView,
 
   friend Base;
   static constexpr WindowClass kClass{kOutputSettingsClassName, /*program_icon=*/true};
-  void ReportFailure() {
-    ctx_.platform.ShowMessage("程序内部错误，操作未完成。", MsgButtons::kOk, MsgIcon::kError);
-  }
 
   MainContext& ctx_;
 };

@@ -8,7 +8,8 @@
 //   reason the system gave (FailureMessage), owned by the window's top-level window; a failure
 //   while another is being told is not told again (a paint under the box);
 // - the window gets DefWindowProc's answer for the message (-1 for WM_CREATE: no half-made
-//   window), and T's OnFailure() undoes what the handler may have left half done.
+//   window; a close the handler did not finish leaves the window open), and T's OnFailure() undoes
+//   what the handler may have left half done.
 //
 // T derives from WindowBase<T, lifetime> and provides `static constexpr WindowClass kClass` and
 // `LRESULT Handle(UINT, WPARAM, LPARAM)` (private, with `friend Base;`); it may hide
@@ -125,7 +126,14 @@ class WindowBase {
       } catch (...) {
       }
       TellFailure(hwnd, std::current_exception());
-      result = msg == WM_CREATE ? -1 : DefWindowProcW(hwnd, msg, wp, lp);
+      // No half-made window, and no close that the handler did not agree to (unsaved work).
+      if (msg == WM_CREATE) {
+        result = -1;
+      } else if (msg == WM_CLOSE) {
+        result = 0;
+      } else {
+        result = DefWindowProcW(hwnd, msg, wp, lp);
+      }
     }
     --base.depth_;
     if constexpr (kLifetime == Lifetime::kWindow) {

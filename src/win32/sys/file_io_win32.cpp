@@ -224,6 +224,14 @@ bool ReplaceAtomically(const fs::path& path, const std::string& bytes, Fault* fa
     if (ok) ::Sleep(DWORD{20} * static_cast<DWORD>(attempt));
   }
   if (!ok) {
+    // The new file was written in the store's folder, so a refused rename over a store that is
+    // not read-only means another program holds it (open with delete sharing, as a scanner
+    // does): in use, not denied.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+      error = ERROR_SHARING_VIOLATION;
+    }
     ::DeleteFileW(temp.c_str());
     return Failed(fault, error);
   }
