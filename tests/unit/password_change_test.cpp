@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/store/file_io.h"
+#include "core/session/main_form.h"
+#include "fake/failing_files.h"
 #include "core/store/key_names.h"
 #include "core/store/sealed.h"
 
@@ -397,6 +399,252 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpellingCase{"SealedUnderTheListsSpelling", "bank"},
                       SpellingCase{"SealedUnderItsOwnSectionsSpelling", "BANK"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// A classic store of the empty password (every new store) holds its cards under a cipher anyone
+// can undo; its first password makes it protected in the change's one replacement.
+class FirstPassword : public PasswordChange {
+ protected:
+  FirstPassword() { state.Vault.BeginClassic(""); }
+
+  // Two cards stored under the empty password, as the program saves them.
+  std::vector<StoredCard> StoreCards() {
+    std::vector<StoredCard> cards{
+        {"工行", 1, 2, {"", "甲", "乙", "1", "Kq7#x2", "梅花39"}, "6222 0200 1234"},
+        {"mail", 1, 1, {"", "帐号", "1", "Vw8%ab"}, "SN-5501", ";"},
+    };
+    for (const StoredCard& card : cards) Store(card);
+    return cards;
+  }
+
+  PasswordChangeOutcome Set(const std::string& password, CardStore& on, bool* closed = nullptr) {
+    pv.old_text = "";
+    pv.new_text = password;
+    pv.repeat_text = password;
+    MainContext on_ctx{state, on, view, platform, auto_login, grid};
+    const PasswordChangeOutcome outcome =
+        ConfirmPasswordChange(on_ctx, pv, [] { return sealed::kMinIterations; });
+    if (closed) *closed = pv.closed;
+    return outcome;
+  }
+
+  // The files of the store's folder other than the store and its lock file.
+  std::vector<std::string> FilesBesideTheStore() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "KWB.ini" && name != "KWB.ini.lock") names.push_back(name);
+    }
+    return names;
+  }
+};
+
+struct FirstPasswordCase {
+  const char* label;
+  bool with_cards;  // else the first start: no store file at all
+};
+
+class FirstPasswordProtects : public FirstPassword,
+                              public ::testing::WithParamInterface<FirstPasswordCase> {};
+
+TEST_P(FirstPasswordProtects, InOneReplacementReadBackWithNoClassicCopyAndNoPasswordUnderTheFixedKey) {
+  const std::string password = "新口令Tz9";
+  std::vector<StoredCard> cards;
+  std::vector<std::string> secrets{password, EncipherText(password, config::kFixedKey), "Kq7#x2",
+                                   "梅花39", "Vw8%ab", "6222 0200 1234", "SN-5501"};
+  if (GetParam().with_cards) {
+    cards = StoreCards();
+    for (const StoredCard& card : cards) secrets.push_back(store.ReadStoreValue(sec::kData, card.name));
+  } else {
+    state.FirstStartFlag = true;
+  }
+  int replacements = 0;
+  StoreFiles counted;
+  counted.replace = [&](const std::filesystem::path& path, const std::string& bytes,
+                        fileio::Fault* fault) {
+    ++replacements;
+    return fileio::ReplaceAtomically(path, bytes, fault);
+  };
+  CardStore counting(store.StoreFilePath(), counted);
+  view.SetEnabled(kCmdUpgradeStore, true);
+
+  EXPECT_EQ(Set(password, counting), PasswordChangeOutcome::kChanged);
+
+  EXPECT_EQ(replacements, 1);
+  ASSERT_TRUE(sealed::IsProtected(store));
+  EXPECT_EQ(ConfigValue(key::kPassword), sealed::ClassicDecoy());
+  EXPECT_NE(DecipherText(ConfigValue(key::kPassword), config::kFixedKey), password);
+  const std::string bytes = FileBytes(store.StoreFilePath());
+  for (const std::string& secret : secrets)
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << fake::GbkToUtf8(secret);
+  for (const char* section : {sec::kData, sec::kSerial}) {
+    for (const auto& [name, value] : store.SectionEntries(section))
+      EXPECT_EQ(value.rfind(sealed::kSealedPrefix, 0), 0u) << fake::GbkToUtf8(name) << "=" << value;
+  }
+  EXPECT_GBK_LIST_EQ(FilesBesideTheStore(), std::vector<std::string>{});
+
+  EXPECT_TRUE(state.Vault.IsProtectedSession());
+  EXPECT_TRUE(state.Vault.PasswordIs(password));
+  EXPECT_TRUE(pv.closed);
+  EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore)) << "nothing is left to upgrade";
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_GBK_EQ(platform.messages[0].text,
+                "修改密码成功！\r\n数据文件现在是强加密格式（PBKDF2 + AES-256-GCM）：每张密保卡都用"
+                "由新密码算出的密钥加密，已重新读出核对无误。\r\n旧版本的 Tessaly 将无法再打开这个"
+                "数据文件；忘记密码后，无法再从数据文件中找回任何内容。");
+  EXPECT_EQ(platform.messages[0].icon, MsgIcon::kInformation);
+  for (const StoredCard& card : cards) {
+    EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
+    EXPECT_GBK_EQ(view.SerialText(), card.serial) << card.name;
+  }
+
+  // The next start: only the new password opens the store, the empty one no longer.
+  CardVault next;
+  EXPECT_EQ(next.BeginProtected(store, ""), OpenResult::kWrongPassword);
+  ASSERT_EQ(next.BeginProtected(store, password), OpenResult::kOk);
+  for (const StoredCard& card : cards) {
+    EXPECT_GBK_EQ(next.OpenCells(store, card.name).value_or("?"), JoinCells(card.cells, card.separator));
+    EXPECT_GBK_EQ(next.OpenSerial(store, card.name).value_or("?"), card.serial);
+  }
+  // A card saved now is sealed too.
+  Store({"新卡", 1, 1, {"", "A", "1", "Zx5"}, "SN-9"});
+  EXPECT_EQ(FileBytes(store.StoreFilePath()).find("Zx5"), std::string::npos);
+  EXPECT_GBK_EQ(next.OpenCells(store, "新卡").value_or("?"), JoinCells({"", "A", "1", "Zx5"}, ","));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstPasswordProtects,
+                         ::testing::Values(FirstPasswordCase{"WithCards", true},
+                                           FirstPasswordCase{"AtTheFirstStart", false}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The classic store under the empty password is the only record of the cards: a replacement that
+// fails leaves it exactly as it was, and the session keeps working on it.
+TEST_F(FirstPassword, AStoreThatCannotBeReplacedStaysAsItWas) {
+  const std::vector<StoredCard> cards = StoreCards();
+  const std::string before = FileBytes(store.StoreFilePath());
+  fake::FailingFiles failing;
+  failing.replace_fault = fileio::Fault{fileio::FaultKind::kDenied};
+  CardStore read_only(store.StoreFilePath(), failing.Layer());
+  bool closed = true;
+
+  EXPECT_EQ(Set("新口令", read_only, &closed), PasswordChangeOutcome::kNotWritten);
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+  EXPECT_GBK_LIST_EQ(FilesBesideTheStore(), std::vector<std::string>{});
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(state.Vault.IsProtectedSession());
+  EXPECT_TRUE(state.Vault.PasswordIs(""));
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].text.rfind("无法写入数据文件，密码没有修改！", 0), 0u)
+      << fake::GbkToUtf8(platform.messages[0].text);
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+}
+
+// A card whose cells do not decipher under the empty password (a backup of another password
+// restored): sealed as it comes out it would be lost, left in the classic cipher it would test
+// guesses at that password with no derivation. The change refuses and names it.
+TEST_F(FirstPassword, ACardThatDoesNotDecipherIsNamedAndNothingChanges) {
+  StoreCards();
+  state.Vault.BeginClassic("其他");
+  Store({"备份卡", 1, 1, {"", "A", "1", "Qw3"}, ""});
+  state.Vault.BeginClassic("");
+  const std::string before = FileBytes(store.StoreFilePath());
+
+  EXPECT_EQ(Set("新口令", store), PasswordChangeOutcome::kNotWritten);
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before);
+  EXPECT_FALSE(pv.closed);
+  EXPECT_TRUE(state.Vault.PasswordIs(""));
+  EXPECT_GBK_EQ(platform.LastMessage(),
+                "密码没有修改：以下密保卡用原密码无法正确解密（可能是从用其他密码做的备份中恢复的，"
+                "或已损坏），设置密码后无法把它们保存在强加密的数据文件中，请先删除或修正它们："
+                "\r\n备份卡");
+}
+
+// The new file is read back under the new key before success is told. One that does not read
+// back as written (changed right after the replacement, as a failing disk would) is told, card
+// by card; nothing is put back: the classic file of the empty password would give every card
+// away, and no copy of it is made.
+struct FirstReadBackCase {
+  const char* label;
+  const char* entry;  // "name=" of the line whose sealed value gets one character flipped
+  const char* told;
+};
+
+class FirstPasswordReadBack : public FirstPassword,
+                              public ::testing::WithParamInterface<FirstReadBackCase> {};
+
+TEST_P(FirstPasswordReadBack, SaysWhatDidNotReadBackAndKeepsNoClassicFile) {
+  const FirstReadBackCase& tc = GetParam();
+  StoreCards();
+  bool changed = false;
+  StoreFiles meddling;
+  meddling.stamp = [&](const std::filesystem::path& path) {
+    std::string bytes = FileBytes(path);
+    const std::size_t at = bytes.find(tc.entry);
+    if (!changed && sealed::IsProtected(CardStore(path)) && at != std::string::npos) {
+      char& c = bytes[at + std::string(tc.entry).size() + std::string(sealed::kSealedPrefix).size() + 20];
+      c = c == 'A' ? 'B' : 'A';
+      changed = fileio::ReplaceAtomically(path, bytes);
+    }
+    return fileio::GetStamp(path);
+  };
+  CardStore watched(store.StoreFilePath(), meddling);
+
+  EXPECT_EQ(Set("新口令", watched), PasswordChangeOutcome::kChanged);
+
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(sealed::IsProtected(store));
+  EXPECT_EQ(ConfigValue(key::kPassword), sealed::ClassicDecoy());
+  EXPECT_GBK_LIST_EQ(FilesBesideTheStore(), std::vector<std::string>{});
+  EXPECT_TRUE(state.Vault.IsProtectedSession()) << "only the new key opens the file now";
+  EXPECT_TRUE(pv.closed);
+  EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
+  EXPECT_GBK_EQ(platform.LastMessage(),
+                std::string("密码已修改，数据文件已改为强加密格式，但重新读出核对时，") + tc.told +
+                    "\r\n没有保留旧格式的副本：密码为空的旧格式文件，谁拿到都能读出所有密保卡。");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstPasswordReadBack,
+    ::testing::Values(
+        FirstReadBackCase{"CardValue", "mail=",
+                          "以下密保卡与修改前不一致：\r\nmail\r\n请对照原卡核对这些密保卡，有误的请重新"
+                          "录入并保存。"},
+        FirstReadBackCase{"CheckValue", "密码校验=",
+                          "无法用新密码打开写入的数据文件，下次启动可能无法登录。\r\n请不要退出软件，"
+                          "先从备份恢复数据文件，或对照原卡重新录入密保卡。"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// An empty password protects nothing, whatever the store's format: the change says so, and a
+// classic store stays classic (no key derived from the empty password would keep anyone out).
+struct EmptyPasswordCase {
+  const char* label;
+  const char* old_password;
+};
+
+class ToTheEmptyPassword : public FirstPassword,
+                           public ::testing::WithParamInterface<EmptyPasswordCase> {};
+
+TEST_P(ToTheEmptyPassword, SaysItProtectsNothing) {
+  state.Vault.BeginClassic(GetParam().old_password);
+  StoreCards();
+
+  pv.old_text = GetParam().old_password;
+  pv.new_text = pv.repeat_text = "";
+  EXPECT_EQ(ConfirmPasswordChange(ctx, pv, [] { return sealed::kMinIterations; }),
+            PasswordChangeOutcome::kChanged);
+
+  EXPECT_FALSE(sealed::IsProtected(store));
+  EXPECT_TRUE(state.Vault.PasswordIs(""));
+  EXPECT_GBK_EQ(platform.LastMessage(),
+                "修改密码成功！\r\n注意：密码为空时，数据文件不受任何保护，谁拿到它都能读出所有密保卡。");
+  EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToTheEmptyPassword,
+                         ::testing::Values(EmptyPasswordCase{"FromAPassword", "pw"},
+                                           EmptyPasswordCase{"FromTheEmptyOne", ""}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace tessaly

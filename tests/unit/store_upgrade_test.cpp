@@ -609,5 +609,113 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftCopyCase{"KilledBeforeTheReplacementAndACardSavedSince", false, true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
+// A classic store that holds cards under a password is offered the upgrade once, after login (at
+// the main window's first activation): "否" is "以后再说", remembered in [配置], and the menu
+// item stays for later.
+TEST_F(StoreUpgrade, TheOfferAfterLoginIsAskedOnceAndLaterIsRemembered) {
+  const std::vector<StoredCard> cards = StoreTwoCards();
+  ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kBackupReminder, kFalse));
+  platform.answers = {MsgAnswer::kNo};
+  view.SetAlwaysOnTop(true);
+
+  OnFirstActivation(ctx);
+
+  ASSERT_EQ(platform.messages.size(), 1u);
+  const fake::ShownMessage& offer = platform.messages[0];
+  EXPECT_EQ(offer.buttons, MsgButtons::kYesNo);
+  EXPECT_EQ(offer.icon, MsgIcon::kQuestion);
+  EXPECT_FALSE(offer.main_on_top_while_shown);
+  // What it gives, what it costs, and which answer is the one for later.
+  for (const char* said : {"不需要密码就能读出", "PBKDF2 + AES-256-GCM", "旧版本", "忘记密码",
+                           "以后再说", "升级为强加密…"})
+    EXPECT_NE(offer.text.find(said), std::string::npos) << fake::GbkToUtf8(said);
+  EXPECT_EQ(ConfigValue(key::kUpgradeOffer), "假");
+  EXPECT_GBK_EQ(view.StatusText(), " 您选择了不升级！");
+  EXPECT_FALSE(sealed::IsProtected(store));
+  EXPECT_TRUE(view.IsEnabled(kCmdUpgradeStore)) << "the menu item stays";
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+
+  // The next login does not ask again.
+  const std::string declined = FileBytes(store.StoreFilePath());
+  AppState next;
+  next.Vault.BeginClassic("pw");
+  fake::FakeMainView next_view;
+  MainContext next_ctx{next, store, next_view, platform, auto_login, grid};
+  OnFirstActivation(next_ctx);
+  EXPECT_EQ(platform.messages.size(), 1u) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), declined);
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+}
+
+TEST_F(StoreUpgrade, TheOfferTakenAsksThePasswordAgainAndUpgrades) {
+  const std::vector<StoredCard> cards = StoreTwoCards();
+  platform.answers = {MsgAnswer::kYes};
+  platform.inputs = {"pw"};
+
+  OfferUpgrade(ctx, [] { return sealed::kMinIterations; });
+
+  ASSERT_EQ(platform.input_requests.size(), 1u);
+  EXPECT_TRUE(platform.input_requests[0].password);
+  ASSERT_TRUE(sealed::IsProtected(store)) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_FALSE(std::filesystem::exists(CopyPath()));
+  EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
+  EXPECT_EQ(store.FindStoreValue(sec::kConfig, key::kUpgradeOffer), std::nullopt);
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+  EXPECT_FALSE(UpgradeOfferDue(ctx)) << "a protected store is not offered it again";
+}
+
+// Where the upgrade would give nothing, or was put off, nothing is asked and nothing written.
+class NoUpgradeOffer;
+struct NoOfferCase {
+  const char* label;
+  void (*prepare)(NoUpgradeOffer& test);
+};
+
+class NoUpgradeOffer : public StoreUpgrade, public ::testing::WithParamInterface<NoOfferCase> {
+ public:
+  using StoreUpgrade::ProtectStore;
+  using StoreUpgrade::Store;
+  using StoreUpgrade::StoreTwoCards;
+  using StoreUpgrade::state;
+  using StoreUpgrade::store;
+};
+
+TEST_P(NoUpgradeOffer, IsAskedAndNothingIsWritten) {
+  GetParam().prepare(*this);
+  const std::optional<std::string> before = fileio::ReadAll(store.StoreFilePath());
+
+  OfferUpgrade(ctx, [] { return sealed::kMinIterations; });
+
+  EXPECT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_EQ(fileio::ReadAll(store.StoreFilePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoUpgradeOffer,
+    ::testing::Values(
+        NoOfferCase{"AProtectedStore",
+                    [](NoUpgradeOffer& u) {
+                      u.ProtectStore("pw");
+                      u.StoreTwoCards();
+                    }},
+        NoOfferCase{"AStoreWithoutCards",
+                    [](NoUpgradeOffer& u) {
+                      ASSERT_TRUE(u.store.WriteStoreValue(
+                          sec::kConfig, key::kPassword, EncipherText("pw", config::kFixedKey)));
+                    }},
+        NoOfferCase{"TheFirstStart",
+                    [](NoUpgradeOffer& u) { u.state.FirstStartFlag = true; }},
+        NoOfferCase{"CardsUnderTheEmptyPassword",
+                    [](NoUpgradeOffer& u) {
+                      u.state.Vault.BeginClassic("");
+                      u.StoreTwoCards();
+                    }},
+        NoOfferCase{"PutOffBefore",
+                    [](NoUpgradeOffer& u) {
+                      u.StoreTwoCards();
+                      ASSERT_TRUE(u.store.WriteStoreValue(sec::kConfig, key::kUpgradeOffer, "假"));
+                    }}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
 }  // namespace
 }  // namespace tessaly::testing

@@ -30,10 +30,16 @@ class PasswordView {
 // long list is cut after ten names.
 std::string KeptCardsText(const std::vector<std::string>& kept);
 
+// Where a password is set to the empty one: it keeps nobody out.
+inline constexpr const char kEmptyPasswordNote[] =
+    "注意：密码为空时，数据文件不受任何保护，谁拿到它都能读出所有密保卡。";
+
 enum class PasswordChangeOutcome { kMismatch, kWrongOld, kNotWritten, kChanged };
 
 // The "确定" button. A protected store's new key is derived with the count iterations() gives,
-// as the upgrade's is.
+// as the upgrade's is; so is the key of a classic store of the empty password (every new store),
+// which its first password makes protected (CardVault::ChangePassword). A change to the empty
+// password says that it protects nothing.
 PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view,
                                             std::uint32_t (*iterations)() = MachineIterations);
 

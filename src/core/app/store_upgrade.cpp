@@ -4,6 +4,7 @@
 
 #include "core/app/password_change.h"
 #include "core/session/main_form.h"
+#include "core/store/key_names.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {
@@ -104,6 +105,11 @@ void UpgradeStoreCommand(MainContext& ctx, std::uint32_t (*iterations)()) {
     SetStatus(ctx, " 您选择了不升级！");
     return;
   }
+  UpgradeWithPasswordAgain(ctx, iterations);
+}
+
+void UpgradeWithPasswordAgain(MainContext& ctx, std::uint32_t (*iterations)()) {
+  const std::string copy_name = ClassicCopyPath(ctx.store.StoreFilePath()).filename().string();
   std::optional<std::string> typed;
   {
     TopSuspender top(ctx.view);
@@ -131,6 +137,41 @@ void UpgradeStoreCommand(MainContext& ctx, std::uint32_t (*iterations)()) {
   AskWithTopSuspended(ctx, SuccessText(result, copy_name), MsgButtons::kOk,
                       result.copy == ClassicCopyFate::kRemoved ? MsgIcon::kInformation
                                                                : MsgIcon::kWarning);
+}
+
+namespace {
+
+// What the offer after login says: what the upgrade gives, what it costs, and that the answer
+// "否" is the one for later.
+constexpr const char kUpgradeOfferText[] =
+    "您的数据文件还是经典格式：密码只用固定的密钥加密保存，拿到数据文件的人不需要密码就能读出"
+    "所有密保卡。\r\n\r\n"
+    "升级为强加密格式后，每张密保卡的内容和序列号都用由密码算出的密钥加密"
+    "（PBKDF2 + AES-256-GCM），没有密码就读不出来。\r\n"
+    "代价：旧版本的 Tessaly 将无法再打开这个数据文件；忘记密码后，无法再从数据文件中找回任何"
+    "内容。\r\n\r\n"
+    "现在升级吗？升级需要再次输入密码。（选“否”：以后再说，不再询问；随时可以用“设置 → 升级为强加密…”升级。）";
+
+}  // namespace
+
+bool UpgradeOfferDue(const MainContext& ctx) {
+  if (ctx.state.FirstStartFlag || CardVault::IsProtectedStore(ctx.store)) return false;
+  // Under the empty password the upgrade would protect nothing; setting a password does it.
+  if (!ctx.state.Vault.IsOpen() || ctx.state.Vault.PasswordIs("")) return false;
+  if (ctx.store.ListCardNames().empty()) return false;
+  return IsTrueText(ctx.store.ReadStoreValue(sec::kConfig, key::kUpgradeOffer, kTrue));
+}
+
+void OfferUpgrade(MainContext& ctx, std::uint32_t (*iterations)()) {
+  if (!UpgradeOfferDue(ctx)) return;
+  if (AskWithTopSuspended(ctx, kUpgradeOfferText, MsgButtons::kYesNo, MsgIcon::kQuestion) ==
+      MsgAnswer::kYes) {
+    UpgradeWithPasswordAgain(ctx, iterations);
+    return;
+  }
+  // A store that cannot be written now asks again at the next login.
+  ctx.store.WriteStoreValue(sec::kConfig, key::kUpgradeOffer, kFalse);
+  SetStatus(ctx, " 您选择了不升级！");
 }
 
 }  // namespace tessaly

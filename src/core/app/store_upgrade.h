@@ -43,4 +43,18 @@ std::uint32_t MachineIterations();
 void UpgradeStoreCommand(MainContext& ctx,
                          std::uint32_t (*iterations)() = MachineIterations);
 
+// The upgrade from the password asked again on: UpgradeStoreCommand after its explanation, and
+// the offer after login.
+void UpgradeWithPasswordAgain(MainContext& ctx,
+                              std::uint32_t (*iterations)() = MachineIterations);
+
+// Whether the upgrade is offered after this login: a classic store that holds cards under a
+// password that is not empty (under the empty one the upgrade would protect nothing; setting a
+// password protects the store), and the offer not put off ([配置] 升级提示 is not "假").
+bool UpgradeOfferDue(const MainContext& ctx);
+// The offer at the main window's first activation, when due: one Yes/No message of what the
+// upgrade gives and what it costs; "是" goes on as the menu item does after its explanation,
+// "否" (later) writes [配置] 升级提示 = "假", so it is not asked again. The menu item stays.
+void OfferUpgrade(MainContext& ctx, std::uint32_t (*iterations)() = MachineIterations);
+
 }  // namespace tessaly

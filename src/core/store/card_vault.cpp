@@ -389,6 +389,10 @@ PasswordChangeResult CardVault::ChangePassword(CardStore& store, std::string_vie
   PasswordChangeResult result;
   if (!open_) return result;
   const bool is_protected = !key_.empty();
+  // An empty password protects nothing; the first one that is not empty protects the store.
+  if (!is_protected && password_.empty() && !new_password.empty()) {
+    return ProtectUnderNewPassword(store, new_password, iterations());
+  }
   sealed::Header header;
   sealed::StoreKey new_key;
   // The derivation depends on nothing in the file, so it comes before the write lock; the cards

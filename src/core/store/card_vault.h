@@ -100,6 +100,14 @@ struct PasswordChangeResult {
   ChangeResult outcome = ChangeResult::kNotWritten;
   // The cards left as they were (their value does not open under the old password or key).
   std::vector<std::string> kept;
+  // A classic store of the empty password that the change made protected (kWritten).
+  bool protected_now = false;
+  // That change refused (kDeclined): the cards whose cells do not decipher whole under the empty
+  // password, which the protected file cannot hold in the classic cipher.
+  std::vector<std::string> foreign;
+  // That change written, but these cards did not read back from the new file as they were
+  // sealed (one name, "", when its settings did not open under the new key).
+  std::vector<std::string> unverified;
 };
 
 enum class UpgradeOutcome {
@@ -210,7 +218,11 @@ class CardVault {
   bool AcceptOutsideChanges(CardStore& store) const;
   // A new password in force, every card sealed (or enciphered) again under it in one
   // replacement. A protected store's new key is derived with the count iterations() gives, before
-  // the lock is taken.
+  // the lock is taken. A classic store of the empty password (every new store) given a password
+  // becomes protected in that one replacement: the header written, the 密码 entry replaced by the
+  // decoy and every card sealed, no classic copy made (under the empty password it would give
+  // every card away); the new file is read back under the new key before kWritten is told, and
+  // what did not read back is named in unverified.
   PasswordChangeResult ChangePassword(CardStore& store, std::string_view new_password,
                                       std::uint32_t (*iterations)());
   // A protected store of the first form (made by the version before the layout and the card set
@@ -256,6 +268,9 @@ class CardVault {
   // it may go on.
   std::optional<UpgradeOutcome> RefusedAtOnce(const CardStore& store,
                                               std::string_view password) const;
+  // ChangePassword of a classic store of the empty password to a password that is not empty.
+  PasswordChangeResult ProtectUnderNewPassword(CardStore& store, std::string_view new_password,
+                                               std::uint32_t iterations);
   friend class CardChange;
   std::optional<std::string> Open(const CardStore& store, std::string_view section,
                                   std::string_view name) const;

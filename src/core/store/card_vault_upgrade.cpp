@@ -104,6 +104,59 @@ std::vector<std::string> ReadBackDifferences(const std::filesystem::path& path,
   return differ;
 }
 
+enum class ClassicSealing { kSealed, kForeign, kSealFailed };
+
+// A classic store, read under the write lock as fresh, made protected in batch: every 密码 line
+// deleted (a second one, a hand edit, included: each holds the password under the fixed key) and
+// the header of key written, its decoy in their place; every card's cells deciphered whole under
+// password and sealed with its serial under key. Each section is written whole: the second line
+// of a name (other letter case, other spaces), which no lookup reaches, is sealed under the same
+// name like the first, so that no classic value or serial in clear stays. A line without a name
+// (an empty item in the list that opens nothing) is left out. What a lookup reaches goes to
+// values, to be read back from the new file. A card whose cells do not decipher so is named in
+// foreign (kForeign): left in the classic cipher inside the protected file it would test guesses
+// at its password with no derivation to slow them.
+ClassicSealing SealClassicStore(const CardStore& fresh, std::string_view password,
+                                const sealed::Header& header, const sealed::StoreKey& key,
+                                StoreBatch& batch, SealedValues& values,
+                                std::vector<std::string>& foreign) {
+  std::vector<std::pair<std::string, std::string>> config = fresh.SectionEntries(sec::kConfig);
+  WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_config(config);
+  for (const auto& entry : config) {
+    if (ProfileDocument::KeyName(entry.first) == key::kPassword) {
+      batch.Delete(sec::kConfig, key::kPassword);
+    }
+  }
+  sealed::WriteHeader(batch, header, key);
+  std::vector<std::pair<std::string, std::string>> entries[2];
+  const bool sealed_all = sealed::ForEachCardSecret(fresh, [&](const sealed::CardSecretEntry& e) {
+    const bool data = e.section == sec::kData;
+    std::optional<std::string> plain =
+        data ? DecipherWhole(e.value, password, sealed::ReadCardLayout(fresh, e.name).separator)
+             : e.value;
+    if (!plain || !ProfileDocument::IsWritableKey(e.entry_key)) {
+      if (plain) SecureWipe(*plain);
+      if (std::find(foreign.begin(), foreign.end(), e.name) == foreign.end()) {
+        foreign.push_back(e.name);
+      }
+      return true;
+    }
+    const std::optional<std::string> sealed_value = sealed::SealValue(
+        key, e.section, e.name,
+        data ? sealed::ReadCardLayout(fresh, e.name) : sealed::CardLayout{}, *plain);
+    // Copied, then wiped: a short text moved out of a string stays behind in it.
+    if (e.first) values.values.push_back({e.section, e.name, *plain});
+    SecureWipe(*plain);
+    if (!sealed_value) return false;
+    entries[data ? 0 : 1].emplace_back(e.entry_key, *sealed_value);
+    return true;
+  });
+  if (!sealed_all) return ClassicSealing::kSealFailed;
+  batch.ReplaceSectionEntries(sec::kData, std::move(entries[0]));
+  batch.ReplaceSectionEntries(sec::kSerial, std::move(entries[1]));
+  return foreign.empty() ? ClassicSealing::kSealed : ClassicSealing::kForeign;
+}
+
 }  // namespace
 
 std::optional<UpgradeOutcome> CardVault::RefusedAtOnce(const CardStore& store,
@@ -150,53 +203,10 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
       declined = UpgradeOutcome::kAlreadyProtected;
       return false;
     }
-    // Every 密码 line goes, a second one (a hand edit) included: each holds the password under
-    // the fixed key. WriteHeader puts the decoy in their place.
-    std::vector<std::pair<std::string, std::string>> config = fresh.SectionEntries(sec::kConfig);
-    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_config(config);
-    for (const auto& entry : config) {
-      if (ProfileDocument::KeyName(entry.first) == key::kPassword) {
-        batch.Delete(sec::kConfig, key::kPassword);
-      }
-    }
-    sealed::WriteHeader(batch, header, key);
-    // Each section is written whole: the second line of a name (other letter case, other
-    // spaces), which no lookup reaches, is sealed under the same name like the first, so that no
-    // classic value or serial in clear stays. A line without a name (an empty item in the list
-    // that opens nothing) is left out.
-    std::vector<std::pair<std::string, std::string>> entries[2];
-    const bool sealed_all = sealed::ForEachCardSecret(fresh, [&](const sealed::CardSecretEntry& e) {
-      const bool data = e.section == sec::kData;
-      std::optional<std::string> plain =
-          data ? DecipherWhole(e.value, password, sealed::ReadCardLayout(fresh, e.name).separator)
-               : e.value;
-      if (!plain || !ProfileDocument::IsWritableKey(e.entry_key)) {
-        if (plain) SecureWipe(*plain);
-        if (std::find(result.foreign.begin(), result.foreign.end(), e.name) ==
-            result.foreign.end()) {
-          result.foreign.push_back(e.name);
-        }
-        return true;
-      }
-      const std::optional<std::string> sealed_value = sealed::SealValue(
-          key, e.section, e.name,
-          data ? sealed::ReadCardLayout(fresh, e.name) : sealed::CardLayout{}, *plain);
-      // Copied, then wiped: a short text moved out of a string stays behind in it.
-      if (e.first) sealed_values.values.push_back({e.section, e.name, *plain});
-      SecureWipe(*plain);
-      if (!sealed_value) return false;
-      entries[data ? 0 : 1].emplace_back(e.entry_key, *sealed_value);
-      return true;
-    });
-    if (!sealed_all) {
-      declined = UpgradeOutcome::kSealFailed;
-      return false;
-    }
-    batch.ReplaceSectionEntries(sec::kData, std::move(entries[0]));
-    batch.ReplaceSectionEntries(sec::kSerial, std::move(entries[1]));
-    if (!result.foreign.empty()) {
-      declined = UpgradeOutcome::kForeignCards;
-      return false;
+    switch (SealClassicStore(fresh, password, header, key, batch, sealed_values, result.foreign)) {
+      case ClassicSealing::kSealed: break;
+      case ClassicSealing::kForeign: declined = UpgradeOutcome::kForeignCards; return false;
+      case ClassicSealing::kSealFailed: declined = UpgradeOutcome::kSealFailed; return false;
     }
     // Made of the file as it is under the lock, the one the batch is built from.
     copied = fileio::CopyVerified(store.StoreFilePath(), copy_path);
@@ -229,6 +239,54 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
   return result;
 }
 
+
+PasswordChangeResult CardVault::ProtectUnderNewPassword(CardStore& store,
+                                                        std::string_view new_password,
+                                                        std::uint32_t iterations) {
+  PasswordChangeResult result;
+  // The slow derivation depends on nothing in the file, so it comes before the write lock.
+  sealed::Header header;
+  sealed::StoreKey key;
+  if (!sealed::NewHeader(new_password, iterations, header, key)) {
+    result.outcome = ChangeResult::kSealFailed;
+    return result;
+  }
+  SealedValues sealed_values;
+  ChangeResult refused = ChangeResult::kNotWritten;
+  const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
+    result.foreign.clear();
+    sealed_values.Wipe();
+    // Still the classic store of the empty password the session holds (a restore can have put
+    // another in place).
+    if (!OpensStore(fresh)) {
+      refused = ChangeResult::kMismatch;
+      return false;
+    }
+    switch (SealClassicStore(fresh, password_, header, key, batch, sealed_values, result.foreign)) {
+      case ClassicSealing::kSealed: return true;
+      case ClassicSealing::kForeign: refused = ChangeResult::kDeclined; break;
+      case ClassicSealing::kSealFailed: refused = ChangeResult::kSealFailed; break;
+    }
+    return false;
+  };
+  // No classic copy is made to fall back on: under the empty password it would give every card
+  // away. The read-back tells what the new file does not give back, while the lock still holds.
+  const auto written = [&] {
+    result.unverified =
+        ReadBackDifferences(store.StoreFilePath(), header, key, sealed_values.values);
+  };
+  if (store.ApplyBuilt(build, written) != CardStore::Built::kWritten) {
+    result.outcome = refused;
+    if (refused != ChangeResult::kDeclined) result.foreign.clear();
+    return result;
+  }
+  // Whatever read back, the file now holds the new settings, which only the new key opens: the
+  // classic session of the empty password would write cards no later run could read.
+  Begin(new_password, std::move(key));
+  result.protected_now = true;
+  result.outcome = ChangeResult::kWritten;
+  return result;
+}
 
 LeftCopy CardVault::FinishInterruptedUpgrade(const CardStore& store) const {
   if (!open_) return LeftCopy::kNone;

@@ -14,6 +14,8 @@ inline constexpr const char kWindowTop[] = "窗口顶边";
 inline constexpr const char kWindowLeft[] = "窗口左边";
 inline constexpr const char kBackupReminder[] = "备份提示";
 inline constexpr const char kIdleLockMinutes[] = "自动锁定分钟数";
+// "假" once the user put off the upgrade offered after login ("以后再说"); missing: "真".
+inline constexpr const char kUpgradeOffer[] = "升级提示";
 // The protected format (core/store/sealed.h); a store without 加密格式 is classic.
 inline constexpr const char kSealFormat[] = "加密格式";
 inline constexpr const char kSealSalt[] = "密钥盐";

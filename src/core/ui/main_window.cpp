@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/store_upgrade.h"
 #include "core/output/clipboard_clear.h"
 #include "core/output/hotkey_ways.h"
 #include "core/output/startup_hotkeys.h"
@@ -138,6 +139,7 @@ TopRowLayout LayoutTopRow(int outer_width) {
 
 void OnFirstActivation(MainContext& ctx) {
   RemindBackup(ctx);
+  OfferUpgrade(ctx);
   // The shell wires the hotkey service only where it can register system hotkeys.
   if (ctx.hotkeys) RegisterStartupHotkeys(ctx);
 }

@@ -26,8 +26,8 @@ struct TopRowLayout {
 };
 TopRowLayout LayoutTopRow(int outer_width);
 
-// Once, at the first activation, after the window is visible: the backup reminder, then the
-// hotkeys of the output ways that are switched on.
+// Once, at the first activation, after the window is visible: the backup reminder, the offer of
+// the upgrade (OfferUpgrade), then the hotkeys of the output ways that are switched on.
 void OnFirstActivation(MainContext& ctx);
 
 // Whether the window may close: asks first while the card is edited in place.
