@@ -32,7 +32,7 @@ std::string CoordinateStore(const std::string& output_lines = "") {
     for (int c = 1; c <= 4; ++c) cells += "k" + std::to_string(r) + std::to_string(c) + ",";
   }
   return "[配置]\r\n密码=" + EncipherText("pw", config::kFixedKey) +
-         "\r\n是否总在最前=假\r\n备份提示=假\r\n窗口顶边=10\r\n窗口左边=10\r\n"
+         "\r\n是否总在最前=假\r\n备份提示=假\r\n升级提示=假\r\n窗口顶边=10\r\n窗口左边=10\r\n"
          "[序列号]\r\n工行=S1\r\n[数据]\r\n工行=" +
          EncipherText(cells, "pw") +
          "\r\n[分隔符]\r\n工行=,\r\n[行数]\r\n工行=9\r\n[列数]\r\n工行=4\r\n[行高]\r\n工行=18\r\n"

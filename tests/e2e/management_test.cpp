@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "core/app/login.h"
 #include "core/app/store_upgrade.h"
 #include "core/session/main_form.h"
@@ -14,6 +15,7 @@
 #include "core/store/cipher.h"
 #include "core/store/sealed.h"
 #include "core/text/gbk.h"
+#include "core/ui/editor_form.h"
 #include "core/ui/management_forms.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
@@ -509,6 +511,71 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"新码1"));
   ExpectDemoCardShown();
   EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
+}
+
+// A new store has the empty password, under which its cards are anyone's. Its first password,
+// set in the password window, makes it protected: the card saved next is sealed, no 密码 value
+// gives the password under the fixed key, and the next start logs in under that password only.
+TEST_F(Management, TheFirstPasswordOfANewStoreProtectsItAndTheNextStartLogsInUnderIt) {
+  box_.emplace();
+  ASSERT_FALSE(box_->StoreExists());
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L""));
+  ASSERT_NO_FATAL_FAILURE(ChangePassword(
+      L"", L"初次Kz9",
+      "修改密码成功！\r\n数据文件现在是强加密格式（PBKDF2 + AES-256-GCM）：每张密保卡都用由新"
+      "密码算出的密钥加密，已重新读出核对无误。\r\n旧版本的 Tessaly 将无法再打开这个数据文件；"
+      "忘记密码后，无法再从数据文件中找回任何内容。"));
+  EXPECT_FALSE(shell::MenuEnabled(main_, kCmdUpgradeStore));
+
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = app_->WaitTopWindow(L"新建", L"TessalyEditor");
+  ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, kEdName), L"首卡");
+  App::SetEditText(App::Child(editor, kEdSerial), L"SN-Qx81");
+  App::SetEditText(App::Child(editor, kEdRows), L"1");
+  App::SetEditText(App::Child(editor, kEdCols), L"2");
+  App::SetEditText(App::Child(editor, kEdColHeaders), L"1,2");
+  App::SetEditText(App::Child(editor, kEdRowHeaders), L"A");
+  App::SetEditText(App::Child(editor, RowBoxId(1)), L"Wq73,梅花58");
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：首卡"));
+
+  // The store on disk: the protected header, the decoy where the password was, every value
+  // sealed, and no code, serial or password anywhere in its bytes.
+  const std::string bytes = box_->ReadStoreBytes();
+  EXPECT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
+  const std::string stored_password = box_->StoreValue("配置", "密码");
+  EXPECT_EQ(stored_password, sealed::ClassicDecoy());
+  EXPECT_NE(DecipherText(stored_password, config::kFixedKey), Gbk(L"初次Kz9"));
+  for (const char* section : {"数据", "序列号"})
+    EXPECT_EQ(box_->StoreValue(section, "首卡").rfind(sealed::kSealedPrefix, 0), 0u) << section;
+  for (const std::wstring& secret : {L"Wq73", L"梅花58", L"SN-Qx81", L"初次Kz9"})
+    EXPECT_EQ(bytes.find(Gbk(secret)), std::string::npos) << Utf8(secret);
+  EXPECT_FALSE(std::filesystem::exists(box_->path() / L"KWB.ini.classic.bak"));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  // The next start: the empty password no longer logs in, the new one does, and nothing is
+  // offered (the store is protected already).
+  app_.reset();
+  app_ = App::Start(*box_);
+  HWND login = app_->WaitLoginWindow();
+  ASSERT_NE(login, nullptr);
+  shell::SubmitLogin(login, L"");
+  ASSERT_NO_FATAL_FAILURE(app_->Answer("密码错误！", {IDOK}, IDOK, 20000));
+  shell::SubmitLogin(login, L"初次Kz9");
+  main_ = app_->WaitMainWindow(20000);
+  ASSERT_NE(main_, nullptr);
+  grid_ = grid::Find(main_);
+  ASSERT_NE(grid_, nullptr);
+  std::optional<MsgBox> asked;
+  WaitUntil([&] { return (asked = app_->FindMessageBox()).has_value(); }, 1500);
+  if (asked) {
+    ADD_FAILURE() << "asked at the first activation: " << Utf8(asked->text);
+    app_->Press(*asked, IDNO);
+  }
+  EXPECT_TEXT_EQ(ShownCard(), "首卡");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 2), L"梅花58");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlSerialBox)), L"SN-Qx81");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string OutputStore(const std::string& output_lines = "") {
   for (const char* cell : {"", "1", "2", "A", "aB3!", "中文Q", "B", "x_y", "Z9"})
     cells += std::string(cell) + ",";
   return "[配置]\r\n密码=" + EncipherText("pw", config::kFixedKey) +
-         "\r\n是否总在最前=假\r\n备份提示=假\r\n窗口顶边=10\r\n窗口左边=10\r\n"
+         "\r\n是否总在最前=假\r\n备份提示=假\r\n升级提示=假\r\n窗口顶边=10\r\n窗口左边=10\r\n"
          "[序列号]\r\n测试=S1\r\n[数据]\r\n测试=" +
          EncipherText(cells, "pw") +
          "\r\n[分隔符]\r\n测试=,\r\n[行数]\r\n测试=2\r\n[列数]\r\n测试=2\r\n[行高]\r\n测试=18\r\n"
