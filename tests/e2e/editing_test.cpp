@@ -9,6 +9,7 @@
 #include "core/session/main_form.h"
 #include "core/ui/editor_form.h"
 #include "e2e/driver.h"
+#include "e2e/editor_client.h"
 #include "e2e/grid_client.h"
 
 namespace e2e {
@@ -248,12 +249,7 @@ TEST_F(Editing, ASaveWhileAnotherProgramHoldsTheStoreSaysItIsInUseAndLosesNothin
   app_->PostCommand(main_, kCmdNew);
   HWND editor = WaitEditor(L"新建");
   ASSERT_NE(editor, nullptr);
-  App::SetEditText(App::Child(editor, kEdName), L"占用时");
-  App::SetEditText(App::Child(editor, kEdRows), L"1");
-  App::SetEditText(App::Child(editor, kEdCols), L"2");
-  App::SetEditText(App::Child(editor, kEdColHeaders), L"1,2");
-  App::SetEditText(App::Child(editor, kEdRowHeaders), L"A");
-  App::SetEditText(App::Child(editor, RowBoxId(1)), L"11,12");
+  editor::FillOneByTwoCard(editor, L"占用时", L"11,12");
 
   HANDLE held = CreateFileW(box_->StorePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -18,6 +18,7 @@
 #include "core/ui/editor_form.h"
 #include "core/ui/management_forms.h"
 #include "e2e/driver.h"
+#include "e2e/editor_client.h"
 #include "e2e/grid_client.h"
 #include "e2e/main_client.h"
 
@@ -530,13 +531,8 @@ TEST_F(Management, TheFirstPasswordOfANewStoreProtectsItAndTheNextStartLogsInUnd
   app_->PostCommand(main_, kCmdNew);
   HWND editor = app_->WaitTopWindow(L"新建", L"TessalyEditor");
   ASSERT_NE(editor, nullptr);
-  App::SetEditText(App::Child(editor, kEdName), L"首卡");
+  editor::FillOneByTwoCard(editor, L"首卡", L"Wq73,梅花58");
   App::SetEditText(App::Child(editor, kEdSerial), L"SN-Qx81");
-  App::SetEditText(App::Child(editor, kEdRows), L"1");
-  App::SetEditText(App::Child(editor, kEdCols), L"2");
-  App::SetEditText(App::Child(editor, kEdColHeaders), L"1,2");
-  App::SetEditText(App::Child(editor, kEdRowHeaders), L"A");
-  App::SetEditText(App::Child(editor, RowBoxId(1)), L"Wq73,梅花58");
   App::Click(App::Child(editor, kEdSave));
   ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：首卡"));
 

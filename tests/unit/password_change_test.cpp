@@ -577,18 +577,7 @@ TEST_P(FirstPasswordReadBack, SaysWhatDidNotReadBackAndKeepsNoClassicFile) {
   const FirstReadBackCase& tc = GetParam();
   StoreCards();
   bool changed = false;
-  StoreFiles meddling;
-  meddling.stamp = [&](const std::filesystem::path& path) {
-    std::string bytes = FileBytes(path);
-    const std::size_t at = bytes.find(tc.entry);
-    if (!changed && sealed::IsProtected(CardStore(path)) && at != std::string::npos) {
-      char& c = bytes[at + std::string(tc.entry).size() + std::string(sealed::kSealedPrefix).size() + 20];
-      c = c == 'A' ? 'B' : 'A';
-      changed = fileio::ReplaceAtomically(path, bytes);
-    }
-    return fileio::GetStamp(path);
-  };
-  CardStore watched(store.StoreFilePath(), meddling);
+  CardStore watched(store.StoreFilePath(), testing::ChangedOnceProtected(tc.entry, nullptr, &changed));
 
   EXPECT_EQ(Set("新口令", watched), PasswordChangeOutcome::kChanged);
 

@@ -308,23 +308,8 @@ TEST_P(UpgradeReadBack, KeepsTheClassicCopyAndSaysWhatItGivesAway) {
   StoreTwoCards();
   const std::string classic = FileBytes(store.StoreFilePath());
   bool changed = false;
-  StoreFiles clock;
-  clock.stamp = [&](const std::filesystem::path& path) {
-    std::string bytes = FileBytes(path);
-    const std::size_t at = bytes.find(damage.entry);
-    if (!changed && sealed::IsProtected(CardStore(path)) && at != std::string::npos) {
-      const std::size_t from = at + std::string(damage.entry).size();
-      if (damage.replacement == nullptr) {
-        char& c = bytes[from + std::string(sealed::kSealedPrefix).size() + 20];
-        c = c == 'A' ? 'B' : 'A';
-      } else {
-        bytes.replace(from, bytes.find("\r\n", from) - from, damage.replacement);
-      }
-      changed = fileio::ReplaceAtomically(path, bytes);
-    }
-    return fileio::GetStamp(path);
-  };
-  CardStore watched(store.StoreFilePath(), clock);
+  CardStore watched(store.StoreFilePath(),
+                    ChangedOnceProtected(damage.entry, damage.replacement, &changed));
   MainContext watched_ctx{state, watched, view, platform, auto_login, grid};
   platform.answers = {MsgAnswer::kYes};
   platform.inputs = {"pw"};

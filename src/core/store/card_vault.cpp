@@ -390,17 +390,17 @@ PasswordChangeResult CardVault::ChangePassword(CardStore& store, std::string_vie
   if (!open_) return result;
   const bool is_protected = !key_.empty();
   // An empty password protects nothing; the first one that is not empty protects the store.
-  if (!is_protected && password_.empty() && !new_password.empty()) {
-    return ProtectUnderNewPassword(store, new_password, iterations());
-  }
+  const bool protecting = !is_protected && password_.empty() && !new_password.empty();
   sealed::Header header;
   sealed::StoreKey new_key;
   // The derivation depends on nothing in the file, so it comes before the write lock; the cards
   // are read under it, so a card another program saves meanwhile is taken as saved.
-  if (is_protected && !sealed::NewHeader(new_password, iterations(), header, new_key)) {
+  if ((is_protected || protecting) &&
+      !sealed::NewHeader(new_password, iterations(), header, new_key)) {
     result.outcome = ChangeResult::kSealFailed;
     return result;
   }
+  if (protecting) return ProtectUnderNewPassword(store, new_password, std::move(new_key));
   ChangeResult refused = ChangeResult::kNotWritten;
   const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
     result.kept.clear();

@@ -268,9 +268,10 @@ class CardVault {
   // it may go on.
   std::optional<UpgradeOutcome> RefusedAtOnce(const CardStore& store,
                                               std::string_view password) const;
-  // ChangePassword of a classic store of the empty password to a password that is not empty.
+  // ChangePassword of a classic store of the empty password to a password that is not empty,
+  // under the key NewHeader derived for it.
   PasswordChangeResult ProtectUnderNewPassword(CardStore& store, std::string_view new_password,
-                                               std::uint32_t iterations);
+                                               sealed::StoreKey key);
   friend class CardChange;
   std::optional<std::string> Open(const CardStore& store, std::string_view section,
                                   std::string_view name) const;

@@ -242,15 +242,9 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
 
 PasswordChangeResult CardVault::ProtectUnderNewPassword(CardStore& store,
                                                         std::string_view new_password,
-                                                        std::uint32_t iterations) {
+                                                        sealed::StoreKey key) {
   PasswordChangeResult result;
-  // The slow derivation depends on nothing in the file, so it comes before the write lock.
-  sealed::Header header;
-  sealed::StoreKey key;
-  if (!sealed::NewHeader(new_password, iterations, header, key)) {
-    result.outcome = ChangeResult::kSealFailed;
-    return result;
-  }
+  const sealed::Header header = key.header();
   SealedValues sealed_values;
   ChangeResult refused = ChangeResult::kNotWritten;
   const auto build = [&](const CardStore& fresh, StoreBatch& batch) {
