@@ -545,13 +545,13 @@ TEST_F(Management, TheFirstPasswordOfANewStoreProtectsItAndTheNextStartLogsInUnd
   EXPECT_NE(DecipherText(stored_password, config::kFixedKey), Gbk(L"初次Kz9"));
   for (const char* section : {"数据", "序列号"})
     EXPECT_EQ(box_->StoreValue(section, "首卡").rfind(sealed::kSealedPrefix, 0), 0u) << section;
-  for (const std::wstring& secret : {L"Wq73", L"梅花58", L"SN-Qx81", L"初次Kz9"})
+  for (const wchar_t* secret : {L"Wq73", L"梅花58", L"SN-Qx81", L"初次Kz9"})
     EXPECT_EQ(bytes.find(Gbk(secret)), std::string::npos) << Utf8(secret);
   EXPECT_FALSE(std::filesystem::exists(box_->path() / L"KWB.ini.classic.bak"));
   ASSERT_NO_FATAL_FAILURE(Quit());
 
-  // The next start: the empty password no longer logs in, the new one does, and nothing is
-  // offered (the store is protected already).
+  // The next start: the empty password no longer logs in, the new one does, and after the backup
+  // reminder nothing is offered (the store is protected already).
   app_.reset();
   app_ = App::Start(*box_);
   HWND login = app_->WaitLoginWindow();
@@ -563,12 +563,9 @@ TEST_F(Management, TheFirstPasswordOfANewStoreProtectsItAndTheNextStartLogsInUnd
   ASSERT_NE(main_, nullptr);
   grid_ = grid::Find(main_);
   ASSERT_NE(grid_, nullptr);
-  std::optional<MsgBox> asked;
-  WaitUntil([&] { return (asked = app_->FindMessageBox()).has_value(); }, 1500);
-  if (asked) {
-    ADD_FAILURE() << "asked at the first activation: " << Utf8(asked->text);
-    app_->Press(*asked, IDNO);
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      app_->Answer("软件检测到您没有备份数据，是否现在备份一份？", {IDYES, IDNO}, IDNO));
+  EXPECT_TRUE(app_->NoMessageBoxFor(1000)) << "the upgrade offered to a protected store";
   EXPECT_TEXT_EQ(ShownCard(), "首卡");
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 2), L"梅花58");
   EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlSerialBox)), L"SN-Qx81");
