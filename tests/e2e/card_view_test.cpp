@@ -308,20 +308,24 @@ TEST_F(CardView, AScreenReaderReadsTheCardAsATableOfNamedCellsAndHearsThePickedO
   // Picked by a click, then by an arrow key: the reader hears the cell, which the option
   // 选中单元格可视 shows, and reads it as drawn.
   const struct {
+    bool by_click;
     int row, col;
     const wchar_t* name;
-  } picks[] = {{4, 5, L"D5"}, {5, 5, L"E5"}};
+  } picks[] = {{true, 4, 5, L"D5"}, {false, 5, 5, L"E5"}};
   for (const auto& pick : picks) {
     access::Reader::Heard().clear();
-    if (pick.row == 4) grid::Click(grid_, pick.row, pick.col);
-    else grid::PressKey(grid_, VK_DOWN);
+    if (pick.by_click)
+      grid::Click(grid_, pick.row, pick.col);
+    else
+      grid::PressKey(grid_, VK_DOWN);
     ASSERT_TRUE(app_->WaitStatus(main_, L" 当前选中坐标：" + std::wstring(pick.name)));
     const long picked = (pick.row - 1) * (cols - 1) + pick.col;
-    EXPECT_TRUE(WaitUntil([&] {
+    const auto heard = [&] {
       for (const access::WinEvent& e : access::Reader::Heard())
         if (e.hwnd == grid_ && e.object == OBJID_CLIENT && e.child == picked) return true;
       return false;
-    }, 3000)) << "no focus event for " << Utf8(pick.name);
+    };
+    EXPECT_TRUE(WaitUntil(heard, 3000)) << "no focus event for " << Utf8(pick.name);
     EXPECT_TEXT_EQ(access::Name(table.get(), picked), pick.name);
     EXPECT_EQ(access::Focus(table.get()), picked);
     EXPECT_TEXT_EQ(access::Value(table.get(), picked), grid::CellText(grid_, pick.row, pick.col));

@@ -76,11 +76,11 @@ TEST(GridAccessibility, NavigationStopsAtTheEdgesAndReadsOnAcrossRows) {
     Direction direction;
     long to;
   } cases[] = {
-      {1, Direction::kUp, 0},       {1, Direction::kLeft, 0},      {1, Direction::kRight, 2},
-      {1, Direction::kDown, 4},     {1, Direction::kPrevious, 0},  {3, Direction::kRight, 0},
-      {3, Direction::kNext, 4},     {4, Direction::kPrevious, 3},  {5, Direction::kUp, 2},
-      {5, Direction::kLeft, 4},     {9, Direction::kDown, 0},      {9, Direction::kNext, 0},
-      {7, Direction::kFirst, 1},    {0, Direction::kLast, 9},      {10, Direction::kUp, 0},
+      {1, Direction::kUp, 0},    {1, Direction::kLeft, 0},     {1, Direction::kRight, 2},
+      {1, Direction::kDown, 4},  {1, Direction::kPrevious, 0}, {3, Direction::kRight, 0},
+      {3, Direction::kNext, 4},  {4, Direction::kPrevious, 3}, {5, Direction::kUp, 2},
+      {5, Direction::kLeft, 4},  {9, Direction::kDown, 0},     {9, Direction::kNext, 0},
+      {7, Direction::kFirst, 1}, {0, Direction::kLast, 9},     {10, Direction::kUp, 0},
       {0, Direction::kNext, 0},
   };
   for (const auto& tc : cases)

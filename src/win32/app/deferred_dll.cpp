@@ -78,7 +78,8 @@ BOOL WTSUnRegisterSessionNotification(HWND hwnd) {
 }
 
 HRESULT CoInitializeEx(void* reserved, DWORD apartment) {
-  static auto* const entry = SystemEntry<decltype(::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+  static auto* const entry =
+      SystemEntry<decltype(::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
   if (!entry) return E_FAIL;
   return entry(reserved, apartment);
 }

@@ -58,7 +58,9 @@ class GridAccessibleObject final : public IAccessible {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&refs_));
+  }
   ULONG STDMETHODCALLTYPE Release() override {
     const LONG n = InterlockedDecrement(&refs_);
     if (n == 0) delete this;
@@ -75,8 +77,8 @@ class GridAccessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                   EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
     return E_NOTIMPL;
   }
 
@@ -191,8 +193,10 @@ class GridAccessibleObject final : public IAccessible {
     const HRESULT hr = CellOf(child, row, col);
     if (FAILED(hr)) return hr;
     RECT box{};
-    if (hr == S_FALSE) GetClientRect(source_->grid, &box);
-    else box = source_->cell_box(row, col);
+    if (hr == S_FALSE)
+      GetClientRect(source_->grid, &box);
+    else
+      box = source_->cell_box(row, col);
     MapWindowPoints(source_->grid, nullptr, reinterpret_cast<POINT*>(&box), 2);
     *left = box.left;
     *top = box.top;
@@ -236,9 +240,8 @@ class GridAccessibleObject final : public IAccessible {
     GetClientRect(source_->grid, &client);
     if (!PtInRect(&client, p)) return Empty(hit);
     int row = 0, col = 0;
-    const long cell = source_->cell_at(p.x, p.y, row, col)
-                          ? access::CellChild(*source_->model, row, col)
-                          : 0;
+    const long cell =
+        source_->cell_at(p.x, p.y, row, col) ? access::CellChild(*source_->model, row, col) : 0;
     return Number(cell ? cell : CHILDID_SELF, hit);
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
@@ -302,7 +305,8 @@ void GridAccessibility::AnnounceCursor() {
   announced_child_ = child;
   if (child == 0) return;
   NotifyWinEvent(EVENT_OBJECT_SELECTION, source_.grid, OBJID_CLIENT, child);
-  if (GetFocus() == source_.grid) NotifyWinEvent(EVENT_OBJECT_FOCUS, source_.grid, OBJID_CLIENT, child);
+  if (GetFocus() == source_.grid)
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, source_.grid, OBJID_CLIENT, child);
 }
 
 void GridAccessibility::AnnounceFocus() {
