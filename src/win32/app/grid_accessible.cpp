@@ -127,18 +127,14 @@ class GridAccessibleObject final : public IAccessible {
     return NothingFor(child, out);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    if (!role) return E_POINTER;
-    role->vt = VT_EMPTY;
     int row = 0, col = 0;
-    const HRESULT hr = CellOf(child, row, col);
+    const HRESULT hr = CellAnswering(child, role, row, col);
     if (FAILED(hr)) return hr;
     return Number(hr == S_FALSE ? ROLE_SYSTEM_TABLE : ROLE_SYSTEM_CELL, role);
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    if (!state) return E_POINTER;
-    state->vt = VT_EMPTY;
     int row = 0, col = 0;
-    const HRESULT hr = CellOf(child, row, col);
+    const HRESULT hr = CellAnswering(child, state, row, col);
     if (FAILED(hr)) return hr;
     const CardGrid& model = *source_->model;
     const bool focused = GetFocus() == source_->grid;
@@ -205,10 +201,8 @@ class GridAccessibleObject final : public IAccessible {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
-    if (!end) return E_POINTER;
-    end->vt = VT_EMPTY;
     int row = 0, col = 0;
-    const HRESULT hr = CellOf(start, row, col);
+    const HRESULT hr = CellAnswering(start, end, row, col);
     if (FAILED(hr)) return hr;
     const bool from_self = hr == S_FALSE;
     access::Direction way{};
@@ -257,6 +251,12 @@ class GridAccessibleObject final : public IAccessible {
     if (child.vt != VT_I4) return E_INVALIDARG;
     if (child.lVal == CHILDID_SELF) return S_FALSE;
     return access::ChildCell(*source_->model, child.lVal, row, col) ? S_OK : E_INVALIDARG;
+  }
+  // CellOf for a getter whose answer is a VARIANT, emptied first.
+  HRESULT CellAnswering(const VARIANT& child, VARIANT* answer, int& row, int& col) const {
+    if (!answer) return E_POINTER;
+    answer->vt = VT_EMPTY;
+    return CellOf(child, row, col);
   }
   HRESULT NothingFor(const VARIANT& child, BSTR* out) const {
     if (!out) return E_POINTER;
