@@ -564,7 +564,8 @@ TEST_F(Editing, AFullWidthTableFromATextEditorIsPastedAfterAMalformedOneWasRefus
   HWND editor = WaitEditor(L"新建");
   ASSERT_NE(editor, nullptr);
   App::Click(App::Child(editor, kEdAccountTemplate));
-  ASSERT_TRUE(WaitUntil([&] { return App::WindowText(App::Child(editor, kEdCols)) == L"2"; }, 3000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return App::WindowText(App::Child(editor, kEdCols)) == L"2"; }, 3000));
   App::SetEditText(App::Child(editor, RowBoxId(2)), L"u2,p2");
   HWND first_row = App::Child(editor, RowBoxId(1));
 

@@ -166,9 +166,9 @@ bool Editor::OnPaste(int row, const std::string& text, char32_t unstorable) {
   // Counts that changed would reshape the card at the save: said before it, not found after.
   const std::string changes = PasteCountChanges(card, target);
   if (!changes.empty())
-    AskWithTopSuspended(ctx_, "粘贴后的卡片是" + std::to_string(card.rows) + "行×" +
-                                  std::to_string(card.cols) + "列：" + changes +
-                                  "。请核对后再保存。",
+    AskWithTopSuspended(ctx_,
+                        "粘贴后的卡片是" + std::to_string(card.rows) + "行×" +
+                            std::to_string(card.cols) + "列：" + changes + "。请核对后再保存。",
                         MsgButtons::kOk, MsgIcon::kInformation);
   return true;
 }

@@ -141,8 +141,7 @@ struct Shape {
 
 // Whether the lines from `from` on are all as wide as the first of them; the first line that is
 // not otherwise.
-std::optional<std::size_t> FirstOtherWidth(const std::vector<PastedLine>& lines,
-                                           std::size_t from) {
+std::optional<std::size_t> FirstOtherWidth(const std::vector<PastedLine>& lines, std::size_t from) {
   for (std::size_t i = from + 1; i < lines.size(); ++i)
     if (lines[i].values.size() != lines[from].values.size()) return i;
   return std::nullopt;
@@ -193,8 +192,7 @@ std::string UnequalRows(const std::vector<PastedLine>& lines,
 // The values, each followed by the separator, written into `line` at exactly their size (no
 // growth, no moved short text, leaves a partial copy behind); the place of the first value that
 // a cut at the separator would not give back.
-std::optional<std::size_t> JoinInto(std::string& line, const Values& values,
-                                    std::string_view sep) {
+std::optional<std::size_t> JoinInto(std::string& line, const Values& values, std::string_view sep) {
   std::size_t size = 0;
   for (std::string_view v : values) size += v.size() + sep.size();
   line.reserve(size);
@@ -244,7 +242,7 @@ PastedCard ReadPastedCard(std::string_view text, const PasteTarget& target) {
   WipeOnExit<std::string> wipe_folded(folded);
   const std::string& sep = target.separator;
   const std::string folded_sep = FoldFullWidth(sep);
-  const Split split = folded.find('\t') != std::string::npos ? Split::kTabs
+  const Split split = folded.find('\t') != std::string::npos  ? Split::kTabs
                       : ContainsSeparator(folded, folded_sep) ? Split::kSeparator
                                                               : Split::kBlanks;
   const std::vector<PastedLine> lines = SplitLines(folded, split, folded_sep);
@@ -264,9 +262,9 @@ PastedCard ReadPastedCard(std::string_view text, const PasteTarget& target) {
   const int count = static_cast<int>(lines.size() - first_data);
   const int last = target.row - 1 + count;
   if (last > kEditorRowLineCount) {
-    card.refusal = Refused("粘贴的数据有" + std::to_string(count) + "行，从第" +
-                           std::to_string(target.row) + "行起放不下（编辑器最多" +
-                           std::to_string(kEditorRowLineCount) + "行）");
+    card.refusal =
+        Refused("粘贴的数据有" + std::to_string(count) + "行，从第" + std::to_string(target.row) +
+                "行起放不下（编辑器最多" + std::to_string(kEditorRowLineCount) + "行）");
     return card;
   }
   const std::size_t skip = shape->row_labels ? 1 : 0;
@@ -314,8 +312,8 @@ PastedCard ReadPastedCard(std::string_view text, const PasteTarget& target) {
 }
 
 std::string PasteSummary(const PastedCard& card) {
-  std::string text = " 已粘贴" + std::to_string(card.lines.size()) + "行×" +
-                     std::to_string(card.cols) + "列数据";
+  std::string text =
+      " 已粘贴" + std::to_string(card.lines.size()) + "行×" + std::to_string(card.cols) + "列数据";
   if (card.col_headers && card.row_headers)
     text += "，并填入横表头和纵表头";
   else if (card.col_headers)

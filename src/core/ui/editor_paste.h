@@ -15,10 +15,10 @@ bool PastesIntoOneBox(std::string_view text);
 
 // What the editor holds where the paste lands.
 struct PasteTarget {
-  int row = 1;                          // the row box it lands on, 1..20
-  std::string separator = ",";          // the card's separator, never empty
+  int row = 1;                           // the row box it lands on, 1..20
+  std::string separator = ",";           // the card's separator, never empty
   std::string col_headers, row_headers;  // 表头横编辑框 and 表头纵编辑框 as they are
-  int rows = 0, cols = 0;               // 行数编辑框 (0..20) and 列数编辑框 as read
+  int rows = 0, cols = 0;                // 行数编辑框 (0..20) and 列数编辑框 as read
 };
 
 // The boxes after a paste, or why none changes. The row lines hold codes: wiped with the value.
