@@ -117,6 +117,16 @@ class Editing : public ::testing::Test {
            (GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   }
 
+  // A new card's editor with its name and counts typed; null when it did not open.
+  HWND NewCardEditor(const wchar_t* name, const wchar_t* rows, const wchar_t* cols) {
+    app_->PostCommand(main_, kCmdNew);
+    HWND editor = WaitEditor(L"新建");
+    if (!editor) return nullptr;
+    App::SetEditText(App::Child(editor, kEdName), name);
+    App::SetEditText(App::Child(editor, kEdRows), rows);
+    App::SetEditText(App::Child(editor, kEdCols), cols);
+    return editor;
+  }
   HWND WaitEditor(const wchar_t* caption) {
     HWND editor = app_->WaitTopWindow(caption, L"TessalyEditor");
     EXPECT_NE(editor, nullptr) << "no editor " << Utf8(caption);
@@ -282,21 +292,14 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
   EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
 }
 
-// A card the store cannot take is refused before anything changes: the store, the card list and
-// the grid stay as they were, and the editor stays open with what was typed, so the card can be
-// mended and saved from the same window.
 // Another program (a backup or sync tool, an editor) holds KWB.ini open and shares nothing: the
 // save says that the file is in use, not that it was replaced, the editor keeps the card, and once
 // the file is let go the same save goes through.
 TEST_F(Editing, ASaveWhileAnotherProgramHoldsTheStoreSaysItIsInUseAndLosesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::string before = box_->ReadStoreBytes();
-  app_->PostCommand(main_, kCmdNew);
-  HWND editor = WaitEditor(L"新建");
+  HWND editor = NewCardEditor(L"占用时", L"1", L"2");
   ASSERT_NE(editor, nullptr);
-  App::SetEditText(App::Child(editor, kEdName), L"占用时");
-  App::SetEditText(App::Child(editor, kEdRows), L"1");
-  App::SetEditText(App::Child(editor, kEdCols), L"2");
   App::SetEditText(App::Child(editor, kEdColHeaders), L"1,2");
   App::SetEditText(App::Child(editor, kEdRowHeaders), L"A");
   App::SetEditText(App::Child(editor, RowBoxId(1)), L"11,12");
@@ -322,16 +325,15 @@ TEST_F(Editing, ASaveWhileAnotherProgramHoldsTheStoreSaysItIsInUseAndLosesNothin
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 2), L"12");
 }
 
+// A card the store cannot take is refused before anything changes: the store, the card list and
+// the grid stay as they were, and the editor stays open with what was typed, so the card can be
+// mended and saved from the same window.
 TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::string before = box_->ReadStoreBytes();
 
-  app_->PostCommand(main_, kCmdNew);
-  HWND editor = WaitEditor(L"新建");
+  HWND editor = NewCardEditor(L"长卡", L"1", L"1");
   ASSERT_NE(editor, nullptr);
-  App::SetEditText(App::Child(editor, kEdName), L"长卡");
-  App::SetEditText(App::Child(editor, kEdRows), L"1");
-  App::SetEditText(App::Child(editor, kEdCols), L"1");
   App::SetEditText(App::Child(editor, kEdRowHeight), L"30");
   const std::wstring too_long(3400, L'q');
   App::SetEditText(App::Child(editor, RowBoxId(1)), too_long);
