@@ -9,6 +9,8 @@
 #include "core/app/login.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
+#include "core/ui/grid_accessibility.h"
+#include "e2e/accessible_client.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
 
@@ -249,6 +251,92 @@ TEST_F(CardView, AMaskedCellAnswersItsMaskAndOnlyTheUsersOutputGivesItsCode) {
   ASSERT_TRUE(WaitConfig("全部单元格可视", "真"));
   EXPECT_TEXT_EQ(grid::CellText(grid_, 3, 2), L"Pw!2");
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 2), L"密码");
+}
+
+// A screen reader gets the grid as a table named by the card, one child per data cell named by
+// its coordinate, row by row; a masked cell reads as hidden, never its code nor its stars, and
+// the focus it hears follows the picked cell. The headers are no children: their labels are in
+// the names.
+TEST_F(CardView, AScreenReaderReadsTheCardAsATableOfNamedCellsAndHearsThePickedOne) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(Sandbox::WithFixture("KWB-demo.ini")));
+  access::Reader reader;
+  ASSERT_TRUE(reader.ready());
+  HRESULT asked = E_FAIL;
+  const access::AccessiblePtr table = access::Reader::ClientOf(grid_, &asked);
+  ASSERT_NE(table, nullptr) << "the grid gave no accessible object: 0x" << std::hex << asked;
+
+  EXPECT_TEXT_EQ(access::Name(table.get(), CHILDID_SELF), L"工行");
+  EXPECT_EQ(access::Role(table.get(), CHILDID_SELF), ROLE_SYSTEM_TABLE);
+  const int rows = grid::RowCount(grid_), cols = grid::ColCount(grid_);
+  ASSERT_EQ(rows * cols, 11 * 9);
+  ASSERT_EQ(access::ChildCount(table.get()), (rows - 1) * (cols - 1));
+
+  const std::vector<std::wstring> cells = grid::StoredCells(*box_, "工行", "demo");
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows * cols));
+  const std::wstring hidden = Wide(tessaly::access::kHiddenCellValue);
+  long child = 0;
+  for (int r = 1; r < rows; ++r) {
+    for (int c = 1; c < cols; ++c) {
+      ++child;
+      // Rows A-J, columns 1-8: the letter first.
+      EXPECT_TEXT_EQ(access::Name(table.get(), child), cells[r * cols] + cells[c]) << child;
+      EXPECT_EQ(access::Role(table.get(), child), ROLE_SYSTEM_CELL) << child;
+      EXPECT_TEXT_EQ(access::Value(table.get(), child), hidden) << child;
+      EXPECT_NE(access::Value(table.get(), child), cells[r * cols + c]) << child;
+      EXPECT_NE(access::State(table.get(), child) & STATE_SYSTEM_PROTECTED, 0) << child;
+    }
+  }
+  EXPECT_TEXT_EQ(access::Value(table.get(), 81), L"<failed>") << "no child beyond the cells";
+
+  // B3 is where the grid draws it.
+  constexpr long kB3 = 8 + 3;
+  ASSERT_TEXT_EQ(access::Name(table.get(), kB3), L"B3");
+  POINT b3_centre = grid::CellCentre(grid_, 2, 3);
+  ClientToScreen(grid_, &b3_centre);
+  EXPECT_EQ(access::HitTest(table.get(), b3_centre), kB3);
+  const RECT b3_box = access::Location(table.get(), kB3);
+  EXPECT_TRUE(PtInRect(&b3_box, b3_centre));
+
+  app_->PostCommand(main_, kCmdAllCellsVisible);
+  ASSERT_TRUE(WaitConfig("全部单元格可视", "真"));
+  EXPECT_TEXT_EQ(access::Value(table.get(), kB3), cells[2 * cols + 3]);
+  EXPECT_TEXT_EQ(access::Value(table.get(), kB3), grid::CellText(grid_, 2, 3));
+  EXPECT_EQ(access::State(table.get(), kB3) & STATE_SYSTEM_PROTECTED, 0);
+  app_->PostCommand(main_, kCmdAllCellsVisible);
+  ASSERT_TRUE(WaitConfig("全部单元格可视", "假"));
+
+  // Picked by a click, then by an arrow key: the reader hears the cell, which the option
+  // 选中单元格可视 shows, and reads it as drawn.
+  const struct {
+    bool by_click;
+    int row, col;
+    const wchar_t* name;
+  } picks[] = {{true, 4, 5, L"D5"}, {false, 5, 5, L"E5"}};
+  for (const auto& pick : picks) {
+    access::Reader::Heard().clear();
+    if (pick.by_click)
+      grid::Click(grid_, pick.row, pick.col);
+    else
+      grid::PressKey(grid_, VK_DOWN);
+    ASSERT_TRUE(app_->WaitStatus(main_, L" 当前选中坐标：" + std::wstring(pick.name)));
+    const long picked = (pick.row - 1) * (cols - 1) + pick.col;
+    const auto heard = [&] {
+      for (const access::WinEvent& e : access::Reader::Heard())
+        if (e.hwnd == grid_ && e.object == OBJID_CLIENT && e.child == picked) return true;
+      return false;
+    };
+    EXPECT_TRUE(WaitUntil(heard, 3000)) << "no focus event for " << Utf8(pick.name);
+    EXPECT_TEXT_EQ(access::Name(table.get(), picked), pick.name);
+    EXPECT_EQ(access::Focus(table.get()), picked);
+    EXPECT_TEXT_EQ(access::Value(table.get(), picked), grid::CellText(grid_, pick.row, pick.col));
+    EXPECT_TEXT_EQ(access::Value(table.get(), picked), cells[pick.row * cols + pick.col]);
+    EXPECT_TEXT_EQ(access::Value(table.get(), kB3), hidden);
+  }
+
+  PickCard(1, "邮箱帐号");
+  EXPECT_TEXT_EQ(access::Name(table.get(), CHILDID_SELF), L"邮箱帐号");
+  EXPECT_EQ(access::ChildCount(table.get()), 8 * 2);
+  EXPECT_TEXT_EQ(access::Name(table.get(), 6), L"密码3");
 }
 
 // The clipboard holds no text at all (an empty text would still be a copy).

@@ -23,21 +23,38 @@ using namespace tessaly;
 constexpr wchar_t kBoxClass[] = L"TessalyCoordinateBox";
 constexpr wchar_t kBoxCaption[] = L"按坐标输出";
 
-// One card "工行", columns A-D and rows 1-9; the cell in row r under column c holds "k<r><c>"
-// (c as 1-4), so every code is the coordinate's own.
-std::string CoordinateStore(const std::string& output_lines = "") {
-  std::string cells = ",A,B,C,D,";
-  for (int r = 1; r <= 9; ++r) {
-    cells += std::to_string(r) + ",";
-    for (int c = 1; c <= 4; ++c) cells += "k" + std::to_string(r) + std::to_string(c) + ",";
-  }
-  return "[配置]\r\n密码=" + EncipherText("pw", config::kFixedKey) +
-         "\r\n是否总在最前=假\r\n备份提示=假\r\n升级提示=假\r\n窗口顶边=10\r\n窗口左边=10\r\n"
-         "[序列号]\r\n工行=S1\r\n[数据]\r\n工行=" +
-         EncipherText(cells, "pw") +
-         "\r\n[分隔符]\r\n工行=,\r\n[行数]\r\n工行=9\r\n[列数]\r\n工行=4\r\n[行高]\r\n工行=18\r\n"
-         "[列宽]\r\n工行=40\r\n[输出]\r\n" +
-         output_lines;
+// The cards, each with columns A-D and rows 1-9; the cell in row r under column c of a card of
+// prefix p holds "p<r><c>" (c as 1-4), so every code is the coordinate's own. By default one card
+// "工行" of prefix "k".
+struct CoordinateCard {
+  std::string name;
+  std::string prefix;
+};
+
+std::string CoordinateStore(const std::string& output_lines = "",
+                            const std::vector<CoordinateCard>& cards = {{"工行", "k"}}) {
+  std::string store = "[配置]\r\n密码=" + EncipherText("pw", config::kFixedKey) +
+                      "\r\n是否总在最前=假\r\n备份提示=假\r\n升级提示=假\r\n窗口顶边=10\r\n窗口左边=10\r\n";
+  const auto section = [&](const char* name, auto value_of) {
+    store += std::string("[") + name + "]\r\n";
+    for (const CoordinateCard& card : cards) store += card.name + "=" + value_of(card) + "\r\n";
+  };
+  section("序列号", [](const CoordinateCard& card) { return "S-" + card.prefix; });
+  section("数据", [](const CoordinateCard& card) {
+    std::string cells = ",A,B,C,D,";
+    for (int r = 1; r <= 9; ++r) {
+      cells += std::to_string(r) + ",";
+      for (int c = 1; c <= 4; ++c)
+        cells += card.prefix + std::to_string(r) + std::to_string(c) + ",";
+    }
+    return EncipherText(cells, "pw");
+  });
+  section("分隔符", [](const CoordinateCard&) { return std::string(","); });
+  section("行数", [](const CoordinateCard&) { return std::string("9"); });
+  section("列数", [](const CoordinateCard&) { return std::string("4"); });
+  section("行高", [](const CoordinateCard&) { return std::string("18"); });
+  section("列宽", [](const CoordinateCard&) { return std::string("40"); });
+  return store + "[输出]\r\n" + output_lines;
 }
 
 struct FoundWindow {
@@ -132,9 +149,10 @@ void TypeKeys(const std::string& keys) {
 
 class CoordinateTest : public ::testing::Test {
  protected:
-  void Start(const std::string& output_lines = "") {
+  void Start(const std::string& output_lines = "",
+             const std::vector<CoordinateCard>& cards = {{"工行", "k"}}) {
     ASSERT_TRUE(WaitUntil([] { return !shell::HotkeyTaken(VK_F4); }, 5000));
-    box_.emplace(Sandbox::WithStore(CoordinateStore(output_lines)));
+    box_.emplace(Sandbox::WithStore(CoordinateStore(output_lines, cards)));
     app_.emplace(App::Start(*box_));
     HWND login = app_->WaitLoginWindow();
     ASSERT_NE(login, nullptr);
@@ -177,6 +195,70 @@ TEST_F(CoordinateTest, TheHotkeyTheCoordinatesAndEnterTypeExactlyTheirCodesIntoN
   EXPECT_TRUE(app_->WaitStatus(main_, " 已按坐标输出：B3 D7", 8000));
   EXPECT_EQ(app_->FindTopWindow(kBoxCaption, kBoxClass), nullptr);
   EXPECT_EQ(GetForegroundWindow(), pad.hwnd());
+}
+
+// "工行" shown first; "邮箱" of codes "m<r><c>" second.
+const std::vector<CoordinateCard> kBankAndMail = {{"工行", "k"}, {"邮箱", "m"}};
+
+TEST_F(CoordinateTest, OverAWindowWhoseTitleNamesACardTheBoxTypesThatCardsCodes) {
+  Start("", kBankAndMail);
+  Notepad pad;
+  ASSERT_TRUE(pad.ok());
+  ASSERT_TRUE(SetWindowTextW(pad.hwnd(), L"邮箱帐号 - 登录"));
+  HWND box = OpenBox(pad);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(App::WindowText(App::Child(box, kCbCard)), L"邮箱");
+  EXPECT_EQ(App::WindowText(App::Child(box, kCbPreview)), L"已选“邮箱”：窗口标题含有卡名");
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已选“邮箱”：窗口标题含有卡名", 3000));
+  TypeKeys("b3");
+  SendKey(VK_RETURN);
+  EXPECT_TRUE(pad.WaitText(L"m32"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已按坐标输出：B3", 8000));
+}
+
+TEST_F(CoordinateTest, ACardChosenForAWindowIsPickedForItNextTimeAndTheStoreHoldsNoTitle) {
+  Start("", kBankAndMail);
+  HWND list = App::Child(main_, kCtlCardList);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, CB_SETCURSEL, 1, 0);
+  PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kCtlCardList, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 当前密保卡：邮箱", 8000));
+
+  Notepad pad;
+  ASSERT_TRUE(pad.ok());
+  ASSERT_TRUE(SetWindowTextW(pad.hwnd(), L"网上银行登录"));
+  HWND box = OpenBox(pad);
+  ASSERT_NE(box, nullptr);
+  HWND cards = App::Child(box, kCbCard);
+  EXPECT_EQ(App::WindowText(cards), L"邮箱");  // nothing known yet: the shown card
+  // The user picks the first card in the box's list, types a coordinate and Enter.
+  SendMessageW(cards, CB_SETCURSEL, 0, 0);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(kCbCard, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(cards));
+  TypeKeys("b3");
+  EXPECT_TRUE(WaitUntil([&] { return App::WindowText(App::Child(box, kCbPreview)) ==
+                                     Wide("B3 ●●●"); },
+                        3000));
+  SendKey(VK_RETURN);
+  EXPECT_TRUE(pad.WaitText(L"k32"));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已按坐标输出：B3", 8000));
+
+  box = OpenBox(pad);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(App::WindowText(App::Child(box, kCbCard)), L"工行");
+  EXPECT_EQ(App::WindowText(App::Child(box, kCbPreview)), L"已选“工行”：上次在此窗口使用");
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已选“工行”：上次在此窗口使用", 3000));
+  SendKey(VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil([&] { return app_->FindTopWindow(kBoxCaption, kBoxClass) == nullptr; },
+                        3000));
+
+  const std::string bytes = box_->ReadStoreBytes();
+  EXPECT_NE(bytes.find("[窗口卡片]"), std::string::npos);
+  EXPECT_EQ(box_->StoreValue("配置", "窗口标题密钥").size(), 64u);
+  for (const char* title : {"网上银行登录", "网上银行", "邮箱帐号"}) {
+    EXPECT_EQ(bytes.find(title), std::string::npos) << "KWB.ini holds a window's title";
+  }
 }
 
 TEST_F(CoordinateTest, WithTheTabBoxTickedATabGoesBetweenTheCodes) {

@@ -36,6 +36,52 @@ BOOL CALLBACK CollectMessageBoxes(HWND w, LPARAM p) {
   return TRUE;
 }
 
+// A card of 10 x 8 as another program copies it: the labels 1-8 across, A-J down, the codes
+// p101 .. p1008 between them; `apart` between values, `lead` before the labels across (a
+// spreadsheet's empty corner cell or a text editor's blanks).
+std::wstring PastedCardCode(int row, int col) { return L"p" + std::to_wstring(row * 100 + col); }
+
+std::wstring CardTableText(const std::wstring& apart, const std::wstring& lead) {
+  std::wstring text = lead;
+  for (int c = 1; c <= 8; ++c) text += (c > 1 ? apart : L"") + std::to_wstring(c);
+  text += L"\r\n";
+  for (int r = 1; r <= 10; ++r) {
+    text += static_cast<wchar_t>(L'A' + r - 1);
+    for (int c = 1; c <= 8; ++c) text += apart + PastedCardCode(r, c);
+    text += L"\r\n";
+  }
+  return text;
+}
+
+// The same text as an input method in full-width mode types it: every ASCII character and
+// blank in its full-width form, the line ends as they are.
+std::wstring FullWidth(std::wstring text) {
+  for (wchar_t& ch : text) {
+    if (ch == L' ')
+      ch = 0x3000;
+    else if (ch > L' ' && ch <= L'~')
+      ch = static_cast<wchar_t>(ch + 0xFEE0);
+  }
+  return text;
+}
+
+// What KWB.ini must hold for that card, headers and the editor's corner cell included.
+std::vector<std::wstring> PastedCardCells() {
+  std::vector<std::wstring> cells{L"序号"};
+  for (int c = 1; c <= 8; ++c) cells.push_back(std::to_wstring(c));
+  for (int r = 1; r <= 10; ++r) {
+    cells.push_back(std::wstring(1, static_cast<wchar_t>(L'A' + r - 1)));
+    for (int c = 1; c <= 8; ++c) cells.push_back(PastedCardCode(r, c));
+  }
+  return cells;
+}
+
+std::wstring PastedRowLine(int row) {
+  std::wstring line;
+  for (int c = 1; c <= 8; ++c) line += PastedCardCode(row, c) + L",";
+  return line;
+}
+
 // The demo store: password "demo"; 工行 10 x 8 (rows A-J, columns 1-8, separator ",") and
 // 邮箱帐号 8 x 2 (separator ";"), both listed in this order.
 class Editing : public ::testing::Test {
@@ -72,6 +118,16 @@ class Editing : public ::testing::Test {
            (GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   }
 
+  // A new card's editor with its name and counts typed; null when it did not open.
+  HWND NewCardEditor(const wchar_t* name, const wchar_t* rows, const wchar_t* cols) {
+    app_->PostCommand(main_, kCmdNew);
+    HWND editor = WaitEditor(L"新建");
+    if (!editor) return nullptr;
+    App::SetEditText(App::Child(editor, kEdName), name);
+    App::SetEditText(App::Child(editor, kEdRows), rows);
+    App::SetEditText(App::Child(editor, kEdCols), cols);
+    return editor;
+  }
   HWND WaitEditor(const wchar_t* caption) {
     HWND editor = app_->WaitTopWindow(caption, L"TessalyEditor");
     EXPECT_NE(editor, nullptr) << "no editor " << Utf8(caption);
@@ -237,17 +293,13 @@ TEST_F(Editing, NewCardFromTheTemplateIsStoredEncipheredAndFoundAfterARestart) {
   EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
 }
 
-// A card the store cannot take is refused before anything changes: the store, the card list and
-// the grid stay as they were, and the editor stays open with what was typed, so the card can be
-// mended and saved from the same window.
 // Another program (a backup or sync tool, an editor) holds KWB.ini open and shares nothing: the
 // save says that the file is in use, not that it was replaced, the editor keeps the card, and once
 // the file is let go the same save goes through.
 TEST_F(Editing, ASaveWhileAnotherProgramHoldsTheStoreSaysItIsInUseAndLosesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::string before = box_->ReadStoreBytes();
-  app_->PostCommand(main_, kCmdNew);
-  HWND editor = WaitEditor(L"新建");
+  HWND editor = NewCardEditor(L"占用时", L"1", L"2");
   ASSERT_NE(editor, nullptr);
   editor::FillOneByTwoCard(editor, L"占用时", L"11,12");
 
@@ -272,16 +324,15 @@ TEST_F(Editing, ASaveWhileAnotherProgramHoldsTheStoreSaysItIsInUseAndLosesNothin
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 2), L"12");
 }
 
+// A card the store cannot take is refused before anything changes: the store, the card list and
+// the grid stay as they were, and the editor stays open with what was typed, so the card can be
+// mended and saved from the same window.
 TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::string before = box_->ReadStoreBytes();
 
-  app_->PostCommand(main_, kCmdNew);
-  HWND editor = WaitEditor(L"新建");
+  HWND editor = NewCardEditor(L"长卡", L"1", L"1");
   ASSERT_NE(editor, nullptr);
-  App::SetEditText(App::Child(editor, kEdName), L"长卡");
-  App::SetEditText(App::Child(editor, kEdRows), L"1");
-  App::SetEditText(App::Child(editor, kEdCols), L"1");
   App::SetEditText(App::Child(editor, kEdRowHeight), L"30");
   const std::wstring too_long(3400, L'q');
   App::SetEditText(App::Child(editor, RowBoxId(1)), too_long);
@@ -470,6 +521,80 @@ TEST_F(Editing, ACloseDuringTheCloseQuestionLeavesTheWindowToTheOuterQuestion) {
   ASSERT_TRUE(app_->WaitStatus(main_, " 已放弃新建密保卡"));
   EXPECT_TRUE(app_->Running());
   EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
+}
+
+// A card copied from a spreadsheet (tabs, CR LF, an empty corner cell) and pasted with Ctrl+V
+// into row box 1 of a new editor fills every box the save reads; saved, KWB.ini holds exactly its
+// cells and key output types them.
+TEST_F(Editing, ACardCopiedFromASpreadsheetIsPastedWholeAndStoredCellForCell) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  SetClipboardUnicode(CardTableText(L"\t", L"\t"));
+
+  // Ctrl+V as the edit box receives it from the keyboard.
+  PostMessageW(App::Child(editor, RowBoxId(1)), WM_CHAR, 0x16, 1);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已粘贴10行×8列数据，并填入横表头和纵表头"));
+  EXPECT_TRUE(app_->NoMessageBoxFor(300)) << "the counts were the card's own";
+  for (int k : {1, 5, 10})
+    EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(k))), PastedRowLine(k)) << k;
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdColHeaders)), L"1,2,3,4,5,6,7,8,");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdRowHeaders)), L"A,B,C,D,E,F,G,H,I,J,");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(11))), L"");
+
+  App::SetEditText(App::Child(editor, kEdName), L"表格卡");
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：表格卡"));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  EXPECT_EQ(grid::StoredCells(*box_, "表格卡", "demo"), PastedCardCells());
+  EXPECT_EQ(box_->StoreValue("行数", "表格卡"), "10");
+  EXPECT_EQ(box_->StoreValue("列数", "表格卡"), "8");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 1), L"p101");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 6, 3), L"p603");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 10, 8), L"p1008");
+  ClearClipboard();
+}
+
+// From a text editor, typed in full-width: blanks between the values and before the labels.
+// Pasted over the account template (8 x 2) it gives the card its own counts and says so before
+// the save. A malformed table before it is refused with its reason and changes no box.
+TEST_F(Editing, AFullWidthTableFromATextEditorIsPastedAfterAMalformedOneWasRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  App::Click(App::Child(editor, kEdAccountTemplate));
+  ASSERT_TRUE(
+      WaitUntil([&] { return App::WindowText(App::Child(editor, kEdCols)) == L"2"; }, 3000));
+  App::SetEditText(App::Child(editor, RowBoxId(2)), L"u2,p2");
+  HWND first_row = App::Child(editor, RowBoxId(1));
+
+  SetClipboardUnicode(FullWidth(L"u1 p1 x\r\nu2 p2\r\n"));
+  PostMessageW(first_row, WM_PASTE, 0, 0);
+  app_->Answer("粘贴的各行项数不同（第1行有3项，第2行有2项），没有粘贴任何内容。", {IDOK}, IDOK);
+  EXPECT_TEXT_EQ(App::WindowText(first_row), kEditorNotice);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(2))), L"u2,p2");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdRows)), L"8");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdColHeaders)), "帐号,密码");
+  EXPECT_EQ(Height(editor), 8 * 25 + 180);
+
+  SetClipboardUnicode(FullWidth(CardTableText(L"  ", L"   ")));
+  PostMessageW(first_row, WM_PASTE, 0, 0);
+  app_->Answer("粘贴后的卡片是10行×8列：行数由8改为10，列数由2改为8。请核对后再保存。", {IDOK},
+               IDOK);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已粘贴10行×8列数据，并填入横表头和纵表头"));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(10))), PastedRowLine(10));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, kEdCols)), L"8");
+  EXPECT_EQ(Height(editor), 10 * 25 + 180);
+
+  App::SetEditText(App::Child(editor, kEdName), L"全角卡");
+  App::Click(App::Child(editor, kEdSave));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：全角卡"));
+  EXPECT_EQ(grid::StoredCells(*box_, "全角卡", "demo"), PastedCardCells());
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 7), L"p207");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 9, 1), L"p901");
+  ClearClipboard();
 }
 
 TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {

@@ -16,11 +16,13 @@ class FakeCoordinateBox : public CoordinateBox, public CoordinateBoxView {
     card = start.cards.empty() ? std::string() : start.cards.at(static_cast<std::size_t>(start.card));
     tab = start.tab;
     target = start.target;
+    pick = start.pick;
   }
   std::string CardName() const override { return card; }
   std::string Text() const override { return text; }
   bool TabTicked() const override { return tab; }
   FocusTarget Target() const override { return target; }
+  const WindowPick& Pick() const override { return pick; }
   void SetPreview(const std::string& line) override { preview = line; }
   void SetOutputEnabled(bool enabled) override { output_enabled = enabled; }
   void Close() override {
@@ -35,6 +37,7 @@ class FakeCoordinateBox : public CoordinateBox, public CoordinateBoxView {
   std::string text;
   bool tab = false;
   FocusTarget target;
+  WindowPick pick;
   std::string preview;
   bool output_enabled = true;
 };

@@ -46,6 +46,11 @@ class FakeEditorView : public EditorView {
   void DragHeight(int h) { SetWindowHeight(h); }
   void Click(int id) { editor_->OnButton(id); }
   void PressFirstRow() { editor_->OnFirstRowPressed(); }
+  // Ctrl+V in row box `row` with this text on the clipboard (as GBK, and the first character
+  // GBK cannot hold): true when the editor took the paste, false when the box pastes it itself.
+  bool Paste(int row, const std::string& text, char32_t unstorable = 0) {
+    return editor_->OnPaste(row, text, unstorable);
+  }
   // The close button: true when the window closed.
   bool Close();
 

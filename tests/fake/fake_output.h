@@ -152,6 +152,10 @@ class FakeOutputDevice : public OutputDevice {
   void FinishWaitOutputs() { running.clear(); }
 
   FocusTarget ForegroundTarget() const override { return foreground; }
+  std::string WindowTitle(std::uintptr_t window) const override {
+    auto it = titles.find(window);
+    return it == titles.end() ? std::string() : it->second;
+  }
   bool RestoreFocus(const FocusTarget& target) override {
     focus_restored.push_back(target);
     if (closed_windows.count(target.window) != 0) return false;
@@ -189,6 +193,7 @@ class FakeOutputDevice : public OutputDevice {
   std::vector<FocusTarget> focus_restored;
   std::vector<FocusTarget> batch_foreground;  // the window in front when each batch was sent
   std::set<std::uintptr_t> closed_windows;  // windows that went away
+  std::map<std::uintptr_t, std::string> titles;  // each window's top-level title (GBK)
   std::map<std::uintptr_t, std::optional<std::uint32_t>> integrity;
   std::optional<std::uint32_t> own_integrity = 0x2000;  // medium; none: no levels at all
 };

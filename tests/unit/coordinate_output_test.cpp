@@ -11,10 +11,12 @@
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/store/key_names.h"
+#include "core/store/window_cards.h"
 #include "fake/fake_coordinate_box.h"
 #include "fake/gbk_print.h"
 #include "core/text/secure_wipe.h"
 #include "output_fixture.h"
+#include "unit/management_support.h"
 #include "unit/memory_search.h"
 
 #ifndef _WIN32
@@ -191,6 +193,93 @@ TEST_P(CoordinateTypingTest, EnterTypesTheCodesInTheTypedOrderIntoTheRememberedT
 
 INSTANTIATE_TEST_SUITE_P(Store, CoordinateTypingTest, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Protected" : "Classic"; });
+
+TEST_F(CoordinateOutputTest, TheBoxOpensOnTheCardOfTheWindowAndSaysWhy) {
+  const struct {
+    const char* what;
+    const char* title;
+    const char* remembered;  // taught for the title beforehand
+    const char* by_window;   // [配置] 按窗口选卡, nullptr: missing
+    int card;
+    const char* note;  // on the preview line; the status bar shows it after a space
+  } cases[] = {
+      {"the title names a card", "工行网上银行", nullptr, nullptr, 0,
+       "已选“工行”：窗口标题含有卡名"},
+      {"the title names the shown card", "招行首页", nullptr, nullptr, 1, ""},
+      {"remembered over the name in the title", "招行首页", "工行", nullptr, 0,
+       "已选“工行”：上次在此窗口使用"},
+      {"nothing known of the window", "网上银行登录", nullptr, nullptr, 1, ""},
+      {"picking by window switched off", "工行网上银行", nullptr, "假", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store.Apply(StoreBatch()
+                                .ReplaceSectionEntries(sec::kWindowCards, {})
+                                .Delete(sec::kConfig, key::kPickCardByWindow)));
+    TwoCards();
+    if (c.remembered) {
+      ASSERT_TRUE(RememberWindowCard(store, c.title, c.remembered));
+    }
+    if (c.by_window) {
+      ASSERT_TRUE(store.WriteStoreValue(sec::kConfig, key::kPickCardByWindow, c.by_window));
+    }
+    box = fake::FakeCoordinateBox();
+    device.titles[kTarget.window] = c.title;
+    view.SetStatusText(" 欢迎使用本软件！");
+    CoordinateHotkey(ctx);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].card, c.card);
+    OnCoordinateBoxChanged(ctx, box);  // as the shell does when it shows the box
+    EXPECT_GBK_EQ(box.preview, c.note);
+    EXPECT_GBK_EQ(view.StatusText(), *c.note ? " " + std::string(c.note) : " 欢迎使用本软件！");
+    // Once coordinates are typed, or another card chosen, the line is theirs.
+    box.text = "b3";
+    OnCoordinateBoxChanged(ctx, box);
+    EXPECT_GBK_EQ(box.preview, "B3 ●●●");
+    box.text = "";
+    box.card = c.card == 0 ? "招行" : "工行";
+    OnCoordinateBoxChanged(ctx, box);
+    EXPECT_GBK_EQ(box.preview, "");
+  }
+}
+
+TEST_F(CoordinateOutputTest, ACardChosenAndTypedForAWindowIsPickedForItNextTime) {
+  TwoCards();  // "招行" shown
+  device.titles[kTarget.window] = "网上银行登录";
+  device.titles[0x700] = "另一个窗口";
+  const std::string title_bytes = "网上银行登录";
+
+  // Chosen but not typed teaches nothing.
+  Typed("工行", "b3");
+  CancelCoordinateBox(ctx, box);
+  box = fake::FakeCoordinateBox();
+  CoordinateHotkey(ctx);
+  EXPECT_EQ(box.shown.back().card, 1);
+  CancelCoordinateBox(ctx, box);
+
+  box = fake::FakeCoordinateBox();
+  Typed("工行", "b3");
+  SubmitCoordinateBox(ctx, box);
+  ASSERT_TRUE(Received() == u"r3c2");
+  EXPECT_GBK_EQ(view.StatusText(), " 已按坐标输出：B3");
+
+  box = fake::FakeCoordinateBox();
+  CoordinateHotkey(ctx);
+  EXPECT_EQ(box.shown.back().card, 0);
+  EXPECT_GBK_EQ(view.StatusText(), " 已选“工行”：上次在此窗口使用");
+  // Typed with the card the box picked: nothing more to learn, the store is not written.
+  const std::string before = testing::FileBytes(store.StoreFilePath());
+  box.text = "a1";
+  SubmitCoordinateBox(ctx, box);
+  EXPECT_EQ(testing::FileBytes(store.StoreFilePath()), before);
+  EXPECT_EQ(before.find(title_bytes), std::string::npos);
+
+  // Another window keeps the shown card.
+  box = fake::FakeCoordinateBox();
+  device.foreground = {0x700, 0};
+  CoordinateHotkey(ctx);
+  EXPECT_EQ(box.shown.back().card, 1);
+}
 
 TEST_F(CoordinateOutputTest, TheTabChoiceIsKeptInTheStore) {
   TwoCards();

@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "core/grid/coordinates.h"
+#include "core/output/card_pick.h"
 #include "core/output/output_routines.h"
 #include "core/output/output_turn.h"
 #include "core/session/card_cells.h"
 #include "core/store/card_store.h"
 #include "core/store/key_names.h"
+#include "core/store/window_cards.h"
 #include "core/text/secure_wipe.h"
 
 namespace tessaly {
@@ -65,6 +67,15 @@ void CoordinateHotkey(MainContext& ctx) {
   start.cards = list.names;
   start.card = list.selected < 0 ? 0 : list.selected;
   start.tab = ctx.state.CoordTabBetween;
+  if (IsTrueText(ctx.store.ReadStoreValue(sec::kConfig, key::kPickCardByWindow, kTrue))) {
+    start.pick.title = ctx.output->WindowTitle(start.target.window);
+    const CardPick pick = PickCardForWindow(start.cards, start.card, start.pick.title,
+                                            RememberedWindowCard(ctx.store, start.pick.title));
+    start.card = pick.card;
+    start.pick.note = CardPickNote(start.cards[static_cast<std::size_t>(pick.card)], pick.reason);
+  }
+  start.pick.card = start.cards[static_cast<std::size_t>(start.card)];
+  if (!start.pick.note.empty()) SetStatus(ctx, " " + start.pick.note);
   ctx.coordinate_box->Show(start);
 }
 
@@ -79,7 +90,9 @@ void OnCoordinateBoxChanged(MainContext& ctx, CoordinateBoxView& view) {
   }
   const CardLabels labels = LabelsOf(*cells);
   const CoordinateReading reading = ReadCoordinates(view.Text(), labels);
-  view.SetPreview(CoordinatePreview(reading, labels));
+  std::string preview = CoordinatePreview(reading, labels);
+  if (preview.empty() && view.CardName() == view.Pick().card) preview = view.Pick().note;
+  view.SetPreview(preview);
   view.SetOutputEnabled(Complete(reading));
 }
 
@@ -95,6 +108,8 @@ void SubmitCoordinateBox(MainContext& ctx, CoordinateBoxView& view) {
   if (!Complete(reading)) return;
   const bool tab = view.TabTicked();
   const FocusTarget target = view.Target();
+  const std::string card = view.CardName();
+  const WindowPick pick = view.Pick();
   view.Close();
   if (tab != ctx.state.CoordTabBetween) {
     ctx.state.CoordTabBetween = tab;
@@ -130,8 +145,10 @@ void SubmitCoordinateBox(MainContext& ctx, CoordinateBoxView& view) {
     plan.insert(plan.end(), codes[i].begin(), codes[i].end());
     SecureWipe(codes[i]);
   }
-  if (RunTypingPlan(plan, *ctx.output, std::move(turn)))
-    SetStatus(ctx, " 已按坐标输出：" + CoordinateList(reading, labels));
+  if (!RunTypingPlan(plan, *ctx.output, std::move(turn))) return;
+  SetStatus(ctx, " 已按坐标输出：" + CoordinateList(reading, labels));
+  // Only a choice the box did not make teaches it: the store is written once per lesson.
+  if (card != pick.card) RememberWindowCard(ctx.store, pick.title, card);
 }
 
 void CancelCoordinateBox(MainContext& ctx, CoordinateBoxView& view) {

@@ -28,6 +28,13 @@ bool TargetAboveUs(const OutputDevice& device, std::uintptr_t window);
 // For such a target: beeps, says so in the status bar and returns true, and nothing is sent.
 bool RefuseElevatedTarget(MainContext& ctx, std::uintptr_t window);
 
+// The card the box opened on for the window in front, and why.
+struct WindowPick {
+  std::string title;  // the window's title, GBK; "" when picking by window is off
+  std::string card;   // the card preselected
+  std::string note;   // CardPickNote: "" when it is the card the main window shows
+};
+
 // What the logic needs of the box.
 class CoordinateBoxView {
  public:
@@ -36,6 +43,7 @@ class CoordinateBoxView {
   virtual std::string Text() const = 0;      // the coordinates typed (GBK)
   virtual bool TabTicked() const = 0;
   virtual FocusTarget Target() const = 0;    // remembered when the box was opened
+  virtual const WindowPick& Pick() const = 0;  // likewise
   virtual void SetPreview(const std::string& line) = 0;
   virtual void SetOutputEnabled(bool enabled) = 0;
   // Hides the box at once, before anything is typed.
@@ -45,7 +53,8 @@ class CoordinateBoxView {
 struct CoordinateBoxStart {
   FocusTarget target;
   std::vector<std::string> cards;
-  int card = 0;  // preselected: the card the main window shows
+  int card = 0;  // preselected: the card of the window (PickCardForWindow), else the shown one
+  WindowPick pick;
   bool tab = false;
 };
 
@@ -57,13 +66,17 @@ class CoordinateBox {
   virtual void Show(const CoordinateBoxStart& start) = 0;
 };
 
-// The hotkey: remembers the window in front and opens the box, unless the program is locked,
-// another output runs, there is no card, or the target would drop the keys.
+// The hotkey: remembers the window in front and opens the box on the card of that window
+// (PickCardForWindow; [配置] 按窗口选卡 "假" keeps the shown card), saying in the status bar which
+// card and why when it is not the shown one; unless the program is locked, another output runs,
+// there is no card, or the target would drop the keys.
 void CoordinateHotkey(MainContext& ctx);
-// The card or the typed text changed: the preview line and whether "输出" can be pressed.
+// The card or the typed text changed: the preview line (before anything is typed, on the card
+// the box picked, why it picked it) and whether "输出" can be pressed.
 void OnCoordinateBoxChanged(MainContext& ctx, CoordinateBoxView& view);
 // Enter or "输出": closes the box, gives the target the focus back and types the codes in the
-// typed order, a Tab key between them when ticked. Every code copy is wiped afterwards.
+// typed order, a Tab key between them when ticked. Every code copy is wiped afterwards. Once
+// typed with another card than the box picked, the store learns that card for the window.
 void SubmitCoordinateBox(MainContext& ctx, CoordinateBoxView& view);
 // Esc or "取消": closes the box and gives the target the focus back; nothing is typed.
 void CancelCoordinateBox(MainContext& ctx, CoordinateBoxView& view);

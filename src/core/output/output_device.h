@@ -125,6 +125,8 @@ class OutputDevice : public KeyboardLayout {
 
   // The window in front and its focused control; 0s when no window is in front.
   virtual FocusTarget ForegroundTarget() const = 0;
+  // The title of the window's top-level window, GBK; "" for none or a window that is gone.
+  virtual std::string WindowTitle(std::uintptr_t window) const = 0;
   // Brings the window to the front and gives the control the focus again; false when the window
   // no longer exists or did not come to the front (typed keys would go elsewhere).
   virtual bool RestoreFocus(const FocusTarget& target) = 0;

@@ -31,6 +31,9 @@ inline constexpr const char kRowHeight[] = "行高";
 inline constexpr const char kColWidth[] = "列宽";
 inline constexpr const char kConfig[] = "配置";
 inline constexpr const char kOutput[] = "输出";
+// The card last used with each window, keyed by a keyed hash of the window's title
+// (core/store/window_cards.h).
+inline constexpr const char kWindowCards[] = "窗口卡片";
 }  // namespace sec
 
 // The seven card sections, in the order a delete removes them.

@@ -8,6 +8,7 @@
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
 #include "core/store/profile.h"
+#include "core/store/window_cards.h"
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 
@@ -220,11 +221,15 @@ CardChange& CardChange::DeleteLeftovers(std::string_view name) {
 
 CardChange& CardChange::DeleteCard(const std::string& name) {
   for (const char* section : kCardSections) batch_.Delete(section, name);
+  ForgetWindowCards(fresh_, batch_, name);
   return *this;
 }
 
 CardChange& CardChange::RenameCard(const std::string& old_name, const std::string& name) {
   for (const char* section : kCardSections) batch_.RenameKey(section, old_name, name);
+  // The windows it was used with may belong to what the new name names; a change of letter case
+  // only keeps them, as names are matched so.
+  if (!SameNameIgnoringAsciiCase(old_name, name)) ForgetWindowCards(fresh_, batch_, old_name);
   if (vault_.key_.empty()) return *this;
   for (const char* section : {sec::kData, sec::kSerial}) {
     if (!fresh_.FindStoreValue(section, old_name)) continue;

@@ -57,10 +57,10 @@ class CardChange {
   // Every entry of a new card's name left in the six sections other than [数据] (by a hand edit
   // or a program that deleted only that entry), which the new card must not inherit.
   CardChange& DeleteLeftovers(std::string_view name);
-  // The card's entries in all seven sections, one replacement.
+  // The card's entries in all seven sections and the windows remembered for it, one replacement.
   CardChange& DeleteCard(const std::string& name);
   // The card's entries renamed in the card sections only (a card named like a setting leaves
-  // [配置] alone); its sealed values sealed again under the new name, as they are bound to it. A
+  // [配置] alone), the windows remembered for it forgotten; its sealed values sealed again under the new name, as they are bound to it. A
   // value that does not open under the old name is damaged already and goes over as it is.
   CardChange& RenameCard(const std::string& old_name, const std::string& name);
   // [数据] in the order of names (card list spellings), then any entry names does not list,

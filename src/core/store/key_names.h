@@ -16,6 +16,10 @@ inline constexpr const char kBackupReminder[] = "备份提示";
 inline constexpr const char kIdleLockMinutes[] = "自动锁定分钟数";
 // "假" once the user put off the upgrade offered after login ("以后再说"); missing: "真".
 inline constexpr const char kUpgradeOffer[] = "升级提示";
+// The coordinate box preselects the card that belongs to the window in front (default 真).
+inline constexpr const char kPickCardByWindow[] = "按窗口选卡";
+// The store's own random key of the window titles' hashes, hex (core/store/window_cards.h).
+inline constexpr const char kWindowTitleKey[] = "窗口标题密钥";
 // The protected format (core/store/sealed.h); a store without 加密格式 is classic.
 inline constexpr const char kSealFormat[] = "加密格式";
 inline constexpr const char kSealSalt[] = "密钥盐";

@@ -161,6 +161,13 @@ std::vector<std::string_view> SplitBySeparatorViews(std::string_view text,
   return pieces;
 }
 
+bool ContainsSeparator(std::string_view text, std::string_view sep) {
+  if (sep.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+    if (text.compare(i, sep.size(), sep) == 0) return true;
+  return false;
+}
+
 std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep) {
   const std::vector<std::string_view> views = SplitBySeparatorViews(text, sep);
   // Reserved whole: a vector that grows moves its short texts and leaves their bytes behind.

@@ -39,6 +39,8 @@ std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t lo
 std::vector<std::string> SplitBySeparator(std::string_view text, std::string_view sep);
 // The same pieces as views into text, which must outlive them.
 std::vector<std::string_view> SplitBySeparatorViews(std::string_view text, std::string_view sep);
+// Whether sep occurs in text at a character boundary, where SplitBySeparator would cut it.
+bool ContainsSeparator(std::string_view text, std::string_view sep);
 // Two upper-case hex digits a byte, as the store and the registry keep bytes in text.
 std::string BytesToHex(std::string_view bytes);
 // The bytes back from such text, hex digits of either case: nullopt for an odd count of digits

@@ -39,13 +39,6 @@ std::string CellPlace(std::size_t index, std::size_t cols) {
   return "第" + std::to_string(r) + "行第" + std::to_string(c) + "列";
 }
 
-// Matching at character boundaries only, as SplitBySeparator does.
-bool ContainsSeparator(std::string_view text, std::string_view sep) {
-  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
-    if (text.compare(i, sep.size(), sep) == 0) return true;
-  return false;
-}
-
 std::string UnloadableCellMessage(const std::vector<std::string>& cells, std::size_t index,
                                   std::size_t cols, const std::string& sep) {
   const std::string place = CellPlace(index, cols);

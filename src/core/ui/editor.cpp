@@ -10,6 +10,7 @@
 #include "core/text/gbk.h"
 #include "core/text/secure_wipe.h"
 #include "core/ui/card_save.h"
+#include "core/ui/editor_paste.h"
 
 namespace tessaly {
 
@@ -128,6 +129,48 @@ void Editor::OnSized() {
 
 void Editor::OnFirstRowPressed() {
   if (view_.Text(RowBoxId(1)) == kEditorNotice) view_.SetText(RowBoxId(1), "");
+}
+
+bool Editor::OnPaste(int row, const std::string& text, char32_t unstorable) {
+  if (PastesIntoOneBox(text)) return false;
+  const auto refuse = [&](const std::string& why) {
+    AskWithTopSuspended(ctx_, why, MsgButtons::kOk, MsgIcon::kNone);
+    return true;
+  };
+  // Pasted as it is, the character would be a '?' in the box and in the stored code.
+  if (unstorable)
+    return refuse("粘贴的内容中的字符“" + CodePointName(unstorable) +
+                  "”不能用GBK编码保存，没有粘贴任何内容。");
+  const std::string rows_box = view_.Text(kEdRows);
+  const std::string cols_box = view_.Text(kEdCols);
+  PasteTarget target;
+  target.row = row;
+  target.separator = view_.Text(kEdSeparator);
+  if (target.separator.empty()) target.separator = ",";
+  target.col_headers = view_.Text(kEdColHeaders);
+  target.row_headers = view_.Text(kEdRowHeaders);
+  target.rows = RowLines();
+  target.cols = TextToInt(cols_box);
+  const PastedCard card = ReadPastedCard(text, target);
+  if (!card.refusal.empty()) return refuse(card.refusal);
+
+  // The counts first: the row count shows the row boxes the lines go to.
+  if (rows_box != std::to_string(card.rows)) view_.SetText(kEdRows, std::to_string(card.rows));
+  if (cols_box != std::to_string(card.cols)) view_.SetText(kEdCols, std::to_string(card.cols));
+  if (card.col_headers) view_.SetText(kEdColHeaders, *card.col_headers);
+  if (card.row_headers) view_.SetText(kEdRowHeaders, *card.row_headers);
+  for (std::size_t i = 0; i < card.lines.size(); ++i)
+    view_.SetText(RowBoxId(row + static_cast<int>(i)), card.lines[i]);
+
+  SetStatus(ctx_, PasteSummary(card));
+  // Counts that changed would reshape the card at the save: said before it, not found after.
+  const std::string changes = PasteCountChanges(card, target);
+  if (!changes.empty())
+    AskWithTopSuspended(ctx_,
+                        "粘贴后的卡片是" + std::to_string(card.rows) + "行×" +
+                            std::to_string(card.cols) + "列：" + changes + "。请核对后再保存。",
+                        MsgButtons::kOk, MsgIcon::kInformation);
+  return true;
 }
 
 void Editor::ApplyCardTemplate() {

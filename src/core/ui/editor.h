@@ -54,6 +54,11 @@ class Editor {
   void OnSized();
   // The left mouse button went down in 第一行编辑框, before the edit box handles it.
   void OnFirstRowPressed();
+  // Text pasted into row box `row`, as GBK with '?' for a character GBK cannot hold (the first
+  // such one in unstorable): fills the rows from there on and tells what changed, or refuses
+  // with a message and changes nothing (editor_paste.h). False when the text is for the box's
+  // own paste: one line without a tab.
+  bool OnPaste(int row, const std::string& text, char32_t unstorable);
   void OnButton(int id);
   // The user asked to close the window; true when it may close.
   bool OnCloseRequested();

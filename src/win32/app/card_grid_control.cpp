@@ -3,12 +3,14 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/text/secure_wipe.h"
 #include "win32/app/card_grid_probe.h"
 #include "win32/app/dpi.h"
+#include "win32/app/grid_accessible.h"
 #include "win32/app/handles.h"
 #include "win32/app/wide_text.h"
 #include "win32/app/window_base.h"
@@ -47,6 +49,9 @@ struct GridControl : WindowBase<GridControl, Lifetime::kWindow> {
   int edit_col = -1;
   std::string edit_original;  // restored when the edit is cancelled
   char32_t edit_original_unstorable = 0;
+  std::function<std::string()> card_name;
+  // From WM_CREATE on, once the window has its handle.
+  std::unique_ptr<GridAccessibility> accessibility;
 
   static LRESULT CALLBACK EditProc(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                    DWORD_PTR ref);
@@ -204,6 +209,8 @@ bool GridControl::MoveCursorTo(int row, int col) {
   InvalidateCell(old_row, old_col);
   InvalidateCell(row, col);
   Notify(gridmsg::kCursorMoved, row, col);
+  // After the parent's handler, which may have shown the cell: a screen reader reads it now.
+  accessibility->AnnounceCursor();
   return true;
 }
 
@@ -386,6 +393,12 @@ LRESULT CALLBACK GridControl::EditProc(HWND box, UINT msg, WPARAM wp, LPARAM lp,
 
 LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_CREATE:
+      accessibility = std::make_unique<GridAccessibility>(GridAccessSource{
+          hwnd_, model, [this](int row, int col) { return CellRect(row, col); },
+          [this](int x, int y, int& row, int& col) { return HitTest(x, y, row, col); },
+          card_name});
+      return 0;
     case WM_PAINT:
       Paint();
       return 0;
@@ -415,9 +428,14 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (edit && reinterpret_cast<HWND>(lp) == edit && HIWORD(wp) == EN_CHANGE) EditChanged();
       return 0;
     case WM_SETFOCUS:
+      InvalidateCell(model->CursorRow(), model->CursorColumn());
+      accessibility->AnnounceFocus();
+      return 0;
     case WM_KILLFOCUS:
       InvalidateCell(model->CursorRow(), model->CursorColumn());
       return 0;
+    case WM_GETOBJECT:
+      return accessibility->Answer(wp, lp);
 
     case gridmsg::kSetCursor:
       // Moving the cursor shows the cell it lands on: only the program itself may ask.
@@ -442,12 +460,14 @@ LRESULT GridControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
-                           HINSTANCE instance) {
-  if (!model || !GridControl::Register()) return nullptr;
+                           std::function<std::string()> card_name, HINSTANCE instance) {
+  if (!model || !card_name || !GridControl::Register()) return nullptr;
   const int dpi = WindowDpi(parent);
   CreationParam<GridControl> param{std::make_unique<GridControl>()};
-  param.window->model = model;
-  param.window->dpi = dpi;
+  GridControl* control = param.window.get();
+  control->model = model;
+  control->dpi = dpi;
+  control->card_name = std::move(card_name);
   return CreateWindowExW(WS_EX_CLIENTEDGE, kGridClassName, L"",
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, Px(x, dpi),
                          Px(y, dpi), Px(model->Width(), dpi), Px(model->Height(), dpi), parent,
@@ -464,6 +484,7 @@ void RefreshCardGrid(HWND grid) {
   SetWindowPos(grid, nullptr, 0, 0, Px(self->model->Width(), self->dpi),
                Px(self->model->Height(), self->dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(grid, nullptr, FALSE);
+  self->accessibility->AnnounceCursor();
 }
 
 }  // namespace tessaly::win32

@@ -4,6 +4,9 @@
 // only keeps a pointer to it. The messages and notification codes are in core/ui/grid_messages.h.
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "core/grid/card_grid.h"
 #include "core/ui/grid_messages.h"
 
@@ -24,9 +27,10 @@ struct NMGRIDCHAR {
   wchar_t ch;
 };
 // A child at (x, y) (96-DPI pixels, as the model's sizes) of the model's width and height, at
-// the scale of the parent's screen, with a sunken edge inside that size.
+// the scale of the parent's screen, with a sunken edge inside that size. card_name gives the
+// shown card's name (GBK), the name a screen reader reads for the grid.
 HWND CreateCardGridControl(HWND parent, int id, int x, int y, CardGrid* model,
-                           HINSTANCE instance);
+                           std::function<std::string()> card_name, HINSTANCE instance);
 // The model changed (any of texts, sizes, colours, cursor, editing switch): takes the model's
 // width and height and repaints. An in-place edit whose cell is gone or whose editing switch is
 // off is dropped.

@@ -54,6 +54,7 @@ void CoordinateBoxWindow::Show(const CoordinateBoxStart& start) {
     return;
   }
   target_ = start.target;
+  pick_ = start.pick;
   if (!Create()) return;
   HWND cards = GetDlgItem(hwnd_, kCbCard);
   for (const std::string& name : start.cards)

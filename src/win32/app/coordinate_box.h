@@ -33,6 +33,7 @@ class CoordinateBoxWindow final : public CoordinateBox,
   std::string Text() const override;
   bool TabTicked() const override;
   FocusTarget Target() const override { return target_; }
+  const WindowPick& Pick() const override { return pick_; }
   void SetPreview(const std::string& line) override;
   void SetOutputEnabled(bool enabled) override;
   void Close() override;
@@ -49,6 +50,7 @@ class CoordinateBoxWindow final : public CoordinateBox,
   MainContext* ctx_ = nullptr;
   bool closing_ = false;  // a close's DestroyWindow is under way
   FocusTarget target_;
+  WindowPick pick_;
 };
 
 }  // namespace tessaly::win32

@@ -1,5 +1,6 @@
 #include "win32/app/deferred_dll.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <wtsapi32.h>
@@ -74,6 +75,34 @@ BOOL WTSUnRegisterSessionNotification(HWND hwnd) {
       L"wtsapi32.dll", "WTSUnRegisterSessionNotification");
   if (!entry) return NotFound();
   return entry(hwnd);
+}
+
+HRESULT CoInitializeEx(void* reserved, DWORD apartment) {
+  static auto* const entry =
+      SystemEntry<decltype(::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+  if (!entry) return E_FAIL;
+  return entry(reserved, apartment);
+}
+
+LRESULT LresultFromObject(REFIID riid, WPARAM wp, IUnknown* object) {
+  static auto* const entry =
+      SystemEntry<decltype(::LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+  if (!entry) return 0;
+  return entry(riid, wp, object);
+}
+
+HRESULT AccessibleObjectFromWindow(HWND hwnd, DWORD object_id, REFIID riid, void** object) {
+  static auto* const entry = SystemEntry<decltype(::AccessibleObjectFromWindow)>(
+      L"oleacc.dll", "AccessibleObjectFromWindow");
+  if (!entry) return E_FAIL;
+  return entry(hwnd, object_id, riid, object);
+}
+
+BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
+  static auto* const entry =
+      SystemEntry<decltype(::SysAllocStringLen)>(L"oleaut32.dll", "SysAllocStringLen");
+  if (!entry) return nullptr;
+  return entry(text, length);
 }
 
 }  // namespace tessaly::win32::deferred

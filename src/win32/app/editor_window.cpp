@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/ui/editor.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
+#include "win32/app/handles.h"
 #include "win32/app/owned_window.h"
 #include "win32/app/wide_text.h"
 #include "win32/app/window_text.h"
@@ -17,7 +19,19 @@ namespace tessaly::win32 {
 
 namespace {
 
-constexpr UINT_PTR kFirstRowSubclass = 1;
+// The clipboard's text as it was copied; empty when it holds none. The caller wipes it.
+std::wstring ClipboardText(HWND owner) {
+  std::wstring text;
+  unique_clipboard clipboard(owner);
+  if (!clipboard) return text;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const auto* chars = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+  if (!chars) return text;
+  // The block may be larger than its text, and a careless program may leave out the end mark.
+  text.assign(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+  GlobalUnlock(data);
+  return text;
+}
 
 // The form's labels are narrower than their text in some fonts ("名称：" in 32 pixels): they
 // clip instead of wrapping, so no text drops below into the next line.
@@ -46,8 +60,10 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
  public:
   explicit EditorWindow(MainContext& ctx) : ctx_(ctx) {}
 
-  static LRESULT CALLBACK FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                       DWORD_PTR ref);
+  // Row box k is subclassed with k as its id: a press in box 1 clears the notice, a paste in
+  // any box may fill the rows from there on.
+  static LRESULT CALLBACK RowBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR row,
+                                     DWORD_PTR ref);
 
   Editor* editor() { return editor_.get(); }
 
@@ -77,10 +93,13 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
   void OnCommand(int id, int code);
   void OnGetMinMaxInfo(MINMAXINFO* info);
   void OnClose();
+  void OnDestroy();
+  bool PasteIntoRow(int row);
 
   MainContext& ctx_;
   std::unique_ptr<Editor> editor_;
   int changes_seen_ = 0;
+  bool destroying_ = false;
 };
 
 // The boxes hold codes: the wide copies are wiped before they are let go.
@@ -140,14 +159,16 @@ bool EditorWindow::OnCreate() {
   }
   if (!all) return false;
   FitLabelsToText(hwnd_);
-  SetWindowSubclass(GetDlgItem(hwnd_, RowBoxId(1)), &EditorWindow::FirstRowProc, kFirstRowSubclass,
-                    reinterpret_cast<DWORD_PTR>(this));
+  for (int k = 1; k <= kEditorRowLineCount; ++k) {
+    SetWindowSubclass(GetDlgItem(hwnd_, RowBoxId(k)), &EditorWindow::RowBoxProc,
+                      static_cast<UINT_PTR>(k), reinterpret_cast<DWORD_PTR>(this));
+  }
   editor_ = std::make_unique<Editor>(ctx_, *this);
   return true;
 }
 
 void EditorWindow::OnCommand(int id, int code) {
-  if (!editor_) return;
+  if (!editor_ || destroying_) return;
   HWND control = GetDlgItem(hwnd_, id);
   if (!control) return;
   wchar_t cls[16] = {};
@@ -174,6 +195,26 @@ void EditorWindow::OnClose() {
   if (!editor_ || editor_->OnCloseRequested()) RequestDestroy();
 }
 
+// The row boxes and the serial hold codes, typed or pasted: overwritten before the system frees
+// them with the window. Their emptying is no change the logic hears of (it may still be on the
+// stack, under a message box, when the owner goes).
+void EditorWindow::OnDestroy() {
+  destroying_ = true;
+  for (int k = 1; k <= kEditorRowLineCount; ++k) WipeEditText(GetDlgItem(hwnd_, RowBoxId(k)));
+  WipeEditText(GetDlgItem(hwnd_, kEdSerial));
+}
+
+// The clipboard's text goes to the editor's logic as GBK, a character GBK cannot hold named
+// rather than turned into '?'; both copies are wiped once it has been read.
+bool EditorWindow::PasteIntoRow(int row) {
+  std::wstring wide = ClipboardText(hwnd_);
+  WipeOnExit<std::wstring> wipe_wide(wide);
+  char32_t unstorable = 0;
+  std::string text = GbkExact(wide, &unstorable);
+  WipeOnExit<std::string> wipe_text(text);
+  return editor_->OnPaste(row, text, unstorable);
+}
+
 void EditorWindow::OnDpiChanged(LPARAM suggested_rect) {
   ApplyDpiChange(hwnd_, suggested_rect);
   if (editor_) editor_->OnSized();
@@ -195,18 +236,24 @@ LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
     default:
       return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 
-LRESULT CALLBACK EditorWindow::FirstRowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                            DWORD_PTR ref) {
-  return GuardedSubclass(hwnd, msg, wp, lp, [&] {
-    if (msg == WM_NCDESTROY)
-      RemoveWindowSubclass(hwnd, &EditorWindow::FirstRowProc, kFirstRowSubclass);
+LRESULT CALLBACK EditorWindow::RowBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR row,
+                                          DWORD_PTR ref) {
+  return GuardedSubclass(hwnd, msg, wp, lp, [&]() -> LRESULT {
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &EditorWindow::RowBoxProc, row);
     auto* self = reinterpret_cast<EditorWindow*>(ref);
-    if (msg == WM_LBUTTONDOWN && self->editor_) self->editor_->OnFirstRowPressed();
+    if (self->editor_) {
+      // Ctrl+V, Shift+Insert and the box's menu all come as WM_PASTE.
+      if (msg == WM_PASTE && self->PasteIntoRow(static_cast<int>(row))) return 0;
+      if (msg == WM_LBUTTONDOWN && row == 1) self->editor_->OnFirstRowPressed();
+    }
     return DefSubclassProc(hwnd, msg, wp, lp);
   });
 }

@@ -208,7 +208,8 @@ bool MainWindow::OnCreate() {
 void MainWindow::CreateGridChild() {
   for (const ControlForm& c : kMainControls) {
     if (c.id != kCtlGrid) continue;
-    grid_ = CreateCardGridControl(hwnd_, c.id, c.x, c.y, &ctx_.grid, instance_);
+    grid_ = CreateCardGridControl(
+        hwnd_, c.id, c.x, c.y, &ctx_.grid, [this] { return SelectedCardName(ctx_); }, instance_);
     if (grid_) SendMessageW(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(Dpi())), FALSE);
   }
 }

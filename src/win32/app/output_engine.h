@@ -47,6 +47,7 @@ class Win32OutputDevice : public OutputDevice {
   void StartWaitOutput(WaitOutputJob job, OutputTurn turn) override;
   // GetForegroundWindow and the focus of its thread (GetGUIThreadInfo).
   FocusTarget ForegroundTarget() const override;
+  std::string WindowTitle(std::uintptr_t window) const override;
   bool RestoreFocus(const FocusTarget& target) override;
   // The mandatory label of the process token (TokenIntegrityLevel).
   std::optional<std::uint32_t> WindowIntegrity(std::uintptr_t window) const override;
