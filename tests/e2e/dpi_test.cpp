@@ -10,6 +10,7 @@
 #include "core/ui/coordinate_box_form.h"
 #include "core/ui/editor_form.h"
 #include "core/ui/main_window.h"
+#include "e2e/about_client.h"
 #include "e2e/driver.h"
 #include "e2e/grid_client.h"
 #include "e2e/main_client.h"
@@ -288,6 +289,16 @@ TEST_P(ScreenScaleTest, FormsAreScaledAndTheStoreKeeps96DpiValues) {
   ExpectTextsFit(settings, dpi, "output settings");
   PostMessageW(settings, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }, 5000));
+
+  // The about box: every line whole, above its button.
+  app_->PostCommand(main_, kCmdAbout);
+  HWND about_box = app_->WaitTopWindow(L"关于", L"TessalyAbout", 5000);
+  ASSERT_NE(about_box, nullptr);
+  about::ExpectEveryLineWholeAboveTheButton(main_, about_box, std::to_string(dpi) + " DPI");
+  ExpectTextsFit(about_box, dpi, "about box");
+  Screenshot("about-box-" + std::to_string(dpi) + "dpi");
+  PostMessageW(about_box, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about_box); }, 5000));
 
   // A move to another place of the screen is stored as the 96-DPI place, once it has rested.
   // (Wine maps a place that another process sets by the scales of both processes, so the pixels

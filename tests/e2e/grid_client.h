@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -86,6 +87,36 @@ class ReplyWindow {
   UINT query_ = 0;
   std::optional<std::wstring> text_;
 };
+
+// The font a window of Tessaly's draws its text with, as its main window answers kMsgQueryFont:
+// the grid's, the status bar's, a control of any window the program has open.
+struct UsedFont {
+  std::wstring face;
+  int height = 0;  // pixels
+  int weight = 0;
+  bool operator==(const UsedFont&) const = default;
+};
+
+inline void PrintTo(const UsedFont& font, std::ostream* os) {
+  *os << '"' << Utf8(font.face) << "\" " << font.height << " px, weight " << font.weight;
+}
+
+inline std::string Describe(const std::optional<UsedFont>& font) {
+  if (!font) return "no font";
+  return "\"" + Utf8(font->face) + "\" " + std::to_string(font->height) + " px, weight " +
+         std::to_string(font->weight);
+}
+
+// Nothing when the program says the window has no live font, or does not answer.
+inline std::optional<UsedFont> FontOf(HWND main, HWND window) {
+  ReplyWindow& reply = ReplyWindow::OnThisThread();
+  if (!reply.hwnd()) return std::nullopt;
+  reply.Expect(tessaly::kMsgQueryFont);
+  const LRESULT answer = Ask(main, tessaly::kMsgQueryFont, reinterpret_cast<WPARAM>(window),
+                             reinterpret_cast<LPARAM>(reply.hwnd()));
+  if (answer == -1 || !reply.text()) return std::nullopt;
+  return UsedFont{*reply.text(), LOWORD(answer), HIWORD(answer)};
+}
 
 // Text of a cell as drawn (one star per GBK byte while it is masked) through kGetCellText;
 // "<...>" when the grid does not answer or the cell lies outside it.

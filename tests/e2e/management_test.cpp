@@ -17,6 +17,7 @@
 #include "core/text/gbk.h"
 #include "core/ui/editor_form.h"
 #include "core/ui/management_forms.h"
+#include "e2e/about_client.h"
 #include "e2e/driver.h"
 #include "e2e/editor_client.h"
 #include "e2e/grid_client.h"
@@ -416,23 +417,8 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   ASSERT_FALSE(product_version.empty());
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutVersion)),
                  L"版本：" + product_version + L"（" + std::to_wstring(sizeof(void*) * 8) + L" 位）");
-  {
-    // The version and format lines below the button lie whole inside the box, one under the other.
-    const auto rect_of = [&](int id) {
-      RECT r{};
-      GetWindowRect(App::Child(about, id), &r);
-      MapWindowPoints(nullptr, about, reinterpret_cast<POINT*>(&r), 2);
-      return r;
-    };
-    RECT client{};
-    GetClientRect(about, &client);
-    const RECT ok = rect_of(forms::kAboutOk);
-    const RECT version = rect_of(forms::kAboutVersion);
-    const RECT format = rect_of(forms::kAboutFormat);
-    EXPECT_GE(version.top, ok.bottom);
-    EXPECT_GE(format.top, version.bottom);
-    EXPECT_LE(format.bottom, client.bottom);
-  }
+  about::ExpectEveryLineWholeAboveTheButton(main_, about, "classic store");
+  Screenshot("about-box-classic");
 
   ShowWindow(about, SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(about) != FALSE; }, 5000));
@@ -444,6 +430,47 @@ TEST_F(Management, TheAboutBoxOpensOnceAndComesBackToTheFront) {
   App::Click(App::Child(about, forms::kAboutOk));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
   EXPECT_TRUE(IsWindow(main_));
+}
+
+// The about box's links are handed the font that every window of the program shares: closing
+// the box leaves the grid, the status bar and the windows opened afterwards in that font, not in
+// the bold system font of a font deleted under them.
+TEST_F(Management, ClosingTheAboutBoxLeavesEveryWindowInTheProgramsFont) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const auto font_of = [&](HWND window) { return grid::FontOf(main_, window); };
+  const std::optional<grid::UsedFont> ui_font = font_of(grid_);
+  ASSERT_TRUE(ui_font.has_value());
+  EXPECT_LT(ui_font->weight, FW_BOLD) << grid::Describe(ui_font);
+  const HWND status = App::Child(main_, kCtlStatusBar);
+  const HWND serial_button = App::Child(main_, kCtlSerialButton);
+  EXPECT_EQ(font_of(status), ui_font) << grid::Describe(font_of(status));
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("about box opened " + std::to_string(round) + " times");
+    app_->PostCommand(main_, kCmdAbout);
+    HWND about = app_->WaitTopWindow(L"关于", L"TessalyAbout");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(font_of(App::Child(about, forms::kAboutMailLink)), ui_font);
+    App::Click(App::Child(about, forms::kAboutOk));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
+
+    for (const auto& [window, name] : {std::pair{grid_, "grid"}, std::pair{status, "status bar"},
+                                       std::pair{serial_button, "serial button"}}) {
+      const std::optional<grid::UsedFont> now = font_of(window);
+      EXPECT_EQ(now, ui_font) << name << " in " << grid::Describe(now) << " instead of "
+                              << grid::Describe(ui_font);
+    }
+    // A window opened afterwards gets the same font.
+    app_->PostCommand(main_, kCmdChangePassword);
+    HWND password = app_->WaitTopWindow(L"修改密码", L"TessalyPassword");
+    ASSERT_NE(password, nullptr);
+    const std::optional<grid::UsedFont> later = font_of(App::Child(password, forms::kPwdOld));
+    EXPECT_EQ(later, ui_font) << "password window in " << grid::Describe(later);
+    PostMessageW(password, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(password); }, 5000));
+  }
+  RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Screenshot("main-window-after-about");
 }
 
 // The whole journey of a store made protected from the menu: the upgrade, a restart and login,
@@ -486,6 +513,8 @@ TEST_F(Management, TheUpgradeMenuItemProtectsTheStoreWhichThenTypesAndTakesAPass
   ASSERT_NE(about, nullptr);
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)),
                  L"数据文件格式：强加密（PBKDF2 + AES-256-GCM）");
+  about::ExpectEveryLineWholeAboveTheButton(main_, about, "protected store");
+  Screenshot("about-box-protected");
   App::Click(App::Child(about, forms::kAboutOk));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
   ASSERT_NO_FATAL_FAILURE(Quit());

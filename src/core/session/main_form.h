@@ -144,5 +144,11 @@ inline constexpr ControlForm kMainControls[] = {
 // wParam = a MainCmd id; the result is 0 for an unknown id, else kMenuExists plus the flags below.
 inline constexpr unsigned kMsgQueryMenuState = 0x8000 + 1;  // WM_APP + 1
 inline constexpr int kMenuExists = 1, kMenuChecked = 2, kMenuEnabled = 4;
+// wParam = a window of the program's (a control of any of its windows); lParam = a window of the
+// asker's, or 0. Returns MAKELONG(pixel height, weight) of the font the window draws its text
+// with, or -1 when it is no window of the program or its font is no longer a font. Before
+// returning, sends lParam's window WM_COPYDATA (dwData this message, lpData the face name as
+// UTF-16, not terminated).
+inline constexpr unsigned kMsgQueryFont = 0x8000 + 3;  // WM_APP + 3
 
 }  // namespace tessaly

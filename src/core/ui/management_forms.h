@@ -99,9 +99,13 @@ enum AboutCtl : int {
   kAboutHomeLink,    // 超级链接框2
   kAboutRule,        // 外形框1
   kAboutOk,          // 按钮1
-  kAboutFormat,      // the store's format, in a strip added below the button
+  kAboutFormat,      // the store's format, the last line above the rule
   kAboutVersion,     // the whole version and the build's word size, above the format
 };
+// The version and format lines sit between the links and the rule, so that everything the box
+// says is read before its button. Their texts and the links are build settings or depend on the
+// store: the window measures them and widens itself (and these lines) where one needs the room,
+// and then centres the button and stretches the rule across.
 inline constexpr Control kAboutControls[] = {
     {kAboutLogo, Kind::kPicture, "图片框1", 8, 11, 56, 56, nullptr},
     {kAboutName, Kind::kLabel, "标签1", 72, 3, 152, 32, nullptr},
@@ -111,13 +115,12 @@ inline constexpr Control kAboutControls[] = {
     {kAboutMailLink, Kind::kHyperlink, "超级链接框1", 91, 84, 104, 16, nullptr},
     {kAboutHomeIcon, Kind::kPicture, "图片框3", 72, 107, 16, 16, nullptr},
     {kAboutHomeLink, Kind::kHyperlink, "超级链接框2", 96, 108, 120, 16, nullptr},
-    {kAboutRule, Kind::kRule, "外形框1", 16, 129, 248, 1, nullptr},
-    {kAboutOk, Kind::kDefaultButton, "按钮1", 91, 139, 96, 32, "确定"},
-    {kAboutVersion, Kind::kLabel, "标签5", 16, 179, 248, 16, nullptr},
-    {kAboutFormat, Kind::kLabel, "标签4", 16, 199, 248, 16, nullptr},
+    {kAboutVersion, Kind::kLabel, "标签5", 16, 133, 248, 16, nullptr},
+    {kAboutFormat, Kind::kLabel, "标签4", 16, 153, 248, 16, nullptr},
+    {kAboutRule, Kind::kRule, "外形框1", 16, 175, 248, 1, nullptr},
+    {kAboutOk, Kind::kDefaultButton, "按钮1", 91, 183, 96, 32, "确定"},
 };
-// 42 pixels taller than the original box, for the version and format lines; the rest is where
-// it was.
+// 42 pixels taller than the original box, for the version and format lines.
 inline constexpr Window kAboutWindow{"关于", kCentred, kCentred, 284, 256, kAboutControls};
 
 }  // namespace tessaly::forms

@@ -91,6 +91,20 @@ void Unpack(HANDLE packed, LONG& low, LONG& high) {
   high = static_cast<LONG>(HIWORD(value)) - kBias;
 }
 
+// The UI font is lent to the controls, never given: UiFont keeps it for the program's whole run
+// and every window made later gets the same handle. A SysLink of Wine's comctl32 deletes the font
+// it was last given as it is destroyed, which would leave every other control (the grid, the
+// status bar, the windows opened afterwards) with a dead handle and so the bold system font.
+// Before the link goes, it is given no font at all; it still deletes its own underlined copy.
+LRESULT CALLBACK HandBackSharedFont(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                    DWORD_PTR) {
+  if (msg == WM_DESTROY) DefSubclassProc(hwnd, WM_SETFONT, 0, FALSE);
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &HandBackSharedFont, id);
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+constexpr UINT_PTR kHandBackFontSubclassId = 0x464E54;  // "FNT"
+
 }  // namespace
 
 HWND CreateScaledChild(HWND parent, DWORD ex_style, const wchar_t* cls, const wchar_t* text,
@@ -103,6 +117,12 @@ HWND CreateScaledChild(HWND parent, DWORD ex_style, const wchar_t* cls, const wc
   if (!hwnd) return nullptr;
   SetPropW(hwnd, PlaceProp(false), Pack(x, y));
   SetPropW(hwnd, PlaceProp(true), Pack(w, h));
+  // A link that could not hand the font back is not made at all.
+  if (lstrcmpiW(cls, WC_LINK) == 0 &&
+      !SetWindowSubclass(hwnd, &HandBackSharedFont, kHandBackFontSubclassId, 0)) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), FALSE);
   return hwnd;
 }

@@ -9,7 +9,8 @@
 namespace tessaly::win32 {
 
 // The message font of the system at a screen's scale, shared by every control of the program on
-// a screen of that scale.
+// a screen of that scale. It lives as long as the program: a control is lent it, and nothing
+// else deletes it (the form builder takes it back from a control that would).
 HFONT UiFont(int dpi);
 
 // One control as its form says, placed and sized at the parent's scale, with the UI font of that

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwchar>
 #include <vector>
 
 #include "build_config.h"
@@ -185,6 +186,8 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case kMsgQueryMenuState: return OnQueryMenuState(static_cast<int>(wp));
+    case kMsgQueryFont:
+      return OnQueryFont(reinterpret_cast<HWND>(wp), reinterpret_cast<HWND>(lp));
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -335,6 +338,28 @@ void MainWindow::OnDestroy() {
 LRESULT MainWindow::OnQueryMenuState(int cmd) const {
   if (!FindMenuItem(cmd)) return 0;
   return kMenuExists | (IsChecked(cmd) ? kMenuChecked : 0) | (IsEnabled(cmd) ? kMenuEnabled : 0);
+}
+
+LRESULT MainWindow::OnQueryFont(HWND window, HWND asker) const {
+  if (!IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+    return -1;
+  auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  // A control without a font of its own draws with the system font.
+  if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  LOGFONTW lf{};
+  if (GetObjectType(font) != OBJ_FONT || GetObjectW(font, sizeof(lf), &lf) == 0)
+    return -1;
+  if (asker && IsWindow(asker)) {
+    COPYDATASTRUCT data{};
+    data.dwData = kMsgQueryFont;
+    data.cbData = static_cast<DWORD>(wcsnlen(lf.lfFaceName, LF_FACESIZE) * sizeof(wchar_t));
+    data.lpData = lf.lfFaceName;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd_),
+                        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+  return MAKELONG(static_cast<WORD>(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight),
+                  static_cast<WORD>(lf.lfWeight));
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {

@@ -71,6 +71,7 @@ class MainWindow : public MainView, public WindowBase<MainWindow> {
   void OnClose();
   void OnDestroy();
   LRESULT OnQueryMenuState(int cmd) const;
+  LRESULT OnQueryFont(HWND window, HWND asker) const;
   // What the menu shows, for the e2e driver's query only: the core keeps these states itself.
   bool IsChecked(int cmd) const;
   bool IsEnabled(int cmd) const;
