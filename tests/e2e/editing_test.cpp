@@ -638,8 +638,8 @@ TEST_F(Editing, DelThenEnterOnAPickedCellKeepsTheCard) {
   const std::string before = box_->ReadStoreBytes();
   grid::Click(grid_, 2, 3);
   ASSERT_TRUE(WaitUntil([&] { return grid::Cursor(grid_) == grid::CellPos{2, 3}; }, 3000));
-  ASSERT_TRUE(WaitUntil([&] { return SetForegroundWindow(main_) && GetForegroundWindow() == main_; },
-                        3000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return SetForegroundWindow(main_) && GetForegroundWindow() == main_; }, 3000));
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(main_) == grid_; }, 3000));
 
   SendKey(VK_DELETE);

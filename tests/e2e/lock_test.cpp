@@ -217,7 +217,8 @@ TEST_F(LockTest, TheLockedLoginWindowSaysSoAndTheHotkeysTypeNothing) {
   app_->PostCommand(main_, kCmdLock);
   HWND login = WaitLocked();
   ASSERT_NE(login, nullptr);
-  EXPECT_TEXT_EQ(App::WindowText(App::Child(login, kCtlLoginLabel2)), "程序已锁定，请输入密码解锁。");
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(login, kCtlLoginLabel2)),
+                 "程序已锁定，请输入密码解锁。");
   EXPECT_FALSE(IsWindowVisible(App::Child(login, kCtlAutoLoginCheck)));
   Screenshot("lock-login-window");
 

@@ -339,14 +339,17 @@ TEST_F(MainWindowTest, TabGoesAroundTheGridTheCardListTheSerialBoxAndItsButton) 
   const HWND serial = App::Child(main_, kCtlSerialBox);
   const HWND button = App::Child(main_, kCtlSerialButton);
   ASSERT_TRUE(grid_window && list && serial && button);
-  ASSERT_TRUE(WaitUntil([&] { return SetForegroundWindow(main_) && GetForegroundWindow() == main_; },
-                        3000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return SetForegroundWindow(main_) && GetForegroundWindow() == main_; }, 3000));
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(main_) == grid_window; }, 3000))
       << "the window does not start in the grid";
 
   const auto name = [&](HWND w) {
-    return w == grid_window ? "the grid" : w == list ? "the card list" : w == serial ? "the serial box"
-           : w == button    ? "the serial button" : "another window";
+    return w == grid_window ? "the grid"
+           : w == list      ? "the card list"
+           : w == serial    ? "the serial box"
+           : w == button    ? "the serial button"
+                            : "another window";
   };
   const auto expect_focus = [&](HWND expected) {
     HWND seen = nullptr;
@@ -385,11 +388,13 @@ TEST_F(MainWindowTest, TabGoesAroundTheGridTheCardListTheSerialBoxAndItsButton) 
   grid::Click(grid_window, 1, 1);
   expect_focus(grid_window);
   SendKey('Q');
-  ASSERT_TRUE(WaitUntil([&] { return FindWindowExW(grid_window, nullptr, L"Edit", nullptr); }, 3000))
+  ASSERT_TRUE(
+      WaitUntil([&] { return FindWindowExW(grid_window, nullptr, L"Edit", nullptr); }, 3000))
       << "no in-place edit box";
   SendKey(VK_TAB);
   expect_focus(serial);
-  EXPECT_TRUE(WaitUntil([&] { return !FindWindowExW(grid_window, nullptr, L"Edit", nullptr); }, 3000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return !FindWindowExW(grid_window, nullptr, L"Edit", nullptr); }, 3000));
   EXPECT_TEXT_EQ(grid::CellText(grid_window, 1, 1), L"q");
   SendKeyWith(VK_SHIFT, VK_TAB);
   expect_focus(grid_window);

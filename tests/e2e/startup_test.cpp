@@ -155,8 +155,8 @@ TEST(Startup, CtrlAAsksForThePasswordSayingWhatItIsForAndTurnsAutomaticLoginOn) 
     HWND main = app.WaitMainWindow();
     ASSERT_NE(main, nullptr);
     ASSERT_FALSE(MenuChecked(main, kCmdAutoLogin));
-    ASSERT_TRUE(WaitUntil([&] { return SetForegroundWindow(main) && GetForegroundWindow() == main; },
-                          3000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return SetForegroundWindow(main) && GetForegroundWindow() == main; }, 3000));
     SendKeyWith(VK_CONTROL, 'A');
     HWND input = app.WaitTopWindow(L"请输入密码", L"TessalyInput");
     ASSERT_NE(input, nullptr);

@@ -69,8 +69,7 @@ void FakeMainView::FollowScreen() {
   pixels_.height = ScaleToDpi(height_, dpi_);
 }
 
-MsgAnswer FakePlatform::ShowMessage(std::string_view text, MsgButtons b, MsgIcon i,
-                                    MsgDefault d) {
+MsgAnswer FakePlatform::ShowMessage(std::string_view text, MsgButtons b, MsgIcon i, MsgDefault d) {
   messages.push_back({std::string(text), b, i, view ? view->IsAlwaysOnTop() : false, d});
   if (!answers.empty()) {
     MsgAnswer a = answers.front();
