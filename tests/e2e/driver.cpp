@@ -873,6 +873,27 @@ void SendKey(WORD vk) {
   if (SendInput(2, in, sizeof(INPUT)) != 2) ADD_FAILURE() << "SendInput of key " << vk << " failed";
 }
 
+void SendKeyWith(WORD modifier, WORD vk) {
+  INPUT in[4] = {};
+  const WORD keys[] = {modifier, vk};
+  for (int i = 0; i < 2; ++i) {
+    in[i].type = in[3 - i].type = INPUT_KEYBOARD;
+    in[i].ki.wVk = in[3 - i].ki.wVk = keys[i];
+    in[i].ki.wScan = in[3 - i].ki.wScan =
+        static_cast<WORD>(MapVirtualKeyW(keys[i], MAPVK_VK_TO_VSC));
+    in[3 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  if (SendInput(4, in, sizeof(INPUT)) != 4)
+    ADD_FAILURE() << "SendInput of key " << vk << " with " << modifier << " failed";
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
 TestWindow::TestWindow(int x, int y, int width, int height) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   static const bool registered = [inst] {

@@ -206,6 +206,11 @@ struct CleanKowab {
 bool MovePointer(int x, int y, std::source_location where = std::source_location::current());
 // Press and release through SendInput; reaches global hotkeys and the focused window.
 void SendKey(WORD vk);
+// The same with a modifier (VK_SHIFT, VK_CONTROL, ...) held down around it.
+void SendKeyWith(WORD modifier, WORD vk);
+// The control that has the keyboard focus in the thread of this window (another process's too),
+// null when that thread has none.
+HWND FocusOf(HWND window);
 
 // A top-level window of the driver with a multi-line Unicode edit box: the place where the
 // program types when a hotkey fires.

@@ -601,12 +601,12 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   PickCard(1, "邮箱帐号");
   app_->PostCommand(main_, kCmdDelete);
-  app_->Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDNO);
+  app_->Answer("您确定要删除当前密保卡？\r\n密保卡：“邮箱帐号”", {IDYES, IDNO}, IDNO);
   ASSERT_TRUE(app_->WaitStatus(main_, ""));
   EXPECT_EQ(CardCount(), 2);
 
   app_->PostCommand(main_, kCmdDelete);
-  app_->Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
+  app_->Answer("您确定要删除当前密保卡？\r\n密保卡：“邮箱帐号”", {IDYES, IDNO}, IDYES);
   ASSERT_TRUE(app_->WaitStatus(main_, " 已删除密保卡！"));
   EXPECT_EQ(CardCount(), 1);
   EXPECT_TEXT_EQ(grid::CellText(grid_, 0, 1), L"1");
@@ -615,7 +615,7 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
 
   ASSERT_NO_FATAL_FAILURE(SwitchAlwaysOnTop(true));
   app_->PostCommand(main_, kCmdDelete);
-  app_->Answer("您确定要删除当前密保卡？", {IDYES, IDNO}, IDYES);
+  app_->Answer("您确定要删除当前密保卡？\r\n密保卡：“工行”", {IDYES, IDNO}, IDYES);
   ASSERT_TRUE(app_->WaitStatus(main_, " 没有密保卡！"));
   EXPECT_TRUE(app_->NoMessageBoxFor(500)) << "数据错误！";
   EXPECT_EQ(CardCount(), 0);
@@ -629,6 +629,36 @@ TEST_F(Editing, DeletingEveryCardLeavesAnEmptyGridAndNoErrorBox) {
   app_->PostCommand(main_, kCmdDirectEdit);
   ASSERT_TRUE(app_->WaitStatus(main_, " 请先新建一个密保卡"));
   EXPECT_EQ(EnableTable(), "EEEE-- E");
+}
+
+// Del on a picked cell asks about the whole card, by its name, with 否 under the focus: Del
+// then Enter at once, as a user pressing on might, leaves the card in the list and in the file.
+TEST_F(Editing, DelThenEnterOnAPickedCellKeepsTheCard) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string before = box_->ReadStoreBytes();
+  grid::Click(grid_, 2, 3);
+  ASSERT_TRUE(WaitUntil([&] { return grid::Cursor(grid_) == grid::CellPos{2, 3}; }, 3000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return SetForegroundWindow(main_) && GetForegroundWindow() == main_; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(main_) == grid_; }, 3000));
+
+  SendKey(VK_DELETE);
+  std::optional<MsgBox> question = app_->WaitMessageBox();
+  ASSERT_TRUE(question.has_value());
+  EXPECT_TEXT_EQ(question->text, "您确定要删除当前密保卡？\r\n密保卡：“工行”");
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == question->hwnd; }, 3000));
+  HWND focused = FocusOf(question->hwnd);
+  EXPECT_EQ(GetDlgCtrlID(focused), IDNO) << "the focus is on " << Utf8(App::WindowText(focused));
+  Screenshot("delete-question");
+  SendKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question->hwnd); }, 3000)) << "Enter left it open";
+
+  ASSERT_TRUE(app_->WaitStatus(main_, ""));
+  EXPECT_EQ(CardCount(), 2);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(main_, kCtlCardList)), L"工行");
+  EXPECT_EQ(box_->StoreCardNames(), (std::vector<std::string>{"工行", "邮箱帐号"}));
+  EXPECT_EQ(box_->ReadStoreBytes(), before);
+  EXPECT_EQ(grid::Cursor(grid_), (grid::CellPos{2, 3}));
 }
 
 }  // namespace

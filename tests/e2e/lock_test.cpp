@@ -117,6 +117,11 @@ class LockTest : public ::testing::Test {
   void Start() {
     HWND login = StartAtLogin(LockStore());
     ASSERT_NE(login, nullptr);
+    LogIn(login);
+  }
+
+  // The start's login window answered: the main window is there with its hotkeys.
+  void LogIn(HWND login) {
     shell::SubmitLogin(login, L"pw");
     main_ = app_->WaitMainWindow();
     ASSERT_NE(main_, nullptr);
@@ -191,6 +196,48 @@ TEST_F(LockTest, LockedByTheMenuOnlyTheRightPasswordBringsTheCardBack) {
   SendKey(VK_F1);
   target.WaitText(L"中文Q");
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 1), L"x_y");
+  app_->Kill();
+}
+
+// What a new user meets at the lock: the login window that comes says that the program is
+// locked and how to go on, where at the start it said what it always said; F1, F2 and F4
+// type, post and open nothing while locked (their beep cannot be heard here), though the keys
+// stay the program's; the right password goes on as before and F1 types again.
+TEST_F(LockTest, TheLockedLoginWindowSaysSoAndTheHotkeysTypeNothing) {
+  HWND first = StartAtLogin(LockStore());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(first, kCtlLoginLabel2)),
+                 "温馨提示：初次登录密码为空，请登陆后修改。");
+  EXPECT_TRUE(IsWindowVisible(App::Child(first, kCtlAutoLoginCheck)));
+  ASSERT_NO_FATAL_FAILURE(LogIn(first));
+  for (UINT vk : {VK_F2, VK_F4})
+    EXPECT_TRUE(WaitUntil([vk] { return shell::HotkeyTaken(vk); }, kDefaultTimeoutMs)) << vk;
+  PickCell(1, 2, "A2");
+
+  app_->PostCommand(main_, kCmdLock);
+  HWND login = WaitLocked();
+  ASSERT_NE(login, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(login, kCtlLoginLabel2)),
+                 "程序已锁定，请输入密码解锁。");
+  EXPECT_FALSE(IsWindowVisible(App::Child(login, kCtlAutoLoginCheck)));
+  Screenshot("lock-login-window");
+
+  TestWindow target;
+  ASSERT_TRUE(target.Focus());
+  const POINT centre = target.EditCenter();
+  ASSERT_TRUE(MovePointer(centre.x, centre.y));
+  for (WORD vk : {VK_F1, VK_F2, VK_F4}) SendKey(vk);
+  Pause(800);
+  EXPECT_TEXT_EQ(target.Text(), L"") << "typed or posted while locked";
+  EXPECT_EQ(app_->FindTopWindow(nullptr, L"TessalyCoordinateBox"), nullptr);
+  for (UINT vk : {VK_F1, VK_F2, VK_F4})
+    EXPECT_TRUE(shell::HotkeyTaken(vk)) << "the program let key " << vk << " go";
+
+  Unlock(login);
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 2), L"中文Q");
+  ASSERT_TRUE(target.Focus());
+  SendKey(VK_F1);
+  target.WaitText(L"中文Q");
   app_->Kill();
 }
 

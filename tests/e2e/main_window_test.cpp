@@ -327,5 +327,79 @@ TEST_F(MainWindowTest, MessagesFromOtherProgramsNeitherWriteIntoTessalyNorSwitch
   EXPECT_EQ(app_->WaitExit(5000), 0);
 }
 
+// The keyboard reaches every control of the main window: Tab goes from the grid to the card
+// list, the serial box and its button and back to the grid, Shift+Tab the other way, with the
+// focus shown; Enter presses the button. The grid keeps its arrows, and a cell edited in place
+// is kept when Tab leaves it for the serial box (the card list is off while editing).
+TEST_F(MainWindowTest, TabGoesAroundTheGridTheCardListTheSerialBoxAndItsButton) {
+  Sandbox demo = Sandbox::WithFixture("KWB-demo.ini");
+  ASSERT_NO_FATAL_FAILURE(StartDemoAndDeclineTheBackup(demo));
+  const HWND grid_window = grid::Find(main_);
+  const HWND list = App::Child(main_, kCtlCardList);
+  const HWND serial = App::Child(main_, kCtlSerialBox);
+  const HWND button = App::Child(main_, kCtlSerialButton);
+  ASSERT_TRUE(grid_window && list && serial && button);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return SetForegroundWindow(main_) && GetForegroundWindow() == main_; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(main_) == grid_window; }, 3000))
+      << "the window does not start in the grid";
+
+  const auto name = [&](HWND w) {
+    return w == grid_window ? "the grid"
+           : w == list      ? "the card list"
+           : w == serial    ? "the serial box"
+           : w == button    ? "the serial button"
+                            : "another window";
+  };
+  const auto expect_focus = [&](HWND expected) {
+    HWND seen = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (seen = FocusOf(main_)) == expected; }, 3000))
+        << "focus on " << name(seen) << ", expected " << name(expected);
+  };
+  for (HWND next : {list, serial, button, grid_window}) {
+    SendKey(VK_TAB);
+    expect_focus(next);
+  }
+  for (HWND next : {button, serial, list, grid_window}) {
+    SendKeyWith(VK_SHIFT, VK_TAB);
+    expect_focus(next);
+  }
+  DWORD_PTR ui_state = 0;
+  SendMessageTimeoutW(button, WM_QUERYUISTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ui_state);
+  EXPECT_EQ(ui_state & UISF_HIDEFOCUS, 0u) << "the focus is not shown";
+
+  // The grid's own keys still work.
+  grid::Click(grid_window, 1, 1);
+  ASSERT_TRUE(WaitUntil([&] { return grid::Cursor(grid_window) == grid::CellPos{1, 1}; }, 3000));
+  SendKey(VK_RIGHT);
+  SendKey(VK_DOWN);
+  EXPECT_TRUE(WaitUntil([&] { return grid::Cursor(grid_window) == grid::CellPos{2, 2}; }, 3000));
+
+  // Enter on the focused button presses it.
+  SendKeyWith(VK_SHIFT, VK_TAB);
+  expect_focus(button);
+  SendKey(VK_RETURN);
+  EXPECT_TRUE(app_->WaitStatus(main_, " 已复制序列号到剪切板！"));
+  ClearClipboard();
+
+  // Editing in place: Tab ends the edit with the text kept and skips the card list.
+  app_->PostCommand(main_, kCmdDirectEdit);
+  ASSERT_TRUE(WaitUntil([&] { return grid::Editing(grid_window); }, 3000));
+  grid::Click(grid_window, 1, 1);
+  expect_focus(grid_window);
+  SendKey('Q');
+  ASSERT_TRUE(
+      WaitUntil([&] { return FindWindowExW(grid_window, nullptr, L"Edit", nullptr); }, 3000))
+      << "no in-place edit box";
+  SendKey(VK_TAB);
+  expect_focus(serial);
+  EXPECT_TRUE(
+      WaitUntil([&] { return !FindWindowExW(grid_window, nullptr, L"Edit", nullptr); }, 3000));
+  EXPECT_TEXT_EQ(grid::CellText(grid_window, 1, 1), L"q");
+  SendKeyWith(VK_SHIFT, VK_TAB);
+  expect_focus(grid_window);
+  app_->Kill();
+}
+
 }  // namespace
 }  // namespace e2e

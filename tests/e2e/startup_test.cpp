@@ -142,6 +142,45 @@ TEST(Startup, ExitOnTheLoginWindowEndsWithCodeZeroAndWritesNothing) {
   EXPECT_FALSE(ReadKowabValue().has_value());
 }
 
+// Ctrl+A in the main window asks for the password in a box that says what it is for; the right
+// password turns automatic login on, and the next start logs in by itself.
+TEST(Startup, CtrlAAsksForThePasswordSayingWhatItIsForAndTurnsAutomaticLoginOn) {
+  CleanKowab clean;
+  Sandbox box = WithQuietReminder(Sandbox::WithFixture("KWB-demo.ini"));
+  {
+    App app = App::Start(box);
+    HWND login = app.WaitLoginWindow();
+    ASSERT_NE(login, nullptr);
+    shell::SubmitLogin(login, L"demo");
+    HWND main = app.WaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(MenuChecked(main, kCmdAutoLogin));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return SetForegroundWindow(main) && GetForegroundWindow() == main; }, 3000));
+    SendKeyWith(VK_CONTROL, 'A');
+    HWND input = app.WaitTopWindow(L"请输入密码", L"TessalyInput");
+    ASSERT_NE(input, nullptr);
+    HWND prompt = FindWindowExW(input, nullptr, L"Static", nullptr);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TEXT_EQ(App::WindowText(prompt),
+                   "请输入密码\r\n密码正确即设置自动登陆，以后启动时不再询问密码。");
+    Screenshot("auto-login-password-box");
+    HWND edit = FindWindowExW(input, nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    App::SetEditText(edit, L"demo");
+    App::Click(App::Child(input, IDOK));
+    ASSERT_TRUE(app.WaitStatus(main, " 已设置自动登陆。"));
+    EXPECT_TRUE(MenuChecked(main, kCmdAutoLogin));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(app.WaitExit(5000), 0);
+  }
+  App again = App::Start(box);
+  HWND main = again.WaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(again.FindTopWindow(nullptr, L"TessalyLogin"), nullptr);
+  again.Kill();
+}
+
 // Automatic login ticked at the login is honoured at the next start; the registry holds the
 // value protected for this user, never the cipher text that the store's fixed key would open.
 TEST(Startup, AutomaticLoginFromTheLoginWindowIsHonouredAtTheNextStart) {

@@ -69,14 +69,20 @@ void FakeMainView::FollowScreen() {
   pixels_.height = ScaleToDpi(height_, dpi_);
 }
 
-MsgAnswer FakePlatform::ShowMessage(std::string_view text, MsgButtons b, MsgIcon i) {
-  messages.push_back({std::string(text), b, i, view ? view->IsAlwaysOnTop() : false});
+MsgAnswer FakePlatform::ShowMessage(std::string_view text, MsgButtons b, MsgIcon i, MsgDefault d) {
+  messages.push_back({std::string(text), b, i, view ? view->IsAlwaysOnTop() : false, d});
   if (!answers.empty()) {
     MsgAnswer a = answers.front();
     answers.pop_front();
     return a;
   }
-  return b == MsgButtons::kYesNo ? MsgAnswer::kYes : MsgAnswer::kOk;
+  const bool second = d == MsgDefault::kSecond;
+  switch (b) {
+    case MsgButtons::kOk: return MsgAnswer::kOk;
+    case MsgButtons::kOkCancel: return second ? MsgAnswer::kCancel : MsgAnswer::kOk;
+    case MsgButtons::kYesNo: return second ? MsgAnswer::kNo : MsgAnswer::kYes;
+  }
+  return MsgAnswer::kOk;
 }
 
 std::optional<std::string> FakePlatform::InputBox(std::string_view prompt, std::string_view title,

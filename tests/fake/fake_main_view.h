@@ -124,6 +124,7 @@ struct ShownMessage {
   MsgButtons buttons;
   MsgIcon icon;
   bool main_on_top_while_shown;  // filled when a view is attached
+  MsgDefault default_button = MsgDefault::kFirst;
 };
 
 class FakePlatform : public Platform {
@@ -157,7 +158,10 @@ class FakePlatform : public Platform {
   std::filesystem::path desktop;
   const MainView* view = nullptr;  // when set, records always-on-top while a box is shown
 
-  MsgAnswer ShowMessage(std::string_view text, MsgButtons b, MsgIcon i) override;
+  using Platform::ShowMessage;
+  // The next of `answers`; with none left, the box is answered as Enter would: its default
+  // button.
+  MsgAnswer ShowMessage(std::string_view text, MsgButtons b, MsgIcon i, MsgDefault d) override;
   std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                       std::string_view initial, bool password) override;
   std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& r) override;

@@ -44,7 +44,8 @@ TEST_P(AutoLoginSwitchOn, AsksForThePasswordAndStoresItOnlyWhenItMatches) {
   ToggleAutoLogin(ctx);
 
   ASSERT_EQ(platform.input_requests.size(), 1u);
-  EXPECT_GBK_EQ(platform.input_requests[0].prompt, "请输入密码");
+  EXPECT_GBK_EQ(platform.input_requests[0].prompt,
+                "请输入密码\r\n密码正确即设置自动登陆，以后启动时不再询问密码。");
   EXPECT_GBK_EQ(platform.input_requests[0].title, "请输入密码");
   EXPECT_EQ(platform.input_requests[0].initial, "");
   EXPECT_TRUE(platform.input_requests[0].password);

@@ -152,9 +152,10 @@ TEST_F(LifecycleTest, DeletingTheMiddleCardRemovesAllItsKeysAndShowsTheFirst) {
 
   DeleteCardCommand(ctx);
   ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_GBK_EQ(platform.messages[0].text, "您确定要删除当前密保卡？");
+  EXPECT_GBK_EQ(platform.messages[0].text, "您确定要删除当前密保卡？\r\n密保卡：“工行”");
   EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kYesNo);
   EXPECT_EQ(platform.messages[0].icon, MsgIcon::kQuestion);
+  EXPECT_EQ(platform.messages[0].default_button, MsgDefault::kSecond) << "Enter answers 否";
   EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
   // Always-on-top returns only at the very end, after the status text.
   EXPECT_GBK_LIST_EQ(view.events,
@@ -180,6 +181,7 @@ TEST_F(LifecycleTest, DeletingTheOnlyCardLeavesAnEmptyTenByEightGridAndNoErrorBo
     view.SetAlwaysOnTop(on_top);
     view.events.clear();
     platform.messages.clear();
+    platform.answers = {MsgAnswer::kYes};
 
     DeleteCardCommand(ctx);
     ASSERT_EQ(platform.messages.size(), 1u) << "no 数据错误！ after the question";
@@ -221,15 +223,31 @@ TEST_F(LifecycleTest, EditorIsRefusedForACardLongerThanItsTwentyRowLines) {
   EXPECT_EQ(windows.opened, std::vector<std::string>{"editor:edit"});
 }
 
-TEST_F(LifecycleTest, DeleteAnsweredNoClearsTheStatusAndKeepsTheCard) {
-  Start({Card("one", "S1")});
-  view.SetStatusText(" 当前密保卡：one");
-  const std::string before = StoreBytes();
-  platform.answers = {MsgAnswer::kNo};
-  DeleteCardCommand(ctx);
-  EXPECT_EQ(view.StatusText(), "");
-  EXPECT_EQ(StoreBytes(), before);
-  EXPECT_EQ(view.Cards(), std::vector<std::string>{"one"});
+// Del then Enter at once: the question opens on 否, so the card stays; an answer of 否 by
+// the mouse alike.
+TEST_F(LifecycleTest, DeleteAnsweredByEnterOrNoClearsTheStatusAndKeepsTheCard) {
+  for (const bool by_enter : {true, false}) {
+    SCOPED_TRACE(by_enter ? "Enter" : "否");
+    Start({Card("one", "S1"), Card("银行 卡", "S2")});
+    SelectListedCard(ctx, 1);
+    ShowCard(ctx, "银行 卡");
+    view.SetStatusText(" 当前密保卡：银行 卡");
+    const std::string before = StoreBytes();
+    platform.messages.clear();
+    platform.answers.clear();
+    if (!by_enter) platform.answers = {MsgAnswer::kNo};
+
+    DeleteCardCommand(ctx);
+
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, "您确定要删除当前密保卡？\r\n密保卡：“银行 卡”");
+    EXPECT_EQ(platform.messages[0].default_button, MsgDefault::kSecond);
+    EXPECT_EQ(view.StatusText(), "");
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_GBK_LIST_EQ(view.Cards(), (std::vector<std::string>{"one", "银行 卡"}));
+    EXPECT_GBK_EQ(view.CardListText(), "银行 卡");
+    EXPECT_EQ(grid.GetCellText(1, 1), "银行 卡-1");
+  }
 }
 
 TEST_F(LifecycleTest, DeleteThatCannotBeWrittenKeepsTheCardAndDoesNotReportIt) {
@@ -254,6 +272,7 @@ TEST_F(LifecycleTest, DeleteThatCannotBeWrittenKeepsTheCardAndDoesNotReportIt) {
 
 TEST_F(LifecycleTest, NewCardAfterTheLastDeletionBringsTheListBack) {
   Start({Card("old", "S1")});
+  platform.answers = {MsgAnswer::kYes};
   DeleteCardCommand(ctx);
   ASSERT_TRUE(view.Cards().empty());
 

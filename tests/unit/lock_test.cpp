@@ -15,13 +15,14 @@
 #include "core/output/output_modes.h"
 #include "core/output/output_routines.h"
 #include "core/session/main_form.h"
-#include "core/store/password_check.h"
 #include "core/store/cipher.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
+#include "core/store/password_check.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_window.h"
 #include "core/ui/selection.h"
+#include "fake/fake_coordinate_box.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
 #include "output_fixture.h"
@@ -30,6 +31,9 @@ namespace tessaly {
 namespace {
 
 using testing::LettersAcross;
+
+// The virtual-key code of Fn.
+constexpr int VkF(int n) { return 0x70 + n - 1; }
 using testing::StoredCard;
 
 TEST(PasswordCheckTest, MatchesOnlyThePasswordItWasMadeOf) {
@@ -215,6 +219,64 @@ TEST_F(LockTest, NoOutputOfAnyKindWhileLocked) {
   EXPECT_TRUE(device.jobs.empty());
   EXPECT_EQ(platform.beeps, 0);
   EXPECT_EQ(view.StatusText(), status);
+}
+
+// F1, F2 and F4 pressed while locked reach the program (the keys stay registered): each gives a
+// short beep, types, posts and opens nothing. Unlocked, the same keys work again, silently.
+TEST_F(LockTest, HotkeysPressedWhileLockedOnlyBeep) {
+  fake::FakeCoordinateBox coordinate_box;
+  ctx.coordinate_box = &coordinate_box;
+  state.KeyHotkeyCode = VkF(1);
+  state.DirectHotkeyCode = VkF(2);
+  state.CoordHotkeyCode = VkF(4);
+  ToggleKeyOutput(ctx);
+  ToggleDirectOutput(ctx);
+  ToggleCoordOutput(ctx);
+  ASSERT_TRUE(state.KeyHotkeyOn && state.DirectHotkeyOn && state.CoordHotkeyOn);
+  ShowAndPick();
+  device.windows[{device.pointer.x, device.pointer.y}] = 0x77;
+  DispatchMainCommand(ctx, kCmdLock);
+  const std::string status = view.StatusText();
+
+  for (int n : {1, 2, 4}) {
+    SCOPED_TRACE(n);
+    const int beeps = platform.beeps;
+    system.Press(VkF(n));
+    EXPECT_EQ(platform.beeps, beeps + 1);
+  }
+  EXPECT_TRUE(device.sent.empty());
+  EXPECT_TRUE(device.posts.empty());
+  EXPECT_TRUE(coordinate_box.shown.empty());
+  EXPECT_EQ(view.StatusText(), status);
+
+  ASSERT_TRUE(LoginWith("pw"));
+  const int beeps = platform.beeps;
+  system.Press(VkF(1));
+  EXPECT_TRUE(fake::Receive(device.layout, device.sent, false) == u"r2c3");
+  system.Press(VkF(2));
+  EXPECT_TRUE(device.PostedTo(0x77) == u"r2c3");
+  system.Press(VkF(4));
+  EXPECT_EQ(coordinate_box.shown.size(), 1u);
+  EXPECT_EQ(platform.beeps, beeps);
+}
+
+// The login window of the lock says that the program is locked and how to go on, and offers no
+// 自动登陆; the login window of the start keeps its form as it is.
+TEST_F(LockTest, TheLoginWindowOfTheLockSaysTheProgramIsLocked) {
+  ShowAndPick();
+  fake::FakeLoginView at_start;
+  LoginContext start_ctx{state, store, auto_login, platform, at_start};
+  PrepareLoginForm(start_ctx);
+  EXPECT_FALSE(at_start.hint.has_value()) << "the first start's hint stays";
+  EXPECT_FALSE(at_start.tick_hidden);
+
+  DispatchMainCommand(ctx, kCmdLock);
+  PrepareLoginForm(login_ctx);
+  ASSERT_TRUE(login_view.hint.has_value());
+  EXPECT_GBK_EQ(*login_view.hint, "程序已锁定，请输入密码解锁。");
+  EXPECT_TRUE(login_view.tick_hidden);
+  EXPECT_TRUE(LoginWith("pw", true));
+  EXPECT_EQ(auto_login.writes, 0) << "the hidden tick is never read";
 }
 
 TEST_F(LockTest, ALockDuringKeyOutputStopsTheTyping) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <optional>
@@ -408,6 +409,43 @@ TEST_F(MainContextTest, ACardWiderThanTheIntRangeLaysTheTopRowOutSaturated) {
 }
 
 // ---- Quitting
+
+// Tab goes around the grid, the card list, the serial box and its button, Shift+Tab back; a
+// control that cannot take the focus (the card list while editing in place) is stepped over.
+TEST(MainTabOrderTest, GoesAroundTheControlsAndStepsOverThoseThatCannotTakeTheFocus) {
+  struct TabCase {
+    int from;
+    bool backwards;
+    std::vector<int> refused;
+    int to;
+  };
+  const TabCase cases[] = {
+      {kCtlGrid, false, {}, kCtlCardList},
+      {kCtlCardList, false, {}, kCtlSerialBox},
+      {kCtlSerialBox, false, {}, kCtlSerialButton},
+      {kCtlSerialButton, false, {}, kCtlGrid},
+      {kCtlGrid, true, {}, kCtlSerialButton},
+      {kCtlSerialButton, true, {}, kCtlSerialBox},
+      {kCtlCardList, true, {}, kCtlGrid},
+      {kCtlGrid, false, {kCtlCardList}, kCtlSerialBox},
+      {kCtlSerialBox, true, {kCtlCardList}, kCtlGrid},
+      {kCtlSerialButton, false, {kCtlGrid, kCtlCardList}, kCtlSerialBox},
+      // From nothing or from the status bar: the first, or backwards the last.
+      {0, false, {}, kCtlGrid},
+      {kCtlStatusBar, true, {}, kCtlSerialButton},
+      {kCtlGrid, false, {kCtlGrid, kCtlCardList, kCtlSerialBox, kCtlSerialButton}, 0},
+      // The only control that can take the focus keeps it.
+      {kCtlGrid, true, {kCtlCardList, kCtlSerialBox, kCtlSerialButton}, kCtlGrid},
+  };
+  for (const TabCase& c : cases) {
+    const auto can_focus = [&c](int id) {
+      return std::find(c.refused.begin(), c.refused.end(), id) == c.refused.end();
+    };
+    EXPECT_EQ(NextTabStop(c.from, c.backwards, can_focus), c.to)
+        << "from " << c.from << (c.backwards ? " backwards" : "") << ", " << c.refused.size()
+        << " refused";
+  }
+}
 
 TEST_F(MainContextTest, QuittingWhileViewingAsksNothing) {
   grid.SetInPlaceEditing(false);

@@ -34,7 +34,10 @@ void SwitchOff(MainContext& ctx) {
 }
 
 void SwitchOn(MainContext& ctx) {
-  std::optional<std::string> typed = ctx.platform.InputBox("请输入密码", "请输入密码", "", true);
+  // The box says what the password is for: nothing else on the screen tells that it turns on
+  // automatic login.
+  std::optional<std::string> typed = ctx.platform.InputBox(
+      "请输入密码\r\n密码正确即设置自动登陆，以后启动时不再询问密码。", "请输入密码", "", true);
   if (!typed) return;
   WipeOnExit<std::string> wipe(*typed);
   const auto fail = [&](std::string_view message) {

@@ -40,6 +40,12 @@ void TellOfOutsideChanges(CardStore& store, const CardVault& vault, Platform& pl
   vault.AcceptOutsideChanges(store);
 }
 
+void PrepareLoginForm(LoginContext& ctx) {
+  if (!ctx.state.Locked) return;
+  ctx.view.SetHint(kLockedLoginHint);
+  ctx.view.HideAutoLoginTick();
+}
+
 bool LoginCheck(LoginContext& ctx) {
   std::string typed = ctx.view.PasswordText();
   WipeOnExit<std::string> wipe(typed);

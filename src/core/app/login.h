@@ -33,6 +33,10 @@ inline constexpr ControlForm kLoginControls[] = {
     {kCtlLoginRule, 0, 40, 360, 3, nullptr, ControlKind::kRule},
 };
 
+// 标签2 of a locked program's login window, in place of the first start's hint: the window says
+// why it is there and what brings the program back.
+inline constexpr char kLockedLoginHint[] = "程序已锁定，请输入密码解锁。";
+
 class LoginView {
  public:
   virtual ~LoginView() = default;
@@ -40,6 +44,10 @@ class LoginView {
   virtual void ClearPassword() = 0;
   virtual void FocusPassword() = 0;
   virtual bool AutoLoginTicked() const = 0;
+  // 标签2's text (GBK).
+  virtual void SetHint(const std::string& text) = 0;
+  // 自动登陆 is not offered (and AutoLoginTicked then answers false).
+  virtual void HideAutoLoginTick() = 0;
   // Hides the login window, opens the main window (shows it again after a lock) and destroys
   // the login window.
   virtual void OpenMainAndClose() = 0;
@@ -52,6 +60,10 @@ struct LoginContext {
   Platform& platform;
   LoginView& view;
 };
+
+// When the window has been created: the login window of a locked program carries the lock's
+// hint and offers no 自动登陆; at start-up the form stays as it is.
+void PrepareLoginForm(LoginContext& ctx);
 
 // A click on 登陆 or Enter in the password box. Returns whether the password matched. While the
 // program is locked the typed text is checked against the lock's check of the password; the

@@ -56,8 +56,16 @@ inline constexpr HotkeyWay kCoordWay{kCmdCoordOutput,        &AppState::CoordHot
 // The three ways, in the order the main window reads their settings.
 inline constexpr const HotkeyWay* kHotkeyWays[] = {&kDirectWay, &kKeyWay, &kCoordWay};
 
+// While the program is locked a hotkey gets a short beep and nothing else: the key did arrive,
+// and the user hears that the program will not type until it is unlocked.
 inline std::function<void()> HotkeyHandler(MainContext& ctx, const HotkeyWay& way) {
-  return [&ctx, routine = way.routine] { routine(ctx); };
+  return [&ctx, routine = way.routine] {
+    if (ctx.state.Locked) {
+      ctx.platform.Beep();
+      return;
+    }
+    routine(ctx);
+  };
 }
 
 }  // namespace tessaly

@@ -13,6 +13,10 @@ namespace tessaly {
 enum class MsgButtons { kOk, kOkCancel, kYesNo };
 enum class MsgIcon { kNone, kInformation, kWarning, kError, kQuestion };
 enum class MsgAnswer { kOk, kCancel, kYes, kNo };
+// The button that has the focus when the box opens, the one Enter presses: the first (确定, 是)
+// or the second (取消, 否). A question whose "是" loses something the user cannot get back
+// opens on "否".
+enum class MsgDefault { kFirst, kSecond };
 enum class ClipboardClear { kCleared, kChanged, kBusy };
 
 struct FileDialogRequest {
@@ -44,7 +48,12 @@ class Platform {
   virtual ~Platform() = default;
 
   // Caption "信息：", no owner, task-modal. Texts are GBK.
-  virtual MsgAnswer ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon) = 0;
+  virtual MsgAnswer ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon,
+                                MsgDefault default_button) = 0;
+  // The box that opens on its first button, as most do.
+  MsgAnswer ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon) {
+    return ShowMessage(text, buttons, icon, MsgDefault::kFirst);
+  }
   // Modal input box; nullopt when cancelled. An empty title means the default "请输入：".
   virtual std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                               std::string_view initial, bool password) = 0;

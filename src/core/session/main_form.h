@@ -139,6 +139,11 @@ inline constexpr ControlForm kMainControls[] = {
     {kCtlRule, 0, 0, 380, 1, nullptr, ControlKind::kRule},
 };
 
+// The order Tab goes through the main window's controls (Shift+Tab the other way, both around):
+// the grid, where the window starts, then the card list that picks what the grid shows, then
+// the serial box and its button.
+inline constexpr int kMainTabOrder[] = {kCtlGrid, kCtlCardList, kCtlSerialBox, kCtlSerialButton};
+
 // Private messages of the main window for the end-to-end driver, which cannot read the menus of
 // another process under Wine.
 // wParam = a MainCmd id; the result is 0 for an unknown id, else kMenuExists plus the flags below.

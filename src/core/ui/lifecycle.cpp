@@ -1,5 +1,7 @@
 #include "core/ui/lifecycle.h"
 
+#include <string>
+
 #include "core/session/main_form.h"
 #include "core/store/card_store.h"
 #include "core/store/card_vault.h"
@@ -17,6 +19,10 @@ bool NoCardShown(MainContext& ctx, const char* status) {
   ctx.platform.Beep();
   SetStatus(ctx, status);
   return true;
+}
+
+std::string DeleteQuestion(const std::string& card_name) {
+  return "您确定要删除当前密保卡？\r\n密保卡：“" + card_name + "”";
 }
 
 }  // namespace
@@ -77,8 +83,10 @@ void DeleteCardCommand(MainContext& ctx) {
   const std::string name = SelectedCardName(ctx);
   // Always-on-top comes back only after the next card is shown and the status written.
   TopSuspender top(ctx.view);
-  if (ctx.platform.ShowMessage("您确定要删除当前密保卡？", MsgButtons::kYesNo,
-                               MsgIcon::kQuestion) != MsgAnswer::kYes) {
+  // Del is a single key on the grid and the whole card goes: the question names the card and a
+  // quick Enter keeps it.
+  if (ctx.platform.ShowMessage(DeleteQuestion(name), MsgButtons::kYesNo, MsgIcon::kQuestion,
+                               MsgDefault::kSecond) != MsgAnswer::kYes) {
     SetStatus(ctx, "");
     return;
   }

@@ -1,5 +1,6 @@
 #include "core/ui/main_window.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "core/platform/dpi_scale.h"
 #include "core/platform/int_range.h"
 #include "core/session/main_form.h"
-#include "core/store/key_names.h"
 #include "core/store/card_vault.h"
+#include "core/store/key_names.h"
 #include "core/text/gbk.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
@@ -159,6 +160,18 @@ void ToggleAlwaysOnTop(MainContext& ctx) {
   ctx.view.SetAlwaysOnTop(on);
   SetMenuFlag(ctx, kCmdAlwaysOnTop, on);
   ctx.store.WriteStoreValue(sec::kConfig, key::kAlwaysOnTop, BoolText(on));
+}
+
+int NextTabStop(int from, bool backwards, const std::function<bool(int)>& can_focus) {
+  constexpr int n = static_cast<int>(std::size(kMainTabOrder));
+  int at = backwards ? 0 : n - 1;
+  for (int i = 0; i < n; ++i)
+    if (kMainTabOrder[i] == from) at = i;
+  for (int step = 1; step <= n; ++step) {
+    const int id = kMainTabOrder[(at + (backwards ? n - step : step)) % n];
+    if (can_focus(id)) return id;
+  }
+  return 0;
 }
 
 }  // namespace tessaly

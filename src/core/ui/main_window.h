@@ -1,6 +1,8 @@
 #pragma once
 // What MainWindow does at creation, first activation, moves, resizes, quitting and the
 // always-on-top toggle, over MainContext.
+#include <functional>
+
 #include "core/session/main_context.h"
 
 namespace tessaly {
@@ -25,6 +27,11 @@ struct TopRowLayout {
   int rule_width;
 };
 TopRowLayout LayoutTopRow(int outer_width);
+
+// The control Tab (or Shift+Tab, backwards) moves to from the control `from` in kMainTabOrder,
+// skipping those `can_focus` refuses (a disabled card list while editing in place); from a
+// control outside the order, the first (or last). 0 when none can take the focus.
+int NextTabStop(int from, bool backwards, const std::function<bool(int)>& can_focus);
 
 // Once, at the first activation, after the window is visible: the backup reminder, the offer of
 // the upgrade (OfferUpgrade), then the hotkeys of the output ways that are switched on.

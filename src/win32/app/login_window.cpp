@@ -20,10 +20,7 @@ LoginWindow::~LoginWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
-void LoginWindow::ForUnlock(std::function<bool()> may_exit) {
-  for_unlock_ = true;
-  may_exit_ = std::move(may_exit);
-}
+void LoginWindow::ForUnlock(std::function<bool()> may_exit) { may_exit_ = std::move(may_exit); }
 
 bool LoginWindow::Create() {
   const std::wstring title = Wide(config::kProgramTitle);
@@ -52,10 +49,10 @@ LRESULT LoginWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 bool LoginWindow::OnCreate() {
   if (!CreateFormControls(hwnd_, kLoginControls)) return false;
-  FitLabelsToText(hwnd_);
   password_ = GetDlgItem(hwnd_, kCtlPasswordBox);
   auto_login_ = GetDlgItem(hwnd_, kCtlAutoLoginCheck);
-  if (for_unlock_) ShowWindow(auto_login_, SW_HIDE);
+  PrepareLoginForm(ctx_);
+  FitLabelsToText(hwnd_);
   return true;
 }
 
@@ -94,7 +91,16 @@ void LoginWindow::FocusPassword() {
 }
 
 bool LoginWindow::AutoLoginTicked() const {
-  return !for_unlock_ && SendMessageW(auto_login_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return !tick_hidden_ && SendMessageW(auto_login_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void LoginWindow::SetHint(const std::string& text) {
+  SetDlgItemTextW(hwnd_, kCtlLoginLabel2, Wide(text).c_str());
+}
+
+void LoginWindow::HideAutoLoginTick() {
+  tick_hidden_ = true;
+  ShowWindow(auto_login_, SW_HIDE);
 }
 
 void LoginWindow::OpenMainAndClose() {

@@ -23,8 +23,9 @@ class LoginWindow : public LoginView, public WindowBase<LoginWindow> {
   LoginWindow& operator=(const LoginWindow&) = delete;
 
   static constexpr WindowClass kClass{kLoginClassName, /*program_icon=*/true};
-  // Before Create: the window asks for the password of a locked program. 自动登陆 is not offered,
-  // and 退出 or closing first asks may_exit (unsaved work behind the lock).
+  // Before Create: the window asks for the password of a locked program (its form as
+  // PrepareLoginForm makes it), and 退出 or closing first asks may_exit (unsaved work behind the
+  // lock).
   void ForUnlock(std::function<bool()> may_exit);
   bool Create();
   // Tab between the controls and Enter for 登陆; true when the message was handled.
@@ -34,6 +35,8 @@ class LoginWindow : public LoginView, public WindowBase<LoginWindow> {
   void ClearPassword() override;
   void FocusPassword() override;
   bool AutoLoginTicked() const override;
+  void SetHint(const std::string& text) override;
+  void HideAutoLoginTick() override;
   void OpenMainAndClose() override;
 
  private:
@@ -49,7 +52,7 @@ class LoginWindow : public LoginView, public WindowBase<LoginWindow> {
   LoginContext ctx_;
   std::function<void()> open_main_;
   std::function<bool()> may_exit_;
-  bool for_unlock_ = false;
+  bool tick_hidden_ = false;
   HWND password_ = nullptr;
   HWND auto_login_ = nullptr;
 };

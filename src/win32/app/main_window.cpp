@@ -321,6 +321,24 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
   }
 }
 
+void MainWindow::TabToNextControl(bool backwards) {
+  HWND from = GetFocus();
+  // The grid's in-place edit box counts as the grid.
+  while (from && GetParent(from) != hwnd_ && IsChild(hwnd_, from)) from = GetParent(from);
+  const int from_id = from && GetParent(from) == hwnd_ ? GetDlgCtrlID(from) : 0;
+  const int to_id = NextTabStop(from_id, backwards, [this](int id) {
+    HWND control = GetDlgItem(hwnd_, id);
+    return control && IsWindowVisible(control) && IsWindowEnabled(control);
+  });
+  if (to_id == 0) return;
+  // Focus shown from now on, as the dialog manager shows it once the keyboard is used.
+  SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  HWND to = GetDlgItem(hwnd_, to_id);
+  SetFocus(to);
+  // Reached by Tab, an edit box's text is selected whole, as in a dialog.
+  if (to == serial_) SendMessageW(serial_, EM_SETSEL, 0, -1);
+}
+
 void MainWindow::OnClose() {
   if (ConfirmQuit(ctx_)) DestroyWindow(hwnd_);
 }
@@ -364,6 +382,19 @@ LRESULT MainWindow::OnQueryFont(HWND window, HWND asker) const {
 
 bool MainWindow::PreTranslate(MSG& msg) {
   if (!hwnd_ || !accelerators_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  // The window is no dialog (the dialog manager would take Enter and Esc from the grid), so Tab
+  // is handled here. From the grid's in-place edit box it leaves the grid too, the cell kept as
+  // a click elsewhere keeps it.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    TabToNextControl(GetKeyState(VK_SHIFT) < 0);
+    return true;
+  }
+  // Enter presses the focused 序列号 button, as in a dialog (Space does by itself).
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == serial_button_) {
+    SendMessageW(serial_button_, BM_CLICK, 0, 0);
+    return true;
+  }
   // Del deletes a card only when no edit box has the focus: there it deletes text. Ctrl+C stays
   // the serial copy everywhere, as the menu says.
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_DELETE && IsEditBox(GetFocus())) return false;

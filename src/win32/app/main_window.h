@@ -27,7 +27,8 @@ class MainWindow : public MainView, public WindowBase<MainWindow> {
   // Creates the window (running the creation sequence) and shows it.
   bool Create();
   MainContext& context() { return ctx_; }
-  // The menu shortcuts, while the focus is in this window; true when the message was handled.
+  // The menu shortcuts and Tab, while the focus is in this window; true when the message was
+  // handled.
   bool PreTranslate(MSG& msg);
 
   void SetChecked(int cmd, bool checked) override;
@@ -68,6 +69,8 @@ class MainWindow : public MainView, public WindowBase<MainWindow> {
   void OnFirstActivation();
   void AfterFirstPaint();
   void OnCommand(int id, int code, HWND control);
+  // Tab and Shift+Tab: the focus to the next control of kMainTabOrder, shown.
+  void TabToNextControl(bool backwards);
   void OnClose();
   void OnDestroy();
   LRESULT OnQueryMenuState(int cmd) const;

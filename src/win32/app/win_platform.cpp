@@ -102,9 +102,11 @@ std::filesystem::path OwnExecutablePath() {
   }
 }
 
-MsgAnswer WinPlatform::ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon) {
+MsgAnswer WinPlatform::ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon,
+                                   MsgDefault default_button) {
+  const UINT default_flag = default_button == MsgDefault::kSecond ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
   const int id = MessageBoxW(nullptr, Wide(text).c_str(), kMessageCaption,
-                             MB_TASKMODAL | ButtonsFlag(buttons) | IconFlag(icon));
+                             MB_TASKMODAL | ButtonsFlag(buttons) | IconFlag(icon) | default_flag);
   return AnswerOf(id, buttons);
 }
 

@@ -16,7 +16,9 @@ class WinPlatform : public Platform {
   // The window that owns file dialogs and the clipboard while it exists (the main window).
   void SetOwner(HWND owner) { owner_ = owner; }
 
-  MsgAnswer ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon) override;
+  using Platform::ShowMessage;
+  MsgAnswer ShowMessage(std::string_view text, MsgButtons buttons, MsgIcon icon,
+                        MsgDefault default_button) override;
   std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                       std::string_view initial, bool password) override;
   std::optional<std::filesystem::path> ChooseFile(const FileDialogRequest& request) override;
