@@ -76,6 +76,7 @@ MsgAnswer FakePlatform::ShowMessage(std::string_view text, MsgButtons b, MsgIcon
     answers.pop_front();
     return a;
   }
+  if (b == MsgButtons::kYesNoDefaultNo) return MsgAnswer::kNo;
   return b == MsgButtons::kYesNo ? MsgAnswer::kYes : MsgAnswer::kOk;
 }
 

@@ -10,7 +10,9 @@
 
 namespace tessaly {
 
-enum class MsgButtons { kOk, kOkCancel, kYesNo };
+// kYesNoDefaultNo: "否" is the default button, for a question whose "是" goes ahead with what the
+// user may not have meant (Enter, pressed out of habit, then goes back).
+enum class MsgButtons { kOk, kOkCancel, kYesNo, kYesNoDefaultNo };
 enum class MsgIcon { kNone, kInformation, kWarning, kError, kQuestion };
 enum class MsgAnswer { kOk, kCancel, kYes, kNo };
 enum class ClipboardClear { kCleared, kChanged, kBusy };

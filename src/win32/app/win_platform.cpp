@@ -27,6 +27,7 @@ UINT ButtonsFlag(MsgButtons b) {
     case MsgButtons::kOk: return MB_OK;
     case MsgButtons::kOkCancel: return MB_OKCANCEL;
     case MsgButtons::kYesNo: return MB_YESNO;
+    case MsgButtons::kYesNoDefaultNo: return MB_YESNO | MB_DEFBUTTON2;
   }
   return MB_OK;
 }
@@ -50,7 +51,8 @@ MsgAnswer AnswerOf(int id, MsgButtons b) {
     case IDNO: return MsgAnswer::kNo;
   }
   // A box that could not be shown counts as declined.
-  return b == MsgButtons::kYesNo ? MsgAnswer::kNo : MsgAnswer::kCancel;
+  return b == MsgButtons::kYesNo || b == MsgButtons::kYesNoDefaultNo ? MsgAnswer::kNo
+                                                                     : MsgAnswer::kCancel;
 }
 
 HGLOBAL GlobalCopy(const void* data, std::size_t bytes) {
