@@ -333,6 +333,8 @@ TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
 
   HWND editor = NewCardEditor(L"长卡", L"1", L"1");
   ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, kEdColHeaders), L"1");
+  App::SetEditText(App::Child(editor, kEdRowHeaders), L"A");
   App::SetEditText(App::Child(editor, kEdRowHeight), L"30");
   const std::wstring too_long(3400, L'q');
   App::SetEditText(App::Child(editor, RowBoxId(1)), too_long);
@@ -356,6 +358,125 @@ TEST_F(Editing, ATooLongCardIsRefusedAndTheEditorKeepsItUntilItFits) {
   EXPECT_EQ(box_->StoreValue("行高", "长卡"), "30");
   EXPECT_EQ(box_->StoreValue("行数", "长卡"), "1");
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 1, 1), L"q");
+}
+
+// The keys of the editor, from the keyboard into whichever box has the focus: Esc closes it (and
+// asks first once something changed), Enter goes on to the next row, Ctrl+S saves.
+TEST_F(Editing, EscClosesTheEditorThroughTheCloseCheckAndCtrlSSavesFromARowBox) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor::ClickInto(App::Child(editor, kEdSerial)));
+  SendKey(VK_ESCAPE);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000)) << "Esc left the editor open";
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已放弃新建密保卡"));
+  EXPECT_TRUE(app_->NoMessageBoxFor(300)) << "nothing had changed";
+
+  editor = NewCardEditor(L"键盘卡", L"3", L"2");
+  ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, kEdColHeaders), L"1,2");
+  App::SetEditText(App::Child(editor, kEdRowHeaders), L"A,B,C");
+  for (int k = 1; k <= 3; ++k)
+    App::SetEditText(App::Child(editor, RowBoxId(k)),
+                     L"k" + std::to_wstring(k) + L"1,k" + std::to_wstring(k) + L"2");
+  HWND first_row = App::Child(editor, RowBoxId(1));
+  ASSERT_TRUE(editor::ClickInto(first_row));
+  SendKey(VK_ESCAPE);
+  app_->Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDCANCEL);
+  Pause(200);
+  ASSERT_TRUE(IsWindowVisible(editor)) << "closed although the question was cancelled";
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(3))), L"k31,k32");
+
+  // Enter moves on to the next row and saves nothing, however often it is pressed.
+  ASSERT_TRUE(editor::ClickInto(first_row));
+  SendKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return editor::FocusOf(editor) == App::Child(editor, RowBoxId(2)); },
+                        3000));
+  SendKey(VK_RETURN);
+  SendKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return editor::FocusOf(editor) == App::Child(editor, RowBoxId(3)); },
+                        3000));
+  EXPECT_TRUE(app_->NoMessageBoxFor(300));
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_FALSE(box_->StoreHasKey("数据", "键盘卡"));
+
+  editor::PressChord({VK_CONTROL, 'S'});
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：键盘卡"));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  EXPECT_EQ(box_->StoreValue("行数", "键盘卡"), "3");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 3, 2), L"k32");
+
+  // Edited and left by Esc after the question: the card stays as stored.
+  app_->PostCommand(main_, kCmdEditor);
+  editor = WaitEditor(L"编辑器");
+  ASSERT_NE(editor, nullptr);
+  App::SetEditText(App::Child(editor, RowBoxId(2)), L"x,y");
+  ASSERT_TRUE(editor::ClickInto(App::Child(editor, RowBoxId(2))));
+  SendKey(VK_ESCAPE);
+  app_->Answer("确定放弃本次操作？", {IDOK, IDCANCEL}, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已放弃编辑密保卡：键盘卡"));
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 1), L"k21");
+}
+
+// A 10 x 8 card: row line 11 is hidden with its label. A ninth value in row 9 is refused by its
+// row's name and nothing is written; a row left empty is asked about, "否" (the default) goes
+// back to the editor with everything as typed, "是" saves.
+TEST_F(Editing, ANinthValueIsRefusedByItsRowAndAnEmptyRowIsAskedAbout) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string before = box_->ReadStoreBytes();
+  app_->PostCommand(main_, kCmdNew);
+  HWND editor = WaitEditor(L"新建");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(IsWindowVisible(App::Child(editor, RowLabelId(10))));
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowLabelId(11)))) << "第十一(K)： shows";
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowBoxId(11))));
+  App::SetEditText(App::Child(editor, kEdRows), L"12");
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(App::Child(editor, RowLabelId(12))); }, 3000));
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowLabelId(13))));
+  App::Click(App::Child(editor, kEdCardTemplate));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(App::Child(editor, RowLabelId(11))); }, 3000));
+  EXPECT_FALSE(IsWindowVisible(App::Child(editor, RowLabelId(12))));
+
+  App::SetEditText(App::Child(editor, kEdName), L"九列");
+  for (int k = 1; k <= 10; ++k) {
+    std::wstring line;
+    for (int c = 1; c <= 8; ++c) line += (c > 1 ? L"," : L"") + std::to_wstring(k * 100 + c);
+    App::SetEditText(App::Child(editor, RowBoxId(k)), k == 9 ? line + L",909" : line);
+  }
+  App::Click(App::Child(editor, kEdSave));
+  app_->Answer("保存失败，第九行(I)有9项数据，但卡片只有8列，请修改后再保存！", {IDOK}, IDOK);
+  Pause(200);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(9))),
+                 L"901,902,903,904,905,906,907,908,909");
+  EXPECT_EQ(box_->ReadStoreBytes(), before);
+
+  App::SetEditText(App::Child(editor, RowBoxId(9)), L"901,902,903,904,905,906,907,908");
+  App::SetEditText(App::Child(editor, RowBoxId(10)), L"");
+  App::Click(App::Child(editor, kEdSave));
+  std::optional<MsgBox> asked = app_->WaitMessageBox();
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_TEXT_EQ(asked->text, "卡片有10行，其中第十行(J)没有数据。仍要保存吗？");
+  EXPECT_NE(GetWindowLongW(GetDlgItem(asked->hwnd, IDNO), GWL_STYLE) & BS_DEFPUSHBUTTON, 0)
+      << "\"否\" is not the default button";
+  app_->Press(*asked, IDNO);
+  Pause(200);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(editor, RowBoxId(9))), L"901,902,903,904,905,906,907,908");
+  EXPECT_EQ(box_->ReadStoreBytes(), before);
+
+  App::Click(App::Child(editor, kEdSave));
+  app_->Answer("卡片有10行，其中第十行(J)没有数据。仍要保存吗？", {IDYES, IDNO}, IDYES);
+  ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：九列"));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 3000));
+  EXPECT_EQ(box_->StoreValue("行数", "九列"), "10");
+  EXPECT_TEXT_EQ(grid::TypedCode(grid_, 9, 8), L"908");
+  const std::vector<std::wstring> cells = grid::StoredCells(*box_, "九列", "demo");
+  ASSERT_EQ(cells.size(), 99u);
+  EXPECT_EQ(cells[9 * 9 + 8], L"908");
+  EXPECT_EQ(cells[10 * 9 + 1], L"");
 }
 
 TEST_F(Editing, DirectEditDiscardRestoresAndSaveSurvivesARestart) {
@@ -449,6 +570,8 @@ TEST_F(Editing, ACharacterThatGbkCannotHoldIsRefusedAtSaveAndNamed) {
 
   App::SetEditText(App::Child(editor, kEdSerial), L"SN1");
   App::Click(App::Child(editor, kEdSave));
+  app_->Answer("卡片有10行，其中第一行(A)、第三行(C)至第十行(J)没有数据。仍要保存吗？",
+               {IDYES, IDNO}, IDYES);
   ASSERT_TRUE(app_->WaitStatus(main_, " 已保存密保卡：表情"));
   EXPECT_TEXT_EQ(grid::TypedCode(grid_, 2, 2), L"2");
   EXPECT_EQ(box_->StoreValue("序列号", "表情"), "SN1");

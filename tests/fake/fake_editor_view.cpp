@@ -23,6 +23,17 @@ void FakeEditorView::SetText(int id, const std::string& text) {
   if (editor_) editor_->OnTextChanged(id);
 }
 
+void FakeEditorView::TypeShape(int rows, int cols) {
+  std::string across, down;
+  for (int c = 1; c <= cols; ++c) across += (c > 1 ? "," : "") + std::to_string(c);
+  for (int r = 1; r <= rows; ++r)
+    down += (r > 1 ? "," : "") + std::string(1, static_cast<char>('A' + r - 1));
+  SetText(kEdRows, std::to_string(rows));
+  SetText(kEdCols, std::to_string(cols));
+  SetText(kEdColHeaders, across);
+  SetText(kEdRowHeaders, down);
+}
+
 void FakeEditorView::SetWindowHeight(int h) {
   if (h == height_) return;
   height_ = h;

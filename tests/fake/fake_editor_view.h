@@ -43,6 +43,9 @@ class FakeEditorView : public EditorView {
     SetText(id, text);
     controls_.at(id).unstorable = c;
   }
+  // Types the counts and headers that fit them, "1,2,..." across and "A,B,..." down, as a user
+  // sets the size of a card.
+  void TypeShape(int rows, int cols);
   void DragHeight(int h) { SetWindowHeight(h); }
   void Click(int id) { editor_->OnButton(id); }
   void PressFirstRow() { editor_->OnFirstRowPressed(); }

@@ -130,7 +130,8 @@ struct ShownMessage {
 class FakePlatform : public Platform {
  public:
   // Answers given to the next message boxes / input boxes / file dialogs, in order. With none
-  // queued a message box answers kOk (or kYes for Yes/No), an input box and a dialog cancel.
+  // queued a message box answers its default button (kOk, kYes for Yes/No, kNo for Yes/No with
+  // "否" the default), an input box and a dialog cancel.
   std::deque<MsgAnswer> answers;
   std::deque<std::optional<std::string>> inputs;
   std::deque<std::optional<std::filesystem::path>> files;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -37,6 +39,20 @@ class CardSaveTest : public EditorTest {
       text += std::string(1, static_cast<char>('A' + k - 1)) + std::to_string(i);
     }
     return text;
+  }
+  // Row line k holding "k1<sep>k2<sep>...": a complete row of a card cols wide.
+  static std::string FullRow(int k, int cols, const std::string& sep = ",") {
+    std::string text;
+    for (int c = 1; c <= cols; ++c) text += (c > 1 ? sep : "") + std::to_string(k * 100 + c);
+    return text;
+  }
+  // Every text an editor shows, by control id.
+  static std::map<int, std::string> EditorTexts(const fake::FakeEditorView& e) {
+    std::map<int, std::string> texts;
+    for (const EditorControlForm& c : kEditorControls)
+      if (c.form.kind == ControlKind::kEdit) texts[c.form.id] = e.Text(c.form.id);
+    for (int k = 1; k <= kEditorRowLineCount; ++k) texts[RowBoxId(k)] = e.Text(RowBoxId(k));
+    return texts;
   }
   // Whether a reload of the stored card fills the grid without "数据错误！".
   void ExpectReloads(const std::string& name) {
@@ -109,18 +125,19 @@ TEST_F(CardSaveTest, ANewCardSavedWhileAVeryWideOneIsShownKeepsAllItsRows) {
 
 struct RowShapeCase {
   std::string label;
-  std::string rows, cols;
+  int rows, cols;
   std::vector<std::string> boxes;  // row boxes 1..n
   std::vector<std::vector<std::string>> grid_rows;  // data rows as stored, header column included
+  bool asked;  // saved after "是" to the question of a card without values
 };
 
-TEST_F(CardSaveTest, RowValuesAreCutOrPaddedToTheGridAndRowsBelowRAreIgnored) {
+TEST_F(CardSaveTest, RowValuesArePaddedToTheGridAndRowsBelowTheCountAreIgnored) {
   const std::vector<RowShapeCase> cases = {
-      {"too many", "1", "3", {"a,b,c,d,e"}, {{"A", "a", "b", "c"}}},
-      {"too few", "2", "3", {"a", "x,y"}, {{"A", "a", "", ""}, {"B", "x", "y", ""}}},
-      {"below R", "1", "2", {"a,b", "lost,lost", "lost"}, {{"A", "a", "b"}}},
-      {"empty pieces", "1", "3", {",,z"}, {{"A", "", "", "z"}}},
-      {"no rows", "0", "2", {"lost"}, {}},
+      {"too few", 2, 3, {"a", "x,y"}, {{"A", "a", "", ""}, {"B", "x", "y", ""}}, false},
+      {"below the count", 1, 2, {"a,b", "lost,lost,lost", "lost"}, {{"A", "a", "b"}}, false},
+      {"empty pieces", 1, 3, {",,z"}, {{"A", "", "", "z"}}, false},
+      {"trailing separators", 1, 2, {"a,b,,,"}, {{"A", "a", "b"}}, false},
+      {"no rows", 0, 2, {"lost"}, {}, true},
   };
   int n = 0;
   for (const RowShapeCase& c : cases) {
@@ -129,21 +146,188 @@ TEST_F(CardSaveTest, RowValuesAreCutOrPaddedToTheGridAndRowsBelowRAreIgnored) {
     fake::FakeEditorView fresh;
     fresh.Create(ctx).OpenNew();
     fresh.Type(kEdName, name);
-    fresh.Type(kEdRows, c.rows);
-    fresh.Type(kEdCols, c.cols);
-    fresh.Type(kEdRowHeaders, "A,B");
-    fresh.Type(kEdColHeaders, "1,2,3");
+    fresh.TypeShape(c.rows, c.cols);
     for (std::size_t k = 0; k < c.boxes.size(); ++k)
       fresh.Type(RowBoxId(static_cast<int>(k + 1)), c.boxes[k]);
+    platform.messages.clear();
+    if (c.asked) platform.answers = {MsgAnswer::kYes};
     fresh.Click(kEdSave);
     ASSERT_TRUE(fresh.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_EQ(platform.messages.size(), c.asked ? 1u : 0u);
 
-    const int cols = std::stoi(c.cols);
     std::vector<std::string> expected = {"序号"};
-    for (int i = 1; i <= cols; ++i) expected.push_back(std::to_string(i));
+    for (int i = 1; i <= c.cols; ++i) expected.push_back(std::to_string(i));
     for (const auto& row : c.grid_rows) expected.insert(expected.end(), row.begin(), row.end());
     EXPECT_GBK_LIST_EQ(StoredCells(name), expected);
-    EXPECT_EQ(store.ReadStoreValue(sec::kRows, name), c.rows);
+    EXPECT_EQ(store.ReadStoreValue(sec::kRows, name), std::to_string(c.rows));
+    ExpectReloads(name);
+  }
+}
+
+struct OverfullRowCase {
+  std::string label;
+  int rows, cols;
+  std::string sep;
+  int row;           // the row line given too many values
+  std::string line;  // what it holds
+  std::string refusal;
+};
+
+// A value past the last column would be dropped by the save: the save is refused, naming the row
+// line as its label does and both counts; nothing is written and every box keeps its text. With
+// the row mended, the same editor saves the card.
+TEST_F(CardSaveTest, ARowWithMoreValuesThanColumnsIsRefusedByNameAndNothingIsWritten) {
+  const std::vector<OverfullRowCase> cases = {
+      {"ninth of eight", 10, 8, ",", 9, "1,2,3,4,5,6,7,8,9",
+       "保存失败，第九行(I)有9项数据，但卡片只有8列，请修改后再保存！"},
+      {"a separator after each value", 10, 8, ",", 1, "1,2,3,4,5,6,7,8,9,",
+       "保存失败，第一行(A)有9项数据，但卡片只有8列，请修改后再保存！"},
+      {"empty values before the last", 10, 8, ",", 10, ",,,,,,,,x",
+       "保存失败，第十行(J)有9项数据，但卡片只有8列，请修改后再保存！"},
+      {"row eleven", 12, 2, ",", 11, "a,b,c",
+       "保存失败，第十一行(K)有3项数据，但卡片只有2列，请修改后再保存！"},
+      {"row twenty", 20, 1, ",", 20, "a,b",
+       "保存失败，第二十行(T)有2项数据，但卡片只有1列，请修改后再保存！"},
+      {"a separator of two characters", 3, 2, "||", 2, "a||b||c",
+       "保存失败，第二行(B)有3项数据，但卡片只有2列，请修改后再保存！"},
+  };
+  view.SetAlwaysOnTop(true);
+  int n = 0;
+  for (const OverfullRowCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "o" + std::to_string(++n);
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    fresh.Type(kEdSeparator, c.sep);
+    fresh.TypeShape(c.rows, c.cols);
+    for (int k = 1; k <= c.rows; ++k) fresh.Type(RowBoxId(k), FullRow(k, c.cols, c.sep));
+    fresh.Type(RowBoxId(c.row), c.line);
+    const std::map<int, std::string> typed = EditorTexts(fresh);
+    const std::string before = StoreBytes();
+    platform.messages.clear();
+
+    fresh.Click(kEdSave);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_GBK_EQ(platform.messages[0].text, c.refusal);
+    EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kOk);
+    EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_FALSE(fresh.hidden);
+    EXPECT_FALSE(fresh.destroyed);
+    EXPECT_EQ(EditorTexts(fresh), typed);
+
+    fresh.Type(RowBoxId(c.row), FullRow(c.row, c.cols, c.sep));
+    platform.messages.clear();
+    fresh.Click(kEdSave);
+    ASSERT_TRUE(fresh.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_TRUE(platform.messages.empty());
+    const std::vector<std::string> cells = StoredCells(name);
+    const auto width = static_cast<std::size_t>(c.cols) + 1;
+    ASSERT_EQ(cells.size(), (static_cast<std::size_t>(c.rows) + 1) * width);
+    EXPECT_EQ(cells[static_cast<std::size_t>(c.row) * width + 1], std::to_string(c.row * 100 + 1));
+  }
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+}
+
+struct MissingValuesCase {
+  std::string label;
+  std::function<void(fake::FakeEditorView&)> fill;
+  int rows;              // the card's row count when saved
+  std::string question;  // empty: saved without one
+};
+
+// Rows of the card left without a value, a card without any value, and header labels past the
+// counts are asked about before the save. "否" (the default button) writes nothing and leaves
+// every box as it was; "是" saves the card as it stands.
+TEST_F(CardSaveTest, EmptyRowsAnEmptyCardAndSurplusLabelsAreAskedAboutBeforeTheSave) {
+  const auto rows_filled = [](int rows, int cols, std::vector<int> left_empty) {
+    return [=](fake::FakeEditorView& e) {
+      e.TypeShape(rows, cols);
+      for (int k = 1; k <= rows; ++k)
+        if (std::find(left_empty.begin(), left_empty.end(), k) == left_empty.end())
+          e.Type(RowBoxId(k), FullRow(k, cols));
+    };
+  };
+  const std::vector<MissingValuesCase> cases = {
+      {"two rows short", rows_filled(10, 8, {9, 10}), 10,
+       "卡片有10行，其中第九行(I)、第十行(J)没有数据。仍要保存吗？"},
+      {"rows and runs of rows", rows_filled(10, 8, {2, 5, 6, 7, 10}), 10,
+       "卡片有10行，其中第二行(B)、第五行(E)至第七行(G)、第十行(J)没有数据。仍要保存吗？"},
+      {"separators only",
+       [&](fake::FakeEditorView& e) {
+         rows_filled(3, 4, {})(e);
+         e.Type(RowBoxId(3), ",,,");
+       },
+       3, "卡片有3行，其中第三行(C)没有数据。仍要保存吗？"},
+      {"no value", rows_filled(3, 2, {1, 2, 3}), 3, "卡片中没有任何数据。仍要保存吗？"},
+      {"no row", rows_filled(0, 2, {}), 0, "卡片中没有任何数据。仍要保存吗？"},
+      {"the notice only", [](fake::FakeEditorView& e) { e.TypeShape(1, 2); }, 1,
+       "卡片中没有任何数据。仍要保存吗？"},
+      {"row labels past the count",
+       [&](fake::FakeEditorView& e) {
+         e.Click(kEdAccountTemplate);
+         e.Type(kEdRows, "3");
+         for (int k = 1; k <= 3; ++k) e.Type(RowBoxId(k), FullRow(k, 2));
+       },
+       3, "纵表头有8项，卡片只有3行，多出的项不会保存。仍要保存吗？"},
+      {"column labels past the count and a row short",
+       [&](fake::FakeEditorView& e) {
+         rows_filled(2, 2, {2})(e);
+         e.Type(kEdColHeaders, "1,2,3");
+       },
+       2,
+       "横表头有3项，卡片只有2列，多出的项不会保存。卡片有2行，其中第二行(B)没有数据。"
+       "仍要保存吗？"},
+      {"labels with separators after them",
+       [&](fake::FakeEditorView& e) {
+         rows_filled(2, 2, {})(e);
+         e.Type(kEdColHeaders, "1,2,,");
+         e.Type(kEdRowHeaders, "A,B,");
+       },
+       2, ""},
+  };
+  view.SetAlwaysOnTop(true);
+  int n = 0;
+  for (const MissingValuesCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "m" + std::to_string(++n);
+    fake::FakeEditorView fresh;
+    fresh.Create(ctx).OpenNew();
+    fresh.Type(kEdName, name);
+    c.fill(fresh);
+    const std::string before = StoreBytes();
+    const std::vector<std::string> cards_before = view.Cards();
+    view.SetStatusText("before");
+    platform.messages.clear();
+
+    if (!c.question.empty()) {
+      std::map<int, std::string> typed = EditorTexts(fresh);
+      // Row box 1's notice is no value: the save takes it out of the box, as every save does.
+      if (typed[RowBoxId(1)] == kEditorNotice) typed[RowBoxId(1)] = "";
+      platform.answers = {MsgAnswer::kNo};
+      fresh.Click(kEdSave);
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, c.question);
+      EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kYesNo);
+      EXPECT_EQ(platform.messages[0].default_button, MsgDefault::kSecond) << "Enter answers 否";
+      EXPECT_EQ(platform.messages[0].icon, MsgIcon::kQuestion);
+      EXPECT_FALSE(platform.messages[0].main_on_top_while_shown);
+      EXPECT_TRUE(view.IsAlwaysOnTop());
+      EXPECT_EQ(StoreBytes(), before);
+      EXPECT_EQ(view.Cards(), cards_before);
+      EXPECT_EQ(view.StatusText(), "before");
+      EXPECT_FALSE(fresh.hidden);
+      EXPECT_FALSE(fresh.destroyed);
+      EXPECT_EQ(EditorTexts(fresh), typed);
+      platform.messages.clear();
+      platform.answers = {MsgAnswer::kYes};
+    }
+    fresh.Click(kEdSave);
+    ASSERT_TRUE(fresh.destroyed) << fake::GbkToUtf8(platform.LastMessage());
+    EXPECT_EQ(platform.messages.size(), c.question.empty() ? 0u : 1u);
+    EXPECT_GBK_EQ(view.StatusText(), " 已保存密保卡：" + name);
+    EXPECT_EQ(store.ReadStoreValue(sec::kRows, name), std::to_string(c.rows));
     ExpectReloads(name);
   }
 }
@@ -180,8 +364,7 @@ TEST_F(CardSaveTest, NamesAreTrimmedAndCheckedAgainstExistingCardsAndTheStore) {
     fake::FakeEditorView fresh;
     fresh.Create(ctx).OpenNew();
     fresh.Type(kEdName, c.typed);
-    fresh.Type(kEdRows, "1");
-    fresh.Type(kEdCols, "1");
+    fresh.TypeShape(1, 1);
     fresh.Type(RowBoxId(1), "v");
     fresh.Click(kEdSave);
 
@@ -220,7 +403,7 @@ struct SeparatorCase {
 TEST_F(CardSaveTest, SeparatorSplitsTheBoxesAndOnlySeparatorsTheStoreGivesBackAreAccepted) {
   const std::string blank_refusal = "分隔符不能为空白，也不能以空格开头或结尾！";
   const std::vector<SeparatorCase> cases = {
-      {"", "a,b", "", {"12345678", "a", "b"}, "a,b,"},
+      {"", "a,b", "", {"1", "a", "b"}, "a,b,"},
       {"||", "a||b", "", {"1", "a", "b"}, "a||b||"},
       {"，", "a，b,c", "", {"1", "a", "b,c"}, "a，b,c，"},
       {"@", "丂@x", "", {"1", "丂", "x"}, "丂@x@"},  // 丂 is 81 40: its trail byte is "@"
@@ -250,6 +433,7 @@ TEST_F(CardSaveTest, SeparatorSplitsTheBoxesAndOnlySeparatorsTheStoreGivesBackAr
     fresh.Type(kEdCols, "2");
     fresh.Click(kEdAccountTemplate);
     fresh.Type(kEdRows, "1");
+    fresh.Type(kEdRowHeaders, "1");
     fresh.Type(RowBoxId(1), c.row_one);
     fresh.Click(kEdSave);
     if (!c.refusal.empty()) {
@@ -295,16 +479,17 @@ struct CountCase {
   std::string rows, cols;
   std::string refusal;
   std::string stored_rows, stored_cols;
+  bool asked;  // a card without a value: saved after "是"
 };
 
 TEST_F(CardSaveTest, ColumnCountBelowZeroIsRefusedAndRowCountIsClampedToTheRowLines) {
   const std::vector<CountCase> cases = {
-      {"2", "-1", "列数不能为负数！", "", ""},
-      {"2", "3333", "列数不能大于3332！", "", ""},
-      {"2", "0", "", "2", "0"},
-      {"25", "1", "", "20", "1"},
-      {"-4", "1", "", "0", "1"},
-      {"x", "y", "", "0", "0"},
+      {"2", "-1", "列数不能为负数！", "", "", false},
+      {"2", "3333", "列数不能大于3332！", "", "", false},
+      {"2", "0", "保存失败，第一行(A)有1项数据，但卡片只有0列，请修改后再保存！", "", "", false},
+      {"25", "1", "", "20", "1", false},
+      {"-4", "1", "", "0", "1", true},
+      {"x", "y", "", "0", "0", true},
   };
   int n = 0;
   for (const CountCase& c : cases) {
@@ -317,7 +502,10 @@ TEST_F(CardSaveTest, ColumnCountBelowZeroIsRefusedAndRowCountIsClampedToTheRowLi
     fresh.Type(kEdName, name);
     fresh.Type(kEdRows, c.rows);
     fresh.Type(kEdCols, c.cols);
-    for (int k = 1; k <= 20; ++k) fresh.Type(RowBoxId(k), "v" + std::to_string(k) + ",w");
+    fresh.Type(kEdColHeaders, "");
+    fresh.Type(kEdRowHeaders, "");
+    for (int k = 1; k <= 20; ++k) fresh.Type(RowBoxId(k), "v" + std::to_string(k));
+    if (c.asked) platform.answers = {MsgAnswer::kYes};
     fresh.Click(kEdSave);
     if (!c.refusal.empty()) {
       ASSERT_EQ(platform.messages.size(), 1u);
@@ -329,7 +517,12 @@ TEST_F(CardSaveTest, ColumnCountBelowZeroIsRefusedAndRowCountIsClampedToTheRowLi
       EXPECT_FALSE(store.FindStoreValue(sec::kRowHeight, name).has_value());
       continue;
     }
-    ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    if (c.asked) {
+      ASSERT_EQ(platform.messages.size(), 1u);
+      EXPECT_GBK_EQ(platform.messages[0].text, "卡片中没有任何数据。仍要保存吗？");
+    } else {
+      ASSERT_TRUE(platform.messages.empty()) << fake::GbkToUtf8(platform.LastMessage());
+    }
     EXPECT_EQ(store.ReadStoreValue(sec::kRows, name), c.stored_rows);
     EXPECT_EQ(store.ReadStoreValue(sec::kCols, name), c.stored_cols);
     EXPECT_EQ(grid.RowCount(), std::stoi(c.stored_rows) + 1);
@@ -369,8 +562,9 @@ TEST_F(CardSaveTest, RowHeightAndColumnWidthMustBePositiveNumbers) {
     fake::FakeEditorView fresh;
     fresh.Create(ctx).OpenNew();
     fresh.Type(kEdName, name);
-    fresh.Type(kEdRows, "2");
-    fresh.Type(kEdCols, "2");
+    fresh.TypeShape(2, 2);
+    fresh.Type(RowBoxId(1), "a,b");
+    fresh.Type(RowBoxId(2), "c,d");
     fresh.Type(kEdRowHeight, c.height);
     fresh.Type(kEdColWidth, c.width);
     fresh.Click(kEdSave);
@@ -492,8 +686,7 @@ TEST_F(CardSaveTest, ARefusedEditorSaveChangesNothingAndKeepsTheEditorOpen) {
     Editor& e = fresh.Create(case_ctx);
     c.new_mode ? e.OpenNew() : e.OpenEdit();
     if (c.new_mode) fresh.Type(kEdName, "second");
-    fresh.Type(kEdRows, "1");
-    fresh.Type(kEdCols, "1");
+    fresh.TypeShape(1, 1);
     fresh.Type(kEdRowHeight, "30");
     fresh.Type(kEdSerial, "S2");
     const std::string row(c.row_size, 'q');
@@ -539,8 +732,7 @@ TEST_F(CardSaveTest, AnEditorSaveReachesTheStoreInOneStep) {
     Editor& e = fresh.Create(ctx);
     new_mode ? e.OpenNew() : e.OpenEdit();
     if (new_mode) fresh.Type(kEdName, "second");
-    fresh.Type(kEdRows, "1");
-    fresh.Type(kEdCols, "1");
+    fresh.TypeShape(1, 1);
     fresh.Type(kEdRowHeight, "25");
     fresh.Type(RowBoxId(1), new_mode ? "n" : "e");
     fresh.Click(kEdSave);
@@ -562,8 +754,7 @@ TEST_F(CardSaveTest, ANewCardTakesTheNameOverLeftoverEntries) {
                                  "\r\n[分隔符]\r\nX=;\r\nx=|\r\n[行高]\r\nX=99\r\n[其他]\r\nX=kept\r\n"));
   OpenNew();
   editor.Type(kEdName, "X");
-  editor.Type(kEdRows, "1");
-  editor.Type(kEdCols, "2");
+  editor.TypeShape(1, 2);
   editor.Type(RowBoxId(1), "a,b");
   editor.Click(kEdSave);
   ASSERT_TRUE(editor.destroyed) << fake::GbkToUtf8(platform.LastMessage());
@@ -646,8 +837,8 @@ TEST_F(CardSaveTest, EditorRefusesACharacterThatGbkCannotHoldAndNamesIt) {
     fake::FakeEditorView fresh;
     fresh.Create(ctx).OpenNew();
     fresh.Type(kEdName, name);
-    fresh.Type(kEdRows, "5");
-    fresh.Type(kEdCols, "3");
+    fresh.TypeShape(5, 3);
+    for (int k = 1; k <= 5; ++k) fresh.Type(RowBoxId(k), "a,b,c");
     fresh.TypeUnstorable(c.box, c.typed, c.lost);
     fresh.Click(kEdSave);
     if (!c.refusal) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,11 +144,101 @@ TEST_F(EditorTest, HeightSnapsBackAfterADragWithoutMarkingTheEditorChanged) {
   EXPECT_FALSE(state.EditorDirtyFlag);
 }
 
-TEST_F(EditorTest, SizeChangeShowsBoxesButLeavesLabelsAlone) {
-  // The first sizing of a new window hides boxes 11..20 while their labels keep the form's state.
-  OpenNew();
-  EXPECT_EQ(editor.ShownBoxes(), "11111111110000000000");
-  EXPECT_EQ(editor.ShownLabels(), "11111111111111111111");
+struct RowLinePathCase {
+  std::string path;
+  std::function<void(fake::FakeEditorView&, Editor&)> act;
+  std::string shown;  // row lines 1..20
+};
+
+// A row line is shown or hidden whole, box and label, whichever way the row count reaches the
+// layout: a label left without its box shows cut off below the last row ("第十一(K)：").
+TEST_F(EditorTest, RowLinesBeyondTheCountAreHiddenWithTheirLabelsOnEveryPath) {
+  Show(StoredCard("twelve", 12, 1, LettersAcross(12, 1)));
+  std::string twelve_rows;
+  for (int r = 1; r <= 12; ++r) twelve_rows += "r" + std::to_string(r) + "\tv\r\n";
+  const std::vector<RowLinePathCase> cases = {
+      {"opened new", [](auto&, Editor& e) { e.OpenNew(); }, "11111111110000000000"},
+      {"opened on a 12-row card", [](auto&, Editor& e) { e.OpenEdit(); }, "11111111111100000000"},
+      {"count typed",
+       [](fake::FakeEditorView& v, Editor& e) {
+         e.OpenNew();
+         v.Type(kEdRows, "3");
+       },
+       "11100000000000000000"},
+      {"card template",
+       [](fake::FakeEditorView& v, Editor& e) {
+         e.OpenNew();
+         v.Type(kEdRows, "15");
+         v.Click(kEdCardTemplate);
+       },
+       "11111111110000000000"},
+      {"account template",
+       [](fake::FakeEditorView& v, Editor& e) {
+         e.OpenNew();
+         v.Click(kEdAccountTemplate);
+       },
+       "11111111000000000000"},
+      {"window sized",
+       [](fake::FakeEditorView& v, Editor& e) {
+         e.OpenNew();
+         v.DragHeight(680);
+       },
+       "11111111110000000000"},
+      {"a card pasted",
+       [&](fake::FakeEditorView& v, Editor& e) {
+         e.OpenNew();
+         ASSERT_TRUE(v.Paste(1, twelve_rows));
+       },
+       "11111111111100000000"},
+  };
+  for (const RowLinePathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    fake::FakeEditorView fresh;  // every control shown, as the form creates them
+    Editor& e = fresh.Create(ctx);
+    c.act(fresh, e);
+    EXPECT_EQ(fresh.ShownBoxes(), c.shown);
+    EXPECT_EQ(fresh.ShownLabels(), c.shown);
+  }
+}
+
+// Enter goes on to the next box a user can type into, down the form and its rows shown, and
+// stays in the last row: it never saves a card typed half-way.
+TEST_F(EditorTest, EnterMovesThroughTheBoxesShownAndStopsInTheLastRow) {
+  Show(TemplateCard("工行"));
+  const auto walk = [](const Editor& e, int from) {
+    std::vector<int> path{from};
+    while (const int next = e.BoxAfterEnter(path.back())) {
+      path.push_back(next);
+      if (path.size() > 40) break;
+    }
+    return path;
+  };
+  {
+    SCOPED_TRACE("new, three rows");
+    fake::FakeEditorView fresh;
+    Editor& e = fresh.Create(ctx);
+    e.OpenNew();
+    fresh.Type(kEdRows, "3");
+    EXPECT_EQ(walk(e, kEdName),
+              (std::vector<int>{kEdName, kEdSerial, kEdRows, kEdCols, kEdRowHeight, kEdColWidth,
+                                kEdSeparator, kEdColHeaders, kEdRowHeaders, RowBoxId(1),
+                                RowBoxId(2), RowBoxId(3)}));
+    EXPECT_EQ(e.BoxAfterEnter(kEdSave), 0);
+    EXPECT_EQ(e.BoxAfterEnter(kEdCardTemplate), 0);
+  }
+  {
+    SCOPED_TRACE("edit: the name and the separator cannot change");
+    fake::FakeEditorView fresh;
+    Editor& e = fresh.Create(ctx);
+    e.OpenEdit();
+    const std::vector<int> path = walk(e, kEdSerial);
+    EXPECT_EQ(std::vector<int>(path.begin(), path.begin() + 7),
+              (std::vector<int>{kEdSerial, kEdRows, kEdCols, kEdRowHeight, kEdColWidth,
+                                kEdColHeaders, kEdRowHeaders}));
+    ASSERT_EQ(path.size(), 17u);
+    EXPECT_EQ(path.back(), RowBoxId(10));
+  }
+  EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(EditorTest, PressingRowOneRemovesOnlyTheNotice) {
@@ -355,8 +446,7 @@ TEST_F(EditorTest, SaveAndCloseGoByTheModeOpenedNotByTheCaption) {
     c.edit_mode ? e.OpenEdit() : e.OpenNew();
     saving.SetCaption(c.shown_caption);
     saving.Type(kEdName, "工行");
-    saving.Type(kEdRows, "1");
-    saving.Type(kEdCols, "1");
+    saving.TypeShape(1, 1);
     saving.Type(RowBoxId(1), "saved,");
     platform.messages.clear();
     saving.Click(kEdSave);
@@ -377,8 +467,7 @@ TEST_F(EditorTest, ASaveReadsEveryBoxOnce) {
     edit_mode ? logic.OpenEdit() : logic.OpenNew();
     if (!edit_mode) {
       e.Type(kEdName, "新卡");
-      e.Type(kEdRows, "2");
-      e.Type(kEdCols, "2");
+      e.TypeShape(2, 2);
       e.Type(RowBoxId(1), "a,b,");
       e.Type(RowBoxId(2), "c,d,");
     }

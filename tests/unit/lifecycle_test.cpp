@@ -281,6 +281,7 @@ TEST_F(LifecycleTest, NewCardAfterTheLastDeletionBringsTheListBack) {
   editor.Create(ctx).OpenNew();
   editor.Click(kEdCardTemplate);
   editor.Type(kEdName, "new");
+  platform.answers = {MsgAnswer::kYes};  // a card with no value yet, saved all the same
   editor.Click(kEdSave);
   EXPECT_EQ(view.Cards(), std::vector<std::string>{"new"});
   EXPECT_EQ(store.ListCardNames(), std::vector<std::string>{"new"});
@@ -292,6 +293,7 @@ TEST_F(LifecycleTest, EditorSaveWhileEditingInPlaceEndsInViewing) {
   DirectEditCommand(ctx);
   editor.Create(ctx).OpenNew();
   editor.Type(kEdName, "two");
+  platform.answers = {MsgAnswer::kYes};  // a card with no value yet, saved all the same
   editor.Click(kEdSave);
   EXPECT_EQ(EnableTable(), kViewing);
   EXPECT_GBK_EQ(view.StatusText(), " 已保存密保卡：two");

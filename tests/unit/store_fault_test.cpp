@@ -45,8 +45,7 @@ class StoreFaultTest : public EditorTest {
   void SaveNewCardInEditor() {
     OpenNew();
     editor.Type(kEdName, "three");
-    editor.Type(kEdRows, "1");
-    editor.Type(kEdCols, "1");
+    editor.TypeShape(1, 1);
     editor.Type(RowBoxId(1), "x");
     editor.Click(kEdSave);
   }

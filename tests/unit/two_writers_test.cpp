@@ -341,8 +341,7 @@ TEST_F(TwoPrograms, ANewCardNeverOverwritesACardOfItsNameSavedMeanwhile) {
   fake::FakeEditorView editor;
   editor.Create(first_ctx).OpenNew();
   editor.Type(kEdName, kNewName);
-  editor.Type(kEdRows, "1");
-  editor.Type(kEdCols, "1");
+  editor.TypeShape(1, 1);
   editor.Type(RowBoxId(1), "mine");
   SaveEditorCard(first_ctx, editor, EditorMode::kNew);
 

@@ -73,10 +73,10 @@ void ShowSerial(MainContext& ctx, std::string_view serial) {
 }
 
 MsgAnswer AskWithTopSuspended(MainContext& ctx, std::string_view text, MsgButtons buttons,
-                              MsgIcon icon) {
+                              MsgIcon icon, MsgDefault default_button) {
   const bool was_on_top = ctx.view.IsAlwaysOnTop();
   if (was_on_top) ctx.view.SetAlwaysOnTop(false);
-  MsgAnswer answer = ctx.platform.ShowMessage(text, buttons, icon);
+  MsgAnswer answer = ctx.platform.ShowMessage(text, buttons, icon, default_button);
   if (was_on_top) ctx.view.SetAlwaysOnTop(true);
   return answer;
 }

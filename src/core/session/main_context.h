@@ -59,9 +59,10 @@ inline std::string SelectedCardName(const MainContext& ctx) {
 void ShowSerial(MainContext& ctx, std::string_view serial);
 
 // Shows a message box; while the main window is always on top that state is switched off for
-// the box and on again afterwards, so the box never hides behind the window.
+// the box and on again afterwards, so the box never hides behind the window. A question whose
+// "是" loses what the user cannot get back opens on its second button.
 MsgAnswer AskWithTopSuspended(MainContext& ctx, std::string_view text, MsgButtons buttons,
-                              MsgIcon icon);
+                              MsgIcon icon, MsgDefault default_button = MsgDefault::kFirst);
 
 // Switches always-on-top off while it lives (when it was on) and back on when it ends, for the
 // cases that restore it only after their status text is written.

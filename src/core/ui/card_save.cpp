@@ -169,6 +169,95 @@ std::vector<std::string> EditorCells(const EditorBoxes& boxes, int rows, int col
   return cells;
 }
 
+// Row line k as its label names it: "第九行(I)".
+std::string RowLineName(int k) {
+  static constexpr const char* kDigits[] = {"",   "一", "二", "三", "四",
+                                            "五", "六", "七", "八", "九"};
+  std::string number;
+  if (k >= 20)
+    number = "二十";
+  else if (k >= 10)
+    number = std::string("十") + kDigits[k - 10];
+  else
+    number = kDigits[k];
+  return "第" + number + "行(" + std::string(1, static_cast<char>('A' + k - 1)) + ")";
+}
+
+// How many values a box gives to the card: its pieces up to the last that is not empty. Empty
+// pieces after it (a box ending in separators) hold nothing that could be lost.
+std::size_t ValueCount(const std::string& box, const std::string& sep) {
+  const std::vector<std::string_view> pieces = SplitBySeparatorViews(box, sep);
+  std::size_t count = pieces.size();
+  while (count > 0 && pieces[count - 1].empty()) --count;
+  return count;
+}
+
+// A row line holding more values than the card has columns: the save would drop the rest, codes
+// the user typed, without a word. Refused, naming the row line.
+std::optional<std::string> OverfullRow(const EditorBoxes& boxes, int rows, int cols,
+                                       const std::string& sep) {
+  for (int k = 1; k <= rows; ++k) {
+    const std::size_t n = ValueCount(boxes.lines[static_cast<std::size_t>(k - 1)], sep);
+    if (n > static_cast<std::size_t>(cols))
+      return "保存失败，" + RowLineName(k) + "有" + std::to_string(n) + "项数据，但卡片只有" +
+             std::to_string(cols) + "列，请修改后再保存！";
+  }
+  return std::nullopt;
+}
+
+// The rows of the composed card without a single value, in names and runs: "第二行(B)、第五行(E)至
+// 第十行(J)".
+std::string EmptyRowNames(const std::vector<int>& empty) {
+  std::string names;
+  for (std::size_t i = 0; i < empty.size();) {
+    std::size_t j = i;
+    while (j + 1 < empty.size() && empty[j + 1] == empty[j] + 1) ++j;
+    if (!names.empty()) names += "、";
+    if (j - i >= 2) {
+      names += RowLineName(empty[i]) + "至" + RowLineName(empty[j]);
+    } else {
+      names += RowLineName(empty[i]);
+      if (j > i) names += "、" + RowLineName(empty[j]);
+    }
+    i = j + 1;
+  }
+  return names;
+}
+
+// What the save would leave out or leave empty: header labels beyond the counts (labels, not
+// codes, and most often the form's own after a count was made smaller), rows without a single
+// value, or a card with no value at all. The question to ask first, nullopt when there is none.
+std::optional<std::string> MissingValuesQuestion(const EditorBoxes& boxes,
+                                                 const std::vector<std::string>& cells, int rows,
+                                                 int cols, const std::string& sep) {
+  std::string question;
+  const auto surplus = [&](const char* header, const std::string& box, int count,
+                           const char* unit) {
+    const std::size_t n = ValueCount(box, sep);
+    if (n > static_cast<std::size_t>(count))
+      question += std::string(header) + "有" + std::to_string(n) + "项，卡片只有" +
+                  std::to_string(count) + unit + "，多出的项不会保存。";
+  };
+  surplus("横表头", boxes.col_headers, cols, "列");
+  surplus("纵表头", boxes.row_headers, rows, "行");
+
+  const std::size_t width = static_cast<std::size_t>(cols) + 1;
+  std::vector<int> empty;
+  for (int r = 1; r <= rows; ++r) {
+    const auto row =
+        cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * width);
+    if (std::all_of(row + 1, row + static_cast<std::ptrdiff_t>(width),
+                    [](const std::string& cell) { return cell.empty(); }))
+      empty.push_back(r);
+  }
+  if (rows == 0 || cols == 0 || empty.size() == static_cast<std::size_t>(rows))
+    question += "卡片中没有任何数据。";
+  else if (!empty.empty())
+    question += "卡片有" + std::to_string(rows) + "行，其中" + EmptyRowNames(empty) + "没有数据。";
+  if (question.empty()) return std::nullopt;
+  return question + "仍要保存吗？";
+}
+
 }  // namespace
 
 std::optional<std::size_t> FirstUnloadableCell(const std::vector<std::string>& cells,
@@ -344,6 +433,10 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor, EditorMode mode) {
       return;
     }
   }
+  if (const auto overfull = OverfullRow(boxes, rows, cols, sep)) {
+    Refuse(ctx, *overfull, MsgIcon::kNone);
+    return;
+  }
   // Everything that can refuse is checked before anything is written or shown: a refusal leaves
   // the store, the card list, the grid and the editor as they were.
   const std::vector<std::string> cells = EditorCells(boxes, rows, cols, sep);
@@ -356,6 +449,12 @@ void SaveEditorCard(MainContext& ctx, EditorView& editor, EditorMode mode) {
   WipeOnExit<std::string> wipe_plain(plain);
   for (const std::string& cell : cells) plain.append(cell).append(sep);
   if (!CellTextFits(ctx, plain)) return;
+  // Asked last, once nothing can refuse any more: "是" saves, "否" goes back to the editor as
+  // it is.
+  if (const auto question = MissingValuesQuestion(boxes, cells, rows, cols, sep);
+      question && AskWithTopSuspended(ctx, *question, MsgButtons::kYesNo, MsgIcon::kQuestion,
+                                      MsgDefault::kSecond) != MsgAnswer::kYes)
+    return;
 
   // The seven entries as one replacement of the store, so an interruption leaves the card as it
   // was or as saved, never its new layout beside its old cells.

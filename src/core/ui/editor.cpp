@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "core/store/card_store.h"
 #include "core/store/card_vault.h"
@@ -102,16 +104,18 @@ int Editor::RowLines() const {
 
 int Editor::LayoutHeight() const { return RowLines() * kEditorRowLineHeight + kEditorBaseHeight; }
 
-void Editor::ShowRowBoxes(int lines, bool with_labels) {
+// A row line is its box and its label: a label shown without its box would sit cut off below
+// the last row the window has room for.
+void Editor::ShowRowLines(int lines) {
   for (int k = 1; k <= kEditorRowLineCount; ++k) {
     view_.SetVisible(RowBoxId(k), k <= lines);
-    if (with_labels) view_.SetVisible(RowLabelId(k), k <= lines);
+    view_.SetVisible(RowLabelId(k), k <= lines);
   }
 }
 
 void Editor::ApplyRowCount() {
   view_.SetWindowHeight(LayoutHeight());
-  ShowRowBoxes(RowLines(), true);
+  ShowRowLines(RowLines());
   ctx_.state.EditorDirtyFlag = true;
 }
 
@@ -124,7 +128,7 @@ void Editor::OnTextChanged(int id) {
 
 void Editor::OnSized() {
   view_.SetWindowHeight(LayoutHeight());
-  ShowRowBoxes(RowLines(), false);
+  ShowRowLines(RowLines());
 }
 
 void Editor::OnFirstRowPressed() {
@@ -228,6 +232,20 @@ bool Editor::OnCloseRequested() {
       SetStatus(ctx_, " 已放弃编辑密保卡：" + view_.Text(kEdName));
   }
   return true;
+}
+
+int Editor::BoxAfterEnter(int id) const {
+  // The separator box sits at the right of the size boxes, in the group box.
+  static constexpr int kHeadBoxes[] = {kEdName,      kEdSerial,     kEdRows,
+                                       kEdCols,      kEdRowHeight,  kEdColWidth,
+                                       kEdSeparator, kEdColHeaders, kEdRowHeaders};
+  std::vector<int> order(std::begin(kHeadBoxes), std::end(kHeadBoxes));
+  for (int k = 1; k <= RowLines(); ++k) order.push_back(RowBoxId(k));
+  auto at = std::find(order.begin(), order.end(), id);
+  if (at == order.end()) return 0;
+  for (++at; at != order.end(); ++at)
+    if (view_.IsEnabled(*at) && view_.IsVisible(*at)) return *at;
+  return 0;
 }
 
 }  // namespace tessaly

@@ -60,8 +60,13 @@ class Editor {
   // own paste: one line without a tab.
   bool OnPaste(int row, const std::string& text, char32_t unstorable);
   void OnButton(int id);
-  // The user asked to close the window; true when it may close.
+  // The user asked to close the window (its close button or Esc); true when it may close.
   bool OnCloseRequested();
+  // Enter in edit box `id`: the box the focus moves to, in the form's reading order (the header
+  // boxes, then the row boxes shown), skipping boxes that are disabled or hidden; 0 when it
+  // stays (the last row box shown, or no box of the form). Enter never saves: a form of many
+  // boxes would be saved half-typed by a key that also ends each line.
+  int BoxAfterEnter(int id) const;
 
   // The height that the row count asks for; the window keeps its height at it.
   int LayoutHeight() const;
@@ -70,7 +75,7 @@ class Editor {
 
  private:
   void ApplyRowCount();
-  void ShowRowBoxes(int lines, bool with_labels);
+  void ShowRowLines(int lines);
   void ApplyCardTemplate();
   void ApplyAccountTemplate();
   void ClearRows();

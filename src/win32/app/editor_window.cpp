@@ -44,6 +44,10 @@ HWND CreateControl(HWND parent, const ControlForm& c) {
   return c.kind == ControlKind::kLabel ? CreateLabel(parent, c) : CreateFormControl(parent, c);
 }
 
+// Enter in the editor, sent to it with the window that had the key (lParam): the move to the next
+// box is made by the window, under its failure policy.
+constexpr UINT kMsgEnterKey = WM_APP + 1;
+
 ControlForm AtWindowPlace(const EditorControlForm& c) {
   ControlForm f = c.form;
   if (c.parent == kEdGroup) {
@@ -93,6 +97,7 @@ class EditorWindow final : public EditorView, public OwnedWindow<EditorWindow> {
   void OnCommand(int id, int code);
   void OnGetMinMaxInfo(MINMAXINFO* info);
   void OnClose();
+  void OnEnterKey(HWND box);
   void OnDestroy();
   bool PasteIntoRow(int row);
 
@@ -195,6 +200,17 @@ void EditorWindow::OnClose() {
   if (!editor_ || editor_->OnCloseRequested()) RequestDestroy();
 }
 
+void EditorWindow::OnEnterKey(HWND box) {
+  if (!editor_ || destroying_ || GetParent(box) != hwnd_) return;
+  const int next = editor_->BoxAfterEnter(GetDlgCtrlID(box));
+  if (next == 0) return;
+  HWND target = GetDlgItem(hwnd_, next);
+  SetFocus(target);
+  // The caret at the end, nothing selected: a key typed next adds to the box, never replaces it.
+  const int end = GetWindowTextLengthW(target);
+  SendMessageW(target, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
 // The row boxes and the serial hold codes, typed or pasted: overwritten before the system frees
 // them with the window. Their emptying is no change the logic hears of (it may still be on the
 // stack, under a message box, when the owner goes).
@@ -236,6 +252,9 @@ LRESULT EditorWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case kMsgEnterKey:
+      OnEnterKey(reinterpret_cast<HWND>(lp));
+      return 0;
     case WM_DESTROY:
       OnDestroy();
       return 0;
@@ -259,6 +278,31 @@ LRESULT CALLBACK EditorWindow::RowBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
 }
 
 }  // namespace
+
+bool PreTranslateEditorWindow(const MSG& msg) {
+  HWND editor = EditorWindow::OpenWindow();
+  if (!editor || msg.message != WM_KEYDOWN || (msg.hwnd != editor && !IsChild(editor, msg.hwnd)))
+    return false;
+  // A key held down repeats: one close or one save per press.
+  const bool repeated = (msg.lParam & (1L << 30)) != 0;
+  switch (msg.wParam) {
+    case VK_ESCAPE:
+      if (!repeated) SendMessageW(editor, WM_CLOSE, 0, 0);
+      return true;
+    case VK_RETURN:
+      SendMessageW(editor, kMsgEnterKey, 0, reinterpret_cast<LPARAM>(msg.hwnd));
+      return true;
+    case 'S':
+      // Ctrl alone: Ctrl+Alt is AltGr on many keyboards, a character of its own.
+      if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+      if (!repeated)
+        SendMessageW(editor, WM_COMMAND, MAKEWPARAM(kEdSave, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(editor, kEdSave)));
+      return true;
+    default:
+      return false;
+  }
+}
 
 void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode) {
   HINSTANCE instance = GetModuleHandleW(nullptr);

@@ -14,4 +14,10 @@ inline constexpr wchar_t kEditorClassName[] = L"TessalyEditor";
 // expects a shown card (the "编辑器(&B)" command checks that first).
 void OpenEditorWindow(MainContext& ctx, HWND owner, bool new_mode);
 
+// The editor's keys, wherever in it the focus is (its edit boxes would take them otherwise): Esc
+// closes it through the close check, Ctrl+S saves as "保存" does, Enter in a box moves to the
+// next box. True when msg was one of them and has been handled; called before the dialog
+// keyboard handling of the owned windows.
+bool PreTranslateEditorWindow(const MSG& msg);
+
 }  // namespace tessaly::win32

@@ -39,9 +39,10 @@ void Win32ModelessWindows::OpenEditor(bool new_mode) {
 
 void Win32ModelessWindows::ClosePasswordWindow() { win32::ClosePasswordWindow(); }
 
-// Tab, Enter and Esc move between the controls of the owned windows as in dialogs.
+// Tab, Enter and Esc move between the controls of the owned windows as in dialogs; the editor
+// gives Enter and Esc meanings of its own and adds Ctrl+S.
 bool Win32ModelessWindows::PreTranslate(MSG& msg) {
-  return PreTranslateManagementWindows(msg);
+  return PreTranslateEditorWindow(msg) || PreTranslateManagementWindows(msg);
 }
 
 }  // namespace tessaly::win32
