@@ -189,7 +189,7 @@ void OfferToRemoveClassicBackups(MainContext& ctx, const RemoveFile& remove) {
   SetStatus(ctx, " 旧格式的备份没有全部删除！");
   AskWithTopSuspended(ctx,
                       "以下旧格式的备份没有安全删除：\r\n" + failures +
-                          "请关闭使用它们的程序后，立即手动删除。",
+                          "请尽快手动删除它们。",
                       MsgButtons::kOk, MsgIcon::kWarning);
 }
 

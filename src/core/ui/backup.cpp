@@ -152,6 +152,8 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
   // The session takes the restored file's format and key when it is under the same password;
   // the screen shows what the file now holds, whatever the answer to the restart.
   ShowRestoredStore(ctx, ctx.state.Vault.FollowStore(ctx.store));
+  // Whatever the status said of the replaced file (" 数据文件已升级为强加密格式！") is no longer true.
+  SetStatus(ctx, " 成功恢复数据！");
   if (AskWithTopSuspended(ctx, "成功恢复数据，是否重新启动？", MsgButtons::kYesNo,
                           MsgIcon::kWarning) == MsgAnswer::kYes) {
     RestartProgram(ctx);
