@@ -851,6 +851,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupNameCase{"UTF16Text", std::string("\xFF\xFE[\0x\0]\0", 8), false},
         BackupNameCase{"APasswordAlone", "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n",
                        true},
+        BackupNameCase{"SerialsAlone", "[序列号]\r\n卡=6222 0200\r\n", true},
         BackupNameCase{"CardsOfAnotherPassword",
                        "[数据]\r\n卡=" + EncipherText("1,2,", "旧") + "\r\n", true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });

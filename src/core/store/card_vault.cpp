@@ -97,7 +97,11 @@ bool IsClassicStoreFile(const std::filesystem::path& path) {
   std::optional<std::string> password = file.FindStoreValue(sec::kConfig, key::kPassword);
   const bool holds_password = password.has_value();
   if (password) SecureWipe(*password);
-  return holds_password || !file.ListCardNames().empty();
+  if (holds_password || !file.ListCardNames().empty()) return true;
+  // Serials alone lie in clear in a classic store.
+  std::vector<std::pair<std::string, std::string>> serials = file.SectionEntries(sec::kSerial);
+  WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_serials(serials);
+  return !serials.empty();
 }
 
 std::vector<std::filesystem::path> ClassicBackupsBeside(const std::filesystem::path& store_path) {

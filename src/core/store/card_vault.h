@@ -145,8 +145,8 @@ std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path);
 // reminder makes.
 std::filesystem::path DefaultBackupPath(const std::filesystem::path& store_path);
 // Whether the file is a classic store by its content: readable GBK, no protected settings, and a
-// 密码 entry (the password under the fixed key) or cards (in the classic cipher), which give the
-// password and every card to anyone who has the file.
+// 密码 entry (the password under the fixed key), cards (in the classic cipher) or serials (in
+// clear), which give the password and every card to anyone who has the file.
 bool IsClassicStoreFile(const std::filesystem::path& path);
 // The program's own backups beside the store that are classic stores (IsClassicStoreFile), for
 // the user to remove once the store is protected. The upgrade's copy (ClassicCopyPath) is not
