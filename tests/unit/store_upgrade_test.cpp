@@ -816,7 +816,7 @@ INSTANTIATE_TEST_SUITE_P(
 // holds; any other file of that name is neither named nor touched.
 struct BackupNameCase {
   const char* label;
-  std::string bytes;  // "<protected>": a copy of the protected store
+  std::string bytes;  // "<protected>": a copy of the protected store; "<link>": a symbolic link
   bool offered;
 };
 
@@ -829,6 +829,15 @@ TEST_P(FileUnderTheBackupName, IsOfferedOnlyWhenItIsAClassicStore) {
   const std::filesystem::path backup = dir / "KWB.ini.bak";
   if (GetParam().bytes == "<protected>") {
     ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  } else if (GetParam().bytes == "<link>") {
+    // A link to a classic store elsewhere: removing it would zero the target and delete the link.
+    const std::filesystem::path target = dir / "elsewhere" / "KWB.ini";
+    std::filesystem::create_directories(target.parent_path());
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        target, "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n"));
+    std::error_code error;
+    std::filesystem::create_symlink(target, backup, error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   } else {
     ASSERT_TRUE(fileio::ReplaceAtomically(backup, GetParam().bytes));
   }
@@ -848,6 +857,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupNameCase{"AnEmptyFile", "", false},
         BackupNameCase{"SettingsAlone", "[配置]\r\n是否总在最前=假\r\n", false},
         BackupNameCase{"AProtectedCopy", "<protected>", false},
+        BackupNameCase{"ALinkToAClassicStore", "<link>", false},
         BackupNameCase{"UTF16Text", std::string("\xFF\xFE[\0x\0]\0", 8), false},
         BackupNameCase{"APasswordAlone", "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n",
                        true},

@@ -109,6 +109,12 @@ std::vector<std::filesystem::path> ClassicBackupsBeside(const std::filesystem::p
   for (const std::filesystem::path& candidate : {DefaultBackupPath(store_path)}) {
     std::error_code error;
     if (std::filesystem::equivalent(candidate, store_path, error)) continue;
+    // A link would have its target zeroed and only itself deleted: the program's own backups are
+    // plain files.
+    if (std::filesystem::symlink_status(candidate, error).type() !=
+        std::filesystem::file_type::regular) {
+      continue;
+    }
     if (IsClassicStoreFile(candidate)) found.push_back(candidate);
   }
   return found;
