@@ -217,11 +217,13 @@ bool ReplaceAtomically(const fs::path& requested, const std::string& bytes, Faul
   return true;
 }
 
-bool OverwriteAndRemove(const fs::path& path) {
+bool OverwriteAndRemove(const fs::path& path, Fault* fault) {
   bool overwritten = false;
+  Fault first;
   {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) return true;
+    if (fd.get() < 0) Failed(&first);
     struct stat st {};
     if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
       const std::string zeros(4096, '\0');
@@ -236,11 +238,21 @@ bool OverwriteAndRemove(const fs::path& path) {
       }
       overwritten = overwritten && ::fsync(fd.get()) == 0;
       overwritten = fd.Close() && overwritten;
+      if (!overwritten) Failed(&first);
     }
   }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    if (fault) {
+      *fault = first.kind != FaultKind::kNone ? first : FaultOf(static_cast<std::uint32_t>(error));
+    }
+    return false;
+  }
   Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+  if (!overwritten && fault) {
+    *fault = first.kind != FaultKind::kNone ? first : Fault{FaultKind::kOther, 0};
+  }
   return overwritten;
 }
 

@@ -361,8 +361,14 @@ TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPass
   app_->PostCommand(main_, kCmdRestore);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
   app_->Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
+  app_->Answer("您选择的备份是用另一个密码保存的。恢复后，本次登录的密码打不开其中的密保卡，需要"
+               "重新启动软件，用保存备份时的密码登录。\r\n\r\n仍要恢复这个备份吗？",
+               {IDYES, IDNO}, IDYES);
   app_->Answer("成功恢复数据，是否重新启动？", {IDYES, IDNO}, IDNO);
   ASSERT_TRUE(app_->WaitStatus(main_, " 成功恢复数据，需重启软件！"));
+  // The backup's list; no card of it shown under a password that does not open it.
+  EXPECT_EQ(Lines(CardList()), L"工行|邮箱帐号|");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 1), L"");
 
   HWND pw = nullptr;
   ASSERT_NO_FATAL_FAILURE(ChangePassword(
@@ -378,13 +384,104 @@ TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPass
   ExpectDemoCardShown();
 }
 
+// A backup made before the upgrade is the classic file. After the upgrade the program names it and,
+// at the user's word, removes it; a copy the user kept under a name of their own, restored over
+// the protected store, is explained first. Restored with the restart put off, the screen shows
+// the restored file at once (the list, the card, the status, the about box, the menu item), a
+// card renamed now goes into it in its own format, and the next start opens it.
+TEST_F(Management, AClassicBackupRestoredOverTheUpgradedStoreIsExplainedAndShownAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::filesystem::path backup = box_->path() / L"KWB.ini.bak";
+  app_->PostCommand(main_, kCmdBackup);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
+  ASSERT_TRUE(app_->WaitStatus(main_, " 备份成功！"));
+  const std::filesystem::path kept = box_->path() / L"旧备份.bak";
+  ASSERT_TRUE(CopyFileW(backup.c_str(), kept.c_str(), FALSE));
+  const std::string bank_classic = box_->StoreValue("数据", "工行");
+
+  app_->PostCommand(main_, kCmdUpgradeStore);
+  std::optional<MsgBox> question = app_->WaitMessageBox();
+  ASSERT_TRUE(question.has_value());
+  app_->Press(*question, IDYES);
+  ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"升级为强加密", L"demo"));
+  std::optional<MsgBox> done = app_->WaitMessageBox(20000);
+  ASSERT_TRUE(done.has_value());
+  app_->Press(*done, IDOK);
+  ASSERT_NO_FATAL_FAILURE(app_->Answer(
+      "数据文件现在是强加密格式，但以下备份仍是旧的经典格式：\r\n    KWB.ini.bak\r\n"
+      "任何拿到这些文件的人，都能从中读出备份时的密码和所有密保卡；密码没有改过的话，"
+      "这个密码也能打开现在的数据文件。\r\n\r\n"
+      "是否现在把它们覆盖并删除？（选“否”：保留这些文件，请自行妥善保管。）",
+      {IDYES, IDNO}, IDYES));
+  EXPECT_TRUE(app_->WaitStatus(main_, " 旧格式的备份已覆盖并删除！"));
+  EXPECT_FALSE(std::filesystem::exists(backup));
+  EXPECT_TRUE(std::filesystem::exists(kept)) << "a name the program does not own is left alone";
+  ASSERT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
+
+  // The protected store moves on: 工行 renamed, so the restored file holds a card not shown.
+  app_->PostCommand(main_, kCmdRename);
+  ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"请输入新名称", L"建行"));
+  ASSERT_TRUE(WaitUntil([&] { return ShownCard() == L"建行"; }, 5000));
+
+  app_->PostCommand(main_, kCmdRestore);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(kept));
+  app_->Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
+  ASSERT_NO_FATAL_FAILURE(app_->Answer(
+      "您选择的备份是旧的经典格式。恢复后，数据文件会变回经典格式：其中的密码只用固定的"
+      "密钥加密，任何拿到数据文件的人都能读出您的密码和所有密保卡。恢复后可以用“设置 → "
+      "升级为强加密…”重新升级。\r\n\r\n仍要恢复这个备份吗？",
+      {IDYES, IDNO}, IDYES));
+  std::optional<MsgBox> restart = app_->WaitMessageBox();
+  ASSERT_TRUE(restart.has_value());
+  EXPECT_TEXT_EQ(restart->text, "成功恢复数据，是否重新启动？");
+  // While the restart is asked, the screen already shows what the file holds.
+  EXPECT_EQ(Lines(CardList()), L"工行|邮箱帐号|");
+  EXPECT_TEXT_EQ(ShownCard(), "工行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  app_->Press(*restart, IDNO);
+  EXPECT_TRUE(app_->WaitStatus(main_, " 成功恢复数据，需重启软件！"));
+  EXPECT_EQ(box_->ReadStoreBytes(), FileBytes(kept));
+  EXPECT_TRUE(shell::MenuEnabled(main_, kCmdUpgradeStore));
+  app_->PostCommand(main_, kCmdAbout);
+  HWND about = app_->WaitTopWindow(L"关于", L"TessalyAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)), L"数据文件格式：经典格式");
+  App::Click(App::Child(about, forms::kAboutOk));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
+  ExpectDemoCardShown();
+
+  // A card renamed now goes into the restored file as it is: classic, under the same password.
+  app_->PostCommand(main_, kCmdRename);
+  ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"请输入新名称", L"农行"));
+  ASSERT_TRUE(WaitUntil([&] { return ShownCard() == L"农行"; }, 5000));
+  EXPECT_EQ(box_->StoreValue("数据", "农行"), bank_classic);
+  EXPECT_EQ(box_->StoreValue("配置", "加密格式"), "");
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(L"demo"));
+  EXPECT_EQ(Lines(CardList()), L"农行|邮箱帐号|");
+  EXPECT_TEXT_EQ(ShownCard(), "农行");
+  EXPECT_TEXT_EQ(grid::CellText(grid_, 1, 0), L"A");
+  EXPECT_FALSE(app_->FindMessageBox().has_value()) << "数据错误！";
+}
+
 TEST_F(Management, ExportWritesTheShownCardInClear) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::filesystem::path target = box_->path() / L"工行导出.txt";
 
   app_->PostCommand(main_, kCmdExport);
+  app_->Answer("导出的文本文件中，这张密保卡的所有密码都是明文，任何能打开这个文件的人都能看到。"
+               "\r\n\r\n确定要导出吗？",
+               {IDYES, IDNO}, IDYES);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(target));
-  app_->WaitStatus(main_, " 导出成功！");
+  std::optional<MsgBox> where = app_->WaitMessageBox(5000);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(where->text.rfind(L"已导出到：\r\n", 0), 0u) << Utf8(where->text);
+  EXPECT_NE(where->text.find(L"工行导出.txt\r\n\r\n其中的密码都是明文，用完后请删除这个文件。"),
+            std::wstring::npos)
+      << Utf8(where->text);
+  app_->Press(*where, IDOK);
+  EXPECT_TRUE(app_->WaitStatus(main_, " 导出成功！"));
 
   std::wstring expected = L"序列号：622202001234    名称：工行\r\n";
   const int rows = grid::RowCount(grid_);

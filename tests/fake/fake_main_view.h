@@ -210,6 +210,7 @@ class FakePlatform : public Platform {
     opened.push_back("folder:" + f.string());
   }
   std::filesystem::path DesktopFolder() const override { return desktop; }
+  std::string PathText(const std::filesystem::path& path) const override { return path.string(); }
   bool StartOwnExecutable() override {
     ++restarts;
     return true;

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app/store_upgrade.h"
 #include "core/output/hotkey_service.h"
 #include "core/session/main_form.h"
 #include "core/store/file_io.h"
+#include "core/store/sealed.h"
+#include "core/ui/about.h"
 #include "fake/gbk_print.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
@@ -19,7 +22,9 @@ namespace {
 
 using testing::BlockReplacement;
 using testing::FileBytes;
+using testing::GridCells;
 using testing::MainContextTest;
+using testing::StoredCard;
 namespace fs = std::filesystem;
 
 // What the restart did, in order, across the hotkeys and the platform.
@@ -241,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {MsgAnswer::kYes, MsgAnswer::kYes},
                     {kSure, kRestart},
-                    nullptr,
+                    " 成功恢复数据！",
                     true,
                     {"unregister 1", "unregister 2", "unhook", "start", "end 0"}}));
 
@@ -290,6 +295,93 @@ TEST_F(Backup, TheReminderSwitchFlipsAndStoresIt) {
   EXPECT_TRUE(view.IsChecked(kCmdBackupReminder));
   EXPECT_GBK_EQ(ConfigValue("备份提示"), "真");
 }
+
+// A classic backup (made before the upgrade) restored over the protected store: the user is told
+// first what it means, and may stop there. Restored, the session becomes the classic one of the
+// same password and the screen shows what the file holds at once, whatever the answer to the
+// restart: the card list, the card shown (the one shown before when the file lists it, else the
+// first), the about box's format line and the menu item "升级为强加密…".
+struct ClassicOverProtectedCase {
+  const char* label;
+  std::vector<MsgAnswer> answers;  // restore, what it means, restart
+  const char* shown_before;
+  bool restored;
+  const char* shown_after;
+  const char* status;
+};
+
+class ClassicBackupOverProtected : public MainContextTest,
+                                   public ::testing::WithParamInterface<ClassicOverProtectedCase> {
+ protected:
+  const StoredCard bank{"工行", 1, 2, {"", "A", "B", "1", "x1", "y2"}, "6222"};
+  const StoredCard mail{"mail", 1, 1, {"", "K", "1", "m9"}, "SN-1", ";"};
+  const StoredCard added{"新卡", 1, 1, {"", "Z", "1", "n5"}, "SN-2"};
+};
+
+TEST_P(ClassicBackupOverProtected, IsExplainedAndTheScreenShowsTheRestoredFile) {
+  const ClassicOverProtectedCase& c = GetParam();
+  Store(bank);
+  Store(mail);
+  const fs::path backup = dir / "KWB.ini.bak";
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  ASSERT_EQ(UpgradeStore(store, state, "pw", sealed::kMinIterations).outcome,
+            UpgradeOutcome::kUpgraded);
+  Store(added);
+  ShowCardList(ctx, store.ListCardNames(), 0);
+  SelectOrAppendCard(ctx, c.shown_before);
+  ShowCard(ctx, c.shown_before);
+  SetMenuFlag(ctx, kCmdAlwaysOnTop, true);
+  view.SetEnabled(kCmdUpgradeStore, false);
+  SetStatus(ctx, " 数据文件已升级为强加密格式！");
+  const std::string protected_bytes = FileBytes(store.StoreFilePath());
+  platform.files = {backup};
+  for (MsgAnswer a : c.answers) platform.answers.push_back(a);
+
+  RestoreData(ctx);
+
+  ASSERT_GE(platform.messages.size(), 2u);
+  EXPECT_GBK_EQ(platform.messages[1].text,
+                "您选择的备份是旧的经典格式。恢复后，数据文件会变回经典格式：其中的密码只用固定的"
+                "密钥加密，任何拿到数据文件的人都能读出您的密码和所有密保卡。恢复后可以用“设置 → "
+                "升级为强加密…”重新升级。\r\n\r\n仍要恢复这个备份吗？");
+  EXPECT_EQ(platform.messages[1].buttons, MsgButtons::kYesNo);
+  EXPECT_GBK_EQ(view.StatusText(), c.status);
+  if (!c.restored) {
+    EXPECT_EQ(FileBytes(store.StoreFilePath()), protected_bytes);
+    EXPECT_TRUE(state.Vault.IsProtectedSession());
+    EXPECT_GBK_EQ(view.CardListText(), c.shown_before);
+    EXPECT_FALSE(view.IsEnabled(kCmdUpgradeStore));
+    return;
+  }
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), FileBytes(backup));
+  EXPECT_EQ(platform.restarts, c.answers.back() == MsgAnswer::kYes ? 1 : 0);
+  // The session is the classic one of the same password: it opens the file as it now is.
+  EXPECT_FALSE(state.Vault.IsProtectedSession());
+  EXPECT_TRUE(state.Vault.OpensStore(store));
+  EXPECT_EQ(view.Cards(), (std::vector<std::string>{"工行", "mail"}));
+  EXPECT_GBK_EQ(view.CardListText(), c.shown_after);
+  const StoredCard& shown = std::string(c.shown_after) == "mail" ? mail : bank;
+  EXPECT_GBK_LIST_EQ(GridCells(grid), shown.cells);
+  EXPECT_GBK_EQ(view.SerialText(), shown.serial);
+  EXPECT_TRUE(view.IsEnabled(kCmdUpgradeStore));
+  EXPECT_GBK_EQ(StoreFormatText(store), "数据文件格式：经典格式");
+  // Every card of the file shows; none reads as damaged.
+  for (const fake::ShownMessage& m : platform.messages) EXPECT_EQ(m.text.find("数据错误"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassicBackupOverProtected,
+    ::testing::Values(
+        ClassicOverProtectedCase{"DeclinedOnceExplained",
+                                 {MsgAnswer::kYes, MsgAnswer::kNo},
+                                 "mail", false, "", " 您选择了不恢复！"},
+        ClassicOverProtectedCase{"RestoredTheRestartPutOff",
+                                 {MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kNo},
+                                 "新卡", true, "工行", " 成功恢复数据，需重启软件！"},
+        ClassicOverProtectedCase{"RestoredAndRestarted",
+                                 {MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kYes},
+                                 "mail", true, "mail", " 成功恢复数据！"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace tessaly

@@ -371,10 +371,22 @@ TEST_P(RestoredUnderAnotherPassword, NoCardWriteTouchesTheRestoredStore) {
             PasswordChangeOutcome::kChanged);
   ASSERT_EQ(state.Vault.password(), "second");
   platform.files = {backup};
-  platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};  // restore, restart later
+  platform.messages.clear();
+  // Restore, and again after being told that this login will not open the backup's cards; then
+  // restart later.
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kNo};
   RestoreData(ctx);
   const std::string restored = Bytes();
   ASSERT_EQ(restored, *fileio::ReadAll(backup));
+  ASSERT_EQ(platform.messages.size(), 3u);
+  EXPECT_GBK_EQ(platform.messages[1].text,
+                "您选择的备份是用另一个密码保存的。恢复后，本次登录的密码打不开其中的密保卡，需要"
+                "重新启动软件，用保存备份时的密码登录。\r\n\r\n仍要恢复这个备份吗？");
+  // The list is the backup's, and no card of it is shown under a password that does not open it.
+  EXPECT_EQ(view.Cards(), store.ListCardNames().vector());
+  for (int r = 1; r < grid.RowCount(); ++r)
+    for (int c = 1; c < grid.ColCount(); ++c) EXPECT_EQ(grid.GetCellText(r, c), "");
+  EXPECT_EQ(view.SerialText(), "");
 
   const std::pair<const char*, std::function<void()>> writes[] = {
       {"direct-editing save",

@@ -111,6 +111,42 @@ TEST_F(Export, WritesTheGridAsItIsAndLeavesTheStoreAlone) {
   EXPECT_EQ(FileBytes(store.StoreFilePath()), store_before);
 }
 
+// The file is the one place outside the store where the codes lie in clear: the user is told so
+// before anything is chosen or written, and afterwards where the file is.
+TEST_F(Export, SaysTheCodesAreInClearBeforeAndWhereTheFileIsAfter) {
+  const fs::path target = platform.desktop / "card.txt";
+  view.SetAlwaysOnTop(true);
+  platform.answers = {MsgAnswer::kYes};
+  platform.files.push_back(target);
+
+  ExportCurrentCard(ctx);
+
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_GBK_EQ(platform.messages[0].text,
+                "导出的文本文件中，这张密保卡的所有密码都是明文，任何能打开这个文件的人都能看到。"
+                "\r\n\r\n确定要导出吗？");
+  EXPECT_EQ(platform.messages[0].buttons, MsgButtons::kYesNo);
+  EXPECT_GBK_EQ(platform.messages[1].text, "已导出到：\r\n" + target.string() +
+                                               "\r\n\r\n其中的密码都是明文，用完后请删除这个文件。");
+  EXPECT_EQ(platform.messages[1].buttons, MsgButtons::kOk);
+  for (const fake::ShownMessage& m : platform.messages) EXPECT_FALSE(m.main_on_top_while_shown);
+  EXPECT_TRUE(view.IsAlwaysOnTop());
+  EXPECT_GBK_EQ(FileBytes(target), Expected());
+  EXPECT_GBK_EQ(view.StatusText(), " 导出成功！");
+}
+
+TEST_F(Export, DeclinedAfterTheWarningOpensNoDialogAndWritesNothing) {
+  platform.answers = {MsgAnswer::kNo};
+  platform.files.push_back(platform.desktop / "card.txt");
+
+  ExportCurrentCard(ctx);
+
+  EXPECT_TRUE(platform.file_requests.empty());
+  EXPECT_TRUE(fs::is_empty(platform.desktop));
+  EXPECT_GBK_EQ(view.StatusText(), " 您选择了不导出！");
+  EXPECT_EQ(platform.messages.size(), 1u);
+}
+
 // The file of the chosen name may exist from an earlier export; only a real write counts.
 struct FailedExportCase {
   const char* what;

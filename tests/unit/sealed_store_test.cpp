@@ -1,6 +1,7 @@
 // The program's reads and writes of cards, its login and its start-up on a protected store.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -226,10 +227,10 @@ TEST_F(ProtectedStoreTest, DeleteOrderAndExportKeepEveryOtherCardOpenAndExportIn
 }
 
 // A restore replaces the store while the program runs, and the user may put off the restart. A
-// backup of the other format then lies under a session of this one: a card written under the
-// running format (sealed into a classic store, classic into a protected one, or a sealed value
-// moved to another name by a classic rename) would be lost to every later run. Such writes wait
-// for the restart and change nothing.
+// backup of the other format under the same password becomes the session's at once: its format
+// and its key (derived again for a protected one), so that a card written before the restart goes
+// into the restored file in that file's format, and the next login opens it. Written under the
+// format the session had before, the card would be lost to every later run.
 enum class CardWrite { kSave, kRename, kPasswordChange };
 
 struct FormatSwapCase {
@@ -241,7 +242,7 @@ struct FormatSwapCase {
 class RestoredOtherFormat : public MainContextTest,
                             public ::testing::WithParamInterface<FormatSwapCase> {};
 
-TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
+TEST_P(RestoredOtherFormat, WritesOfCardsGoIntoTheRestoredFormat) {
   const FormatSwapCase& c = GetParam();
   const StoredCard card{"工行", 1, 2, {"", "1", "2", "A", "11", "12"}, "6222"};
   // The backup, in the format the session does not have.
@@ -250,37 +251,62 @@ TEST_P(RestoredOtherFormat, WritesOfCardsWaitForTheRestart) {
   Store(card);
   const std::filesystem::path backup = dir / "other.bak";
   ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
-  // The running session, on a store of its own format.
+  // The running session, on a store of its own format, showing another card.
   ASSERT_TRUE(std::filesystem::remove(store.StoreFilePath()));
   state.Vault.BeginClassic(kStorePassword);
   if (c.session_protected) ProtectStore(kStorePassword);
-  Store(card);
-  Show(card);
+  const StoredCard other{"建行", 1, 1, {"", "B", "1", "99"}, "7777"};
+  Show(other);
 
   platform.files = {backup};
-  platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};  // restore, restart later
+  // Restore; a classic backup over the protected store asks what that means first; restart later.
+  platform.answers = c.session_protected
+                         ? std::deque<MsgAnswer>{MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kNo}
+                         : std::deque<MsgAnswer>{MsgAnswer::kYes, MsgAnswer::kNo};
   RestoreData(ctx);
   ASSERT_EQ(sealed::IsProtected(store), !c.session_protected);
-  const std::string restored = *fileio::ReadAll(store.StoreFilePath());
+  EXPECT_EQ(state.Vault.IsProtectedSession(), !c.session_protected);
+  // The screen shows the restored file's card, not the one the replaced file held.
+  EXPECT_EQ(view.Cards(), std::vector<std::string>{"工行"});
+  EXPECT_GBK_LIST_EQ(GridCells(grid), card.cells);
+  EXPECT_GBK_EQ(view.SerialText(), card.serial);
   platform.messages.clear();
 
+  std::string name = card.name;
+  std::string password = kStorePassword;
+  std::vector<std::string> cells = card.cells;
   switch (c.write) {
     case CardWrite::kSave:
-      EXPECT_FALSE(StoreCurrentCard(ctx));
+      DirectEditCommand(ctx);
+      grid.SetCellText(1, 1, "x");
+      cells[4] = "x";
+      EXPECT_TRUE(StoreCurrentCard(ctx)) << fake::GbkToUtf8(platform.LastMessage());
       break;
     case CardWrite::kRename:
       platform.inputs = {"农行"};
       RenameCard(ctx);
+      name = "农行";
       break;
     case CardWrite::kPasswordChange: {
       fake::TypedPasswords pw(kStorePassword, "新码");
-      EXPECT_EQ(ConfirmPasswordChange(ctx, pw), PasswordChangeOutcome::kNotWritten);
+      EXPECT_EQ(ConfirmPasswordChange(ctx, pw, [] { return sealed::kMinIterations; }),
+                PasswordChangeOutcome::kChanged);
+      password = "新码";
       break;
     }
   }
-  EXPECT_EQ(*fileio::ReadAll(store.StoreFilePath()), restored);
-  EXPECT_NE(platform.LastMessage().find("请重新启动"), std::string::npos)
-      << fake::GbkToUtf8(platform.LastMessage());
+  EXPECT_EQ(sealed::IsProtected(store), !c.session_protected) << "the restored format stays";
+  EXPECT_EQ(store.ListCardNames(), std::vector<std::string>{name});
+  // The next login, under the password the file now holds, opens the card as written.
+  AppState next;
+  next.Vault.BeginClassic(password);
+  if (!c.session_protected) {
+    ASSERT_EQ(next.Vault.BeginProtected(store, password), OpenResult::kOk);
+  } else {
+    ASSERT_TRUE(next.Vault.OpensStore(store));
+  }
+  EXPECT_GBK_EQ(next.Vault.OpenCells(store, name).value_or("?"), JoinCells(cells, ","));
+  EXPECT_GBK_EQ(next.Vault.OpenSerial(store, name).value_or("?"), card.serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(

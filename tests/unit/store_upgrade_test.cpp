@@ -7,6 +7,7 @@
 
 #include "build_config.h"
 #include "core/app/login.h"
+#include "core/app/password_change.h"
 #include "core/app/startup.h"
 #include "core/session/main_form.h"
 #include "core/store/cipher.h"
@@ -16,8 +17,10 @@
 #include "core/ui/about.h"
 #include "core/ui/main_commands.h"
 #include "core/ui/main_window.h"
+#include "core/ui/backup.h"
 #include "fake/fake_login_view.h"
 #include "fake/gbk_print.h"
+#include "fake/typed_passwords.h"
 #include "unit/card_view_fixture.h"
 #include "unit/management_support.h"
 #include "unit/process_support.h"
@@ -701,6 +704,190 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_TRUE(u.store.WriteStoreValue(sec::kConfig, key::kUpgradeOffer, "假"));
                     }}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// A backup made with 备份数据 before the store was protected is the classic file still: the
+// password under the fixed key and every card in the classic cipher. Once the store is protected
+// (the upgrade, or the first password of a store of the empty password) the program names it and,
+// at the user's word, overwrites and deletes it; "否" leaves it as it was.
+enum class ProtectedBy { kUpgrade, kFirstPassword };
+
+struct LeftBackupCase {
+  const char* label;
+  ProtectedBy by;
+  bool remove;
+};
+
+class ClassicBackupLeft : public StoreUpgrade,
+                          public ::testing::WithParamInterface<LeftBackupCase> {};
+
+TEST_P(ClassicBackupLeft, IsRemovedSoNoFileGivesAwayThePasswordOrACodeOrIsLeftAsItWas) {
+  const LeftBackupCase& c = GetParam();
+  const bool upgrade = c.by == ProtectedBy::kUpgrade;
+  const std::string classic_password = upgrade ? "口令Tz9#" : "";
+  const std::string password = upgrade ? classic_password : "初次Kz9";
+  state.Vault.BeginClassic(classic_password);
+  const std::vector<StoredCard> cards{
+      {"工行", 1, 2, {"", "甲", "乙", "1", "Kq7#x2", "梅花39"}, "6222 0200 1234"},
+      {"mail", 1, 1, {"", "帐号", "1", "Vw8%ab"}, "SN-5501", ";"},
+  };
+  for (const StoredCard& card : cards) Store(card);
+  const std::filesystem::path backup = dir / "KWB.ini.bak";
+  BackupDialogNames names;
+  platform.files = {backup};
+  BackupData(ctx, names);
+  ASSERT_GBK_EQ(view.StatusText(), " 备份成功！");
+  const std::string backup_bytes = FileBytes(backup);
+  std::vector<std::string> secrets{"Kq7#x2", "梅花39", "Vw8%ab", "6222 0200 1234", "SN-5501"};
+  if (upgrade) {
+    secrets.push_back(password);
+    secrets.push_back(EncipherText(password, config::kFixedKey));
+  }
+  for (const StoredCard& card : cards) secrets.push_back(store.ReadStoreValue(sec::kData, card.name));
+  platform.messages.clear();
+
+  const MsgAnswer answer = c.remove ? MsgAnswer::kYes : MsgAnswer::kNo;
+  if (upgrade) {
+    platform.answers = {MsgAnswer::kYes, MsgAnswer::kOk, answer};
+    platform.inputs = {password};
+    Upgrade();
+  } else {
+    platform.answers = {MsgAnswer::kOk, answer};
+    fake::TypedPasswords typed("", password);
+    ASSERT_EQ(ConfirmPasswordChange(ctx, typed, [] { return sealed::kMinIterations; }),
+              PasswordChangeOutcome::kChanged);
+  }
+  ASSERT_TRUE(sealed::IsProtected(store));
+  ASSERT_EQ(platform.messages.size(), upgrade ? 3u : 2u);
+  const fake::ShownMessage& offer = platform.messages.back();
+  EXPECT_GBK_EQ(offer.text,
+                "数据文件现在是强加密格式，但以下备份仍是旧的经典格式：\r\n    KWB.ini.bak\r\n"
+                "任何拿到这些文件的人，都能从中读出备份时的密码和所有密保卡；密码没有改过的话，"
+                "这个密码也能打开现在的数据文件。\r\n\r\n"
+                "是否现在把它们覆盖并删除？（选“否”：保留这些文件，请自行妥善保管。）");
+  EXPECT_EQ(offer.buttons, MsgButtons::kYesNo);
+
+  if (!c.remove) {
+    EXPECT_EQ(FileBytes(backup), backup_bytes) << "left as it was";
+    EXPECT_GBK_EQ(view.StatusText(), " 您选择了保留旧格式的备份！");
+    return;
+  }
+  EXPECT_GBK_EQ(view.StatusText(), " 旧格式的备份已覆盖并删除！");
+  EXPECT_FALSE(std::filesystem::exists(backup));
+  // What anyone who copies the folder now gets: every file's bytes, and every file read as a
+  // classic store under the fixed key and under the classic password.
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string bytes = FileBytes(entry.path());
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(bytes.find(secret), std::string::npos)
+          << entry.path() << " holds " << fake::GbkToUtf8(secret);
+    }
+    const CardStore as_store(entry.path());
+    const std::string stored =
+        DecipherText(as_store.ReadStoreValue(sec::kConfig, key::kPassword), config::kFixedKey);
+    if (upgrade) {
+      EXPECT_NE(stored, password) << entry.path();
+    }
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      for (const auto& [name, value] : as_store.SectionEntries(section)) {
+        for (const std::string& under : {classic_password, password, stored}) {
+          const std::string plain = DecipherText(value, under);
+          for (const char* code : {"Kq7#x2", "梅花39", "Vw8%ab"})
+            EXPECT_EQ(plain.find(code), std::string::npos) << entry.path() << " " << value;
+        }
+      }
+    }
+  }
+  EXPECT_GE(files, 1);
+  for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassicBackupLeft,
+    ::testing::Values(LeftBackupCase{"UpgradeThenRemove", ProtectedBy::kUpgrade, true},
+                      LeftBackupCase{"UpgradeThenLeave", ProtectedBy::kUpgrade, false},
+                      LeftBackupCase{"FirstPasswordThenRemove", ProtectedBy::kFirstPassword, true},
+                      LeftBackupCase{"FirstPasswordThenLeave", ProtectedBy::kFirstPassword, false}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// Only a classic store under the backup's name is offered for removal, recognised by what it
+// holds; any other file of that name is neither named nor touched.
+struct BackupNameCase {
+  const char* label;
+  std::string bytes;  // "<protected>": a copy of the protected store; "<link>": a symbolic link
+  bool offered;
+};
+
+class FileUnderTheBackupName : public StoreUpgrade,
+                               public ::testing::WithParamInterface<BackupNameCase> {};
+
+TEST_P(FileUnderTheBackupName, IsOfferedOnlyWhenItIsAClassicStore) {
+  ProtectStore("pw");
+  Store({"工行", 1, 1, {"", "A", "1", "k7"}});
+  const std::filesystem::path backup = dir / "KWB.ini.bak";
+  if (GetParam().bytes == "<protected>") {
+    ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  } else if (GetParam().bytes == "<link>") {
+    // A link to a classic store elsewhere: removing it would zero the target and delete the link.
+    const std::filesystem::path target = dir / "elsewhere" / "KWB.ini";
+    std::filesystem::create_directories(target.parent_path());
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        target, "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n"));
+    std::error_code error;
+    std::filesystem::create_symlink(target, backup, error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  } else {
+    ASSERT_TRUE(fileio::ReplaceAtomically(backup, GetParam().bytes));
+  }
+  const std::string before = FileBytes(backup);
+  platform.answers = {MsgAnswer::kNo};
+
+  OfferToRemoveClassicBackups(ctx);
+
+  EXPECT_EQ(platform.messages.size(), GetParam().offered ? 1u : 0u);
+  EXPECT_EQ(FileBytes(backup), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileUnderTheBackupName,
+    ::testing::Values(
+        BackupNameCase{"ANote", "备忘：这不是数据文件\r\n", false},
+        BackupNameCase{"AnEmptyFile", "", false},
+        BackupNameCase{"SettingsAlone", "[配置]\r\n是否总在最前=假\r\n", false},
+        BackupNameCase{"AProtectedCopy", "<protected>", false},
+        BackupNameCase{"ALinkToAClassicStore", "<link>", false},
+        BackupNameCase{"UTF16Text", std::string("\xFF\xFE[\0x\0]\0", 8), false},
+        BackupNameCase{"APasswordAlone", "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n",
+                       true},
+        BackupNameCase{"SerialsAlone", "[序列号]\r\n卡=6222 0200\r\n", true},
+        BackupNameCase{"CardsOfAnotherPassword",
+                       "[数据]\r\n卡=" + EncipherText("1,2,", "旧") + "\r\n", true}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// A backup that cannot be removed (another program holds it) is named with the reason and stays.
+TEST_F(StoreUpgrade, AClassicBackupThatCannotBeRemovedIsNamedWithTheReason) {
+  StoreTwoCards();
+  const std::filesystem::path backup = dir / "KWB.ini.bak";
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  const std::string before = FileBytes(backup);
+  platform.answers = {MsgAnswer::kYes};
+
+  OfferToRemoveClassicBackups(ctx, [](const std::filesystem::path&, fileio::Fault* fault) {
+    *fault = fileio::Fault{fileio::FaultKind::kInUse, 32};
+    return false;
+  });
+
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_GBK_EQ(platform.messages[1].text,
+                "以下旧格式的备份没有安全删除：\r\nKWB.ini.bak：无法删除\r\n"
+                "文件正被其他程序占用（例如备份、同步、杀毒或编辑软件），请关闭该程序后重试。\r\n"
+                "请尽快手动删除它们。");
+  EXPECT_EQ(platform.messages[1].icon, MsgIcon::kWarning);
+  EXPECT_GBK_EQ(view.StatusText(), " 旧格式的备份没有全部删除！");
+  EXPECT_EQ(FileBytes(backup), before);
+}
 
 }  // namespace
 }  // namespace tessaly::testing

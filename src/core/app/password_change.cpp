@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/app/store_upgrade.h"
 #include "core/session/main_form.h"
 
 #include "core/text/secure_wipe.h"
@@ -95,6 +96,8 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     ctx.view.SetEnabled(kCmdUpgradeStore, false);
     AskWithTopSuspended(ctx, ProtectedNowText(result.unverified), MsgButtons::kOk,
                         result.unverified.empty() ? MsgIcon::kInformation : MsgIcon::kWarning);
+    // A backup of the empty password's store gives every card away without any password.
+    OfferToRemoveClassicBackups(ctx);
     return PasswordChangeOutcome::kChanged;
   }
   std::string text = "修改密码成功！";

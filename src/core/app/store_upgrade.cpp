@@ -1,6 +1,9 @@
 #include "core/app/store_upgrade.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "core/app/password_change.h"
 #include "core/session/main_form.h"
@@ -36,6 +39,7 @@ std::string FailureText(UpgradeOutcome outcome, const std::string& copy_name,
   switch (outcome) {
     case UpgradeOutcome::kAlreadyProtected: return "数据文件已经是强加密格式！";
     case UpgradeOutcome::kWrongPassword: return "密码错误！";
+    case UpgradeOutcome::kStoreReplaced: return kStoreReplacedMessage;
     case UpgradeOutcome::kForeignCards:
       why = "以下密保卡用当前密码无法正确解密（可能是从用其他密码做的备份中恢复的，或已损坏），"
             "请先删除或修正它们：\r\n" + KeptCardsText(foreign);
@@ -137,6 +141,56 @@ void UpgradeWithPasswordAgain(MainContext& ctx, std::uint32_t (*iterations)()) {
   AskWithTopSuspended(ctx, SuccessText(result, copy_name), MsgButtons::kOk,
                       result.copy == ClassicCopyFate::kRemoved ? MsgIcon::kInformation
                                                                : MsgIcon::kWarning);
+  OfferToRemoveClassicBackups(ctx);
+}
+
+namespace {
+
+std::string FileNames(const std::vector<std::filesystem::path>& files) {
+  std::string names;
+  for (const std::filesystem::path& file : files)
+    names += "    " + file.filename().string() + "\r\n";
+  return names;
+}
+
+}  // namespace
+
+void OfferToRemoveClassicBackups(MainContext& ctx, const RemoveFile& remove) {
+  const std::vector<std::filesystem::path> backups =
+      ClassicBackupsBeside(ctx.store.StoreFilePath());
+  if (backups.empty()) return;
+  const std::string question =
+      "数据文件现在是强加密格式，但以下备份仍是旧的经典格式：\r\n" + FileNames(backups) +
+      "任何拿到这些文件的人，都能从中读出备份时的密码和所有密保卡；密码没有改过的话，"
+      "这个密码也能打开现在的数据文件。\r\n\r\n"
+      "是否现在把它们覆盖并删除？（选“否”：保留这些文件，请自行妥善保管。）";
+  if (AskWithTopSuspended(ctx, question, MsgButtons::kYesNo, MsgIcon::kWarning) !=
+      MsgAnswer::kYes) {
+    SetStatus(ctx, " 您选择了保留旧格式的备份！");
+    return;
+  }
+  std::string failures;
+  for (const std::filesystem::path& backup : backups) {
+    fileio::Fault fault;
+    if (remove(backup, &fault)) continue;
+    // Told apart: a file whose name is gone may still have its old bytes on the disk.
+    std::error_code error;
+    const bool gone = !std::filesystem::exists(backup, error) && !error;
+    failures += WithFaultReason(backup.filename().string() +
+                                    (gone ? "：已删除，但没能先覆盖它的内容，磁盘上可能还留有旧数据"
+                                          : "：无法删除"),
+                                fault) +
+                "\r\n";
+  }
+  if (failures.empty()) {
+    SetStatus(ctx, " 旧格式的备份已覆盖并删除！");
+    return;
+  }
+  SetStatus(ctx, " 旧格式的备份没有全部删除！");
+  AskWithTopSuspended(ctx,
+                      "以下旧格式的备份没有安全删除：\r\n" + failures +
+                          "请尽快手动删除它们。",
+                      MsgButtons::kOk, MsgIcon::kWarning);
 }
 
 namespace {

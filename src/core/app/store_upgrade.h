@@ -7,6 +7,7 @@
 // password under the fixed key, overwritten and deleted.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,15 @@ void UpgradeStoreCommand(MainContext& ctx,
 // the offer after login.
 void UpgradeWithPasswordAgain(MainContext& ctx,
                               std::uint32_t (*iterations)() = MachineIterations);
+
+// How a backup is removed for good: overwritten, flushed and deleted (fileio::OverwriteAndRemove).
+using RemoveFile = std::function<bool(const std::filesystem::path&, fileio::Fault*)>;
+// Once the store is protected (the upgrade, or the first password): the program's own backups
+// beside it that are still classic stores (ClassicBackupsBeside) give the password they were made
+// under and every card to anyone who has them. Named in one Yes/No message that says so; "是"
+// overwrites and deletes each (one that fails is named with the reason), "否" leaves them.
+void OfferToRemoveClassicBackups(MainContext& ctx,
+                                 const RemoveFile& remove = fileio::OverwriteAndRemove);
 
 // Whether the upgrade is offered after this login: a classic store that holds cards under a
 // password that is not empty (under the empty one the upgrade would protect nothing; setting a

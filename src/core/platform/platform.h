@@ -81,6 +81,8 @@ class Platform {
   virtual void OpenFolder(const std::filesystem::path& folder) = 0;
   // The user's desktop folder, empty when the shell gives none.
   virtual std::filesystem::path DesktopFolder() const = 0;
+  // A path as a message shows it (GBK; a character GBK cannot hold becomes "?").
+  virtual std::string PathText(const std::filesystem::path& path) const = 0;
   // Starts the program's own executable again, without arguments and without waiting.
   virtual bool StartOwnExecutable() = 0;
   // Ends the program with this exit code after the current handler returns.

@@ -46,6 +46,80 @@ bool CardVault::Restore(CardStore& store, const std::filesystem::path& file,
   return fileio::CopyVerified(file, store.StoreFilePath(), fault);
 }
 
+BackupFit CardVault::FitOfBackup(const CardStore& backup) const {
+  BackupFit fit;
+  if (backup.Condition() != StoreCondition::kReadable) return fit;
+  fit.readable = true;
+  fit.is_protected = sealed::IsProtected(backup);
+  sealed::StoreKey derived;
+  fit.same_password = OpensStore(backup) || PasswordOpens(backup, derived);
+  return fit;
+}
+
+bool CardVault::FollowStore(const CardStore& store) {
+  if (!open_ || store.Condition() != StoreCondition::kReadable) return false;
+  if (OpensStore(store)) return true;
+  sealed::StoreKey derived;
+  if (!PasswordOpens(store, derived)) return false;
+  // A classic store leaves derived empty: the session becomes the classic one of the same
+  // password, and the key of the store it replaced is wiped.
+  Begin(password_, std::move(derived));
+  return true;
+}
+
+bool CardVault::PasswordOpens(const CardStore& store, sealed::StoreKey& derived) const {
+  if (!open_ || store.Condition() != StoreCondition::kReadable) return false;
+  if (!sealed::IsProtected(store)) {
+    std::string stored = sealed::StoredClassicPassword(store);
+    const bool same = stored == password_;
+    SecureWipe(stored);
+    return same;
+  }
+  sealed::Header header;
+  if (sealed::ReadHeader(store, header) != sealed::HeaderStatus::kOk) return false;
+  sealed::StoreKey key;
+  if (sealed::Unlock(password_, header, key) != sealed::UnlockResult::kOk) return false;
+  // The check value opens; the store's form must be one this key reads too.
+  if (!sealed::KeyFitsStore(store, key, "")) return false;
+  derived = std::move(key);
+  return true;
+}
+
+std::filesystem::path DefaultBackupPath(const std::filesystem::path& store_path) {
+  return store_path.parent_path() / "KWB.ini.bak";
+}
+
+bool IsClassicStoreFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const CardStore file(path);
+  if (file.Condition() != StoreCondition::kReadable || sealed::IsProtected(file)) return false;
+  std::optional<std::string> password = file.FindStoreValue(sec::kConfig, key::kPassword);
+  const bool holds_password = password.has_value();
+  if (password) SecureWipe(*password);
+  if (holds_password || !file.ListCardNames().empty()) return true;
+  // Serials alone lie in clear in a classic store.
+  std::vector<std::pair<std::string, std::string>> serials = file.SectionEntries(sec::kSerial);
+  WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_serials(serials);
+  return !serials.empty();
+}
+
+std::vector<std::filesystem::path> ClassicBackupsBeside(const std::filesystem::path& store_path) {
+  std::vector<std::filesystem::path> found;
+  for (const std::filesystem::path& candidate : {DefaultBackupPath(store_path)}) {
+    std::error_code error;
+    if (std::filesystem::equivalent(candidate, store_path, error)) continue;
+    // A link would have its target zeroed and only itself deleted: the program's own backups are
+    // plain files.
+    if (std::filesystem::symlink_status(candidate, error).type() !=
+        std::filesystem::file_type::regular) {
+      continue;
+    }
+    if (IsClassicStoreFile(candidate)) found.push_back(candidate);
+  }
+  return found;
+}
+
 // ---- The session.
 
 CardVault::~CardVault() { Wipe(); }

@@ -118,6 +118,7 @@ enum class UpgradeOutcome {
   kCopyFailed,     // the classic copy could not be written or did not match
   kSealFailed,     // the platform's random source or derivation failed
   kNotWritten,     // the store could not be replaced
+  kStoreReplaced,  // the store in place is not of the session's password (a restored backup)
 };
 
 // What became of the classic copy once the store was upgraded.
@@ -139,6 +140,26 @@ struct UpgradeResult {
 
 // The copy of the classic store made before the upgrade: "KWB.ini.classic.bak" beside it.
 std::filesystem::path ClassicCopyPath(const std::filesystem::path& store_path);
+
+// The backup's default name beside the store: "KWB.ini.bak", which 备份数据 offers and the backup
+// reminder makes.
+std::filesystem::path DefaultBackupPath(const std::filesystem::path& store_path);
+// Whether the file is a classic store by its content: readable GBK, no protected settings, and a
+// 密码 entry (the password under the fixed key), cards (in the classic cipher) or serials (in
+// clear), which give the password and every card to anyone who has the file.
+bool IsClassicStoreFile(const std::filesystem::path& path);
+// The program's own backups beside the store that are classic stores (IsClassicStoreFile), for
+// the user to remove once the store is protected. The upgrade's copy (ClassicCopyPath) is not
+// one of them: the upgrade removes it itself, or keeps it as the only whole record.
+std::vector<std::filesystem::path> ClassicBackupsBeside(const std::filesystem::path& store_path);
+
+// What a backup is to the session, looked at before it is restored over the store.
+struct BackupFit {
+  bool readable = false;      // a GBK file that can be read
+  bool is_protected = false;  // of the protected format
+  // The session's password opens it (a classic one's 密码, a protected one's check value).
+  bool same_password = false;
+};
 
 // What a login found of a classic copy left by a killed upgrade.
 enum class LeftCopy { kNone, kRemoved, kStays };
@@ -256,6 +277,16 @@ class CardVault {
   // builds meanwhile is not written over it. False when the copy failed (the store is as it was).
   static bool Restore(CardStore& store, const std::filesystem::path& file,
                       fileio::Fault* fault = nullptr);
+  // The backup looked at, never written: a protected one is opened under the session's password,
+  // which costs a derivation when its salt is not the session's.
+  BackupFit FitOfBackup(const CardStore& backup) const;
+  // After a restore: a store in place under the session's password (a classic one whose 密码
+  // deciphers to it, a protected one whose check value a key derived from it opens) becomes the
+  // session's, in its format and under its key, so that every card read and write follows the
+  // restored file. A store of another password leaves the session as it is and returns false: it
+  // opens none of its cards and every change of them is refused (kMismatch) until a login under
+  // that password.
+  bool FollowStore(const CardStore& store);
 
   // For the store's own tools and tests: what the session holds.
   const std::string& password() const { return password_; }
@@ -268,6 +299,10 @@ class CardVault {
   // it may go on.
   std::optional<UpgradeOutcome> RefusedAtOnce(const CardStore& store,
                                               std::string_view password) const;
+  // Whether the session's password opens store: a classic one's 密码 deciphers to it, or a key
+  // derived from it under a protected one's settings opens its check value (that key then goes
+  // to derived). A store that cannot be read opens under no password.
+  bool PasswordOpens(const CardStore& store, sealed::StoreKey& derived) const;
   // ChangePassword of a classic store of the empty password to a password that is not empty,
   // under the key NewHeader derived for it.
   PasswordChangeResult ProtectUnderNewPassword(CardStore& store, std::string_view new_password,

@@ -203,6 +203,12 @@ UpgradeResult CardVault::Upgrade(CardStore& store, std::string_view password,
       declined = UpgradeOutcome::kAlreadyProtected;
       return false;
     }
+    // A classic store of another password put in place (a restored backup): its cards are not
+    // the password's, and its own 密码 would be dropped for a key of the running one.
+    if (!OpensStore(fresh)) {
+      declined = UpgradeOutcome::kStoreReplaced;
+      return false;
+    }
     switch (SealClassicStore(fresh, password, header, key, batch, sealed_values, result.foreign)) {
       case ClassicSealing::kSealed: break;
       case ClassicSealing::kForeign: declined = UpgradeOutcome::kForeignCards; return false;

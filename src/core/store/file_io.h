@@ -101,8 +101,9 @@ WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::millise
 // copy that must not stay readable. True only when all of it was done (a missing file counts as
 // done); the file is deleted even when its bytes could not be overwritten. On a file system that
 // writes elsewhere than in place (copy-on-write, a flash drive's own mapping) the old blocks may
-// outlive the overwrite; the file is gone from the folder either way.
-bool OverwriteAndRemove(const std::filesystem::path& path);
+// outlive the overwrite; the file is gone from the folder either way. fault says why the
+// overwrite or the deletion failed (the first that did).
+bool OverwriteAndRemove(const std::filesystem::path& path, Fault* fault = nullptr);
 
 // Byte copy with replacement; true only when the destination now equals the source.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -9,6 +9,8 @@
 #include "core/store/card_vault.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
+#include "core/ui/card_view.h"
+#include "core/ui/lifecycle.h"
 
 namespace tessaly {
 
@@ -63,6 +65,50 @@ void BackupData(MainContext& ctx, BackupDialogNames& names) {
   }
 }
 
+namespace {
+
+// What restoring this backup means beyond "将覆盖当前数据": a classic file over a protected store
+// makes the store classic again; a file of another password leaves this login, which opens the
+// store now, opening none of its cards. Empty when it means nothing more.
+std::string RestoreConsequences(const MainContext& ctx, const BackupFit& fit) {
+  std::string text;
+  if (fit.readable && !fit.is_protected && CardVault::IsProtectedStore(ctx.store)) {
+    text += "您选择的备份是旧的经典格式。恢复后，数据文件会变回经典格式：其中的密码只用固定的"
+            "密钥加密，任何拿到数据文件的人都能读出您的密码和所有密保卡。恢复后可以用“设置 → "
+            "升级为强加密…”重新升级。\r\n\r\n";
+  }
+  // Only a login that opens the store now loses its cards by the restore.
+  if (fit.readable && !fit.same_password && ctx.state.Vault.OpensStore(ctx.store)) {
+    text += "您选择的备份是用另一个密码保存的。恢复后，本次登录的密码打不开其中的密保卡，需要"
+            "重新启动软件，用保存备份时的密码登录。\r\n\r\n";
+  }
+  if (!text.empty()) text += "仍要恢复这个备份吗？";
+  return text;
+}
+
+}  // namespace
+
+void ShowRestoredStore(MainContext& ctx, bool session_opens) {
+  ctx.view.SetEnabled(kCmdUpgradeStore, !CardVault::IsProtectedStore(ctx.store));
+  // The card shown before stays shown when the restored file lists it.
+  const std::string shown = SelectedCardName(ctx);
+  const CardNameList listed = ctx.store.ListCardNames();
+  int index = 0;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i] == shown) index = static_cast<int>(i);
+  }
+  ShowCardList(ctx, listed, index);
+  const std::string name = SelectedCardName(ctx);
+  if (name.empty() || !session_opens) {
+    // Nothing of a file this login does not open is shown, and nothing of the file it replaced.
+    LoadCardLayout(ctx, name.empty() ? std::string(kNoCardName) : name);
+    RefreshVisibility(ctx);
+    ShowSerial(ctx, "");
+    return;
+  }
+  ShowCard(ctx, name);
+}
+
 void RestoreData(MainContext& ctx, BackupDialogNames& names) {
   const std::optional<std::filesystem::path> chosen =
       ctx.platform.ChooseFile(BackupRequest(ctx, names.restore, false));
@@ -78,9 +124,23 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
     SetStatus(ctx, " 您选择了不恢复！");
     return;
   }
+  const bool onto_itself = IsStoreFile(ctx, *chosen);
+  if (!onto_itself) {
+    std::string consequences;
+    {
+      const CardStore backup(*chosen);
+      consequences = RestoreConsequences(ctx, ctx.state.Vault.FitOfBackup(backup));
+    }
+    if (!consequences.empty() &&
+        AskWithTopSuspended(ctx, consequences, MsgButtons::kYesNo, MsgIcon::kWarning) !=
+            MsgAnswer::kYes) {
+      SetStatus(ctx, " 您选择了不恢复！");
+      return;
+    }
+  }
   bool restored = false;
   fileio::Fault fault;
-  if (!IsStoreFile(ctx, *chosen)) {
+  if (!onto_itself) {
     // Under the store's write lock: a change another program builds from the file meanwhile
     // would otherwise be written over the restored store, and the restore lost unseen.
     restored = CardVault::Restore(ctx.store, *chosen, &fault);
@@ -89,6 +149,11 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
     TellFileFailure(ctx, " 恢复数据失败！", fault);
     return;
   }
+  // The session takes the restored file's format and key when it is under the same password;
+  // the screen shows what the file now holds, whatever the answer to the restart.
+  ShowRestoredStore(ctx, ctx.state.Vault.FollowStore(ctx.store));
+  // Whatever the status said of the replaced file (" 数据文件已升级为强加密格式！") is no longer true.
+  SetStatus(ctx, " 成功恢复数据！");
   if (AskWithTopSuspended(ctx, "成功恢复数据，是否重新启动？", MsgButtons::kYesNo,
                           MsgIcon::kWarning) == MsgAnswer::kYes) {
     RestartProgram(ctx);

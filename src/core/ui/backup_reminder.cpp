@@ -1,6 +1,7 @@
 #include "core/ui/backup_reminder.h"
 
 #include "core/session/main_form.h"
+#include "core/store/card_vault.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
 
@@ -13,7 +14,7 @@ constexpr std::uint64_t kQuietSizeDifference = 100;
 }  // namespace
 
 std::filesystem::path BackupFilePath(const CardStore& store) {
-  return store.StoreFilePath().parent_path() / "KWB.ini.bak";
+  return DefaultBackupPath(store.StoreFilePath());
 }
 
 void RemindBackup(MainContext& ctx) {

@@ -48,6 +48,12 @@ void ExportCurrentCard(MainContext& ctx) {
     SetStatus(ctx, " 没有密保卡！");
     return;
   }
+  // The file is the one place outside the store where the codes lie in clear.
+  if (AskWithTopSuspended(ctx, kExportWarning, MsgButtons::kYesNo, MsgIcon::kWarning) !=
+      MsgAnswer::kYes) {
+    SetStatus(ctx, " 您选择了不导出！");
+    return;
+  }
   FileDialogRequest request;
   request.save = true;
   request.initial_dir = DesktopFolderPath(ctx.platform);
@@ -65,6 +71,10 @@ void ExportCurrentCard(MainContext& ctx) {
   fileio::Fault fault;
   if (fileio::ReplaceAtomically(*chosen, text, &fault)) {
     SetStatus(ctx, " 导出成功！");
+    AskWithTopSuspended(ctx,
+                        "已导出到：\r\n" + ctx.platform.PathText(*chosen) +
+                            "\r\n\r\n其中的密码都是明文，用完后请删除这个文件。",
+                        MsgButtons::kOk, MsgIcon::kInformation);
   } else {
     TellFileFailure(ctx, " 导出失败！", fault);
   }

@@ -18,6 +18,12 @@ std::string ComposeExportText(std::string_view serial, std::string_view name,
 // The user's desktop folder, empty when the shell gives none.
 std::filesystem::path DesktopFolderPath(const Platform& platform);
 
+// Asked before the file dialog: the file holds every code of the card in clear.
+inline constexpr const char kExportWarning[] =
+    "导出的文本文件中，这张密保卡的所有密码都是明文，任何能打开这个文件的人都能看到。\r\n\r\n"
+    "确定要导出吗？";
+
+// The warning, the dialog on the desktop, the file written, and where it is told.
 void ExportCurrentCard(MainContext& ctx);
 
 }  // namespace tessaly

@@ -256,6 +256,10 @@ std::filesystem::path WinPlatform::DesktopFolder() const {
   return std::filesystem::path(buf);
 }
 
+std::string WinPlatform::PathText(const std::filesystem::path& path) const {
+  return Gbk(path.native());
+}
+
 bool WinPlatform::StartOwnExecutable() {
   const std::filesystem::path exe = OwnExecutablePath();
   if (exe.empty()) return false;

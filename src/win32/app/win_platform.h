@@ -32,6 +32,7 @@ class WinPlatform : public Platform {
   void OpenWithShell(const std::filesystem::path& file) override;
   void OpenFolder(const std::filesystem::path& folder) override;
   std::filesystem::path DesktopFolder() const override;
+  std::string PathText(const std::filesystem::path& path) const override;
   bool StartOwnExecutable() override;
   void EndProgram(int exit_code) override;
 

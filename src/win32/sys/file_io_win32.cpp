@@ -238,8 +238,9 @@ bool ReplaceAtomically(const fs::path& path, const std::string& bytes, Fault* fa
   return true;
 }
 
-bool OverwriteAndRemove(const fs::path& path) {
+bool OverwriteAndRemove(const fs::path& path, Fault* fault) {
   bool overwritten = false;
+  Fault first;
   {
     unique_handle h(::CreateFileW(path.c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -247,6 +248,7 @@ bool OverwriteAndRemove(const fs::path& path) {
     if (!h.valid()) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+      Failed(&first, error);
     }
     LARGE_INTEGER size{};
     if (h.valid() && ::GetFileSizeEx(h.get(), &size)) {
@@ -260,10 +262,20 @@ bool OverwriteAndRemove(const fs::path& path) {
         left -= static_cast<LONGLONG>(n);
       }
       overwritten = overwritten && ::FlushFileBuffers(h.get());
+      if (!overwritten) Failed(&first);
       overwritten = h.Close() && overwritten;
     }
   }
-  if (!::DeleteFileW(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  if (!::DeleteFileW(path.c_str())) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      if (fault) *fault = first.kind != FaultKind::kNone ? first : FaultOf(error);
+      return false;
+    }
+  }
+  if (!overwritten && fault) {
+    *fault = first.kind != FaultKind::kNone ? first : Fault{FaultKind::kOther, 0};
+  }
   return overwritten;
 }
 
