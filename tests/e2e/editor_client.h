@@ -30,17 +30,22 @@ inline HWND FocusOf(HWND window) {
 }
 
 // A real click into a box, as a user gives it the focus: the pointer, then the button; true once
-// the box has the focus.
+// the box has the focus. Right after a message box closes, Wine under a bare X server leaves no
+// window active, and a click that comes while the window is being activated again can end with
+// the focus on the window itself; as a user would, the click is given again.
 inline bool ClickInto(HWND box) {
   RECT r{};
   GetWindowRect(box, &r);
   if (!MovePointer((r.left + r.right) / 2, (r.top + r.bottom) / 2)) return false;
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  return WaitUntil([&] { return FocusOf(box) == box; }, 3000);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+    if (WaitUntil([&] { return FocusOf(box) == box; }, 1000)) return true;
+  }
+  return false;
 }
 
 // Keys pressed together from the keyboard (Ctrl+S: {VK_CONTROL, 'S'}): down in order, up in the
