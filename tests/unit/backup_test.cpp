@@ -385,3 +385,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// A file that is no store at all (an editor's UTF-8 note, an exported card) picked in the
+// restore dialog: copied over the store it would leave the program a file it cannot read, or a
+// store without a card, under the success status. The store stays as it was.
+struct NotAStoreCase {
+  const char* label;
+  std::string bytes;
+};
+
+class RestoreOfAFileThatIsNoStore : public MainContextTest,
+                                    public ::testing::WithParamInterface<NotAStoreCase> {};
+
+TEST_P(RestoreOfAFileThatIsNoStore, LeavesTheStoreAsItWas) {
+  Store({"工行", 1, 1, {"", "A", "1", "k7"}, "6222"});
+  const fs::path chosen = dir / "picked.bak";
+  ASSERT_TRUE(fileio::ReplaceAtomically(chosen, GetParam().bytes));
+  const std::string before = FileBytes(store.StoreFilePath());
+  platform.files = {chosen};
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kNo};
+
+  RestoreData(ctx);
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before) << fake::GbkToUtf8(view.StatusText());
+  for (const fake::ShownMessage& m : platform.messages)
+    EXPECT_EQ(m.text.find("另一个密码"), std::string::npos) << fake::GbkToUtf8(m.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreOfAFileThatIsNoStore,
+    ::testing::Values(
+        NotAStoreCase{"AUtf8Note", "\xE5\xA4\x87\xE5\xBF\x98\r\n"},
+        NotAStoreCase{"AnExportedCard", "序列号：6222    名称：工行\r\n   A   \r\n1   k7   \r\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+}  // namespace
+}  // namespace tessaly
