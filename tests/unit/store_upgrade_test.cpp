@@ -838,6 +838,16 @@ TEST_P(FileUnderTheBackupName, IsOfferedOnlyWhenItIsAClassicStore) {
     std::error_code error;
     std::filesystem::create_symlink(target, backup, error);
     if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  } else if (GetParam().bytes == "<hard link>") {
+    // A second name of a classic store elsewhere (another folder's live store): zeroing through
+    // this name would empty that store, whose own name stays.
+    const std::filesystem::path target = dir / "elsewhere" / "KWB.ini";
+    std::filesystem::create_directories(target.parent_path());
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        target, "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n"));
+    std::error_code error;
+    std::filesystem::create_hard_link(target, backup, error);
+    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
   } else {
     ASSERT_TRUE(fileio::ReplaceAtomically(backup, GetParam().bytes));
   }
@@ -858,6 +868,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupNameCase{"SettingsAlone", "[配置]\r\n是否总在最前=假\r\n", false},
         BackupNameCase{"AProtectedCopy", "<protected>", false},
         BackupNameCase{"ALinkToAClassicStore", "<link>", false},
+        BackupNameCase{"AHardLinkToAClassicStore", "<hard link>", false},
         BackupNameCase{"UTF16Text", std::string("\xFF\xFE[\0x\0]\0", 8), false},
         BackupNameCase{"APasswordAlone", "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n",
                        true},
