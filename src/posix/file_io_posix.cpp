@@ -217,43 +217,74 @@ bool ReplaceAtomically(const fs::path& requested, const std::string& bytes, Faul
   return true;
 }
 
-bool OverwriteAndRemove(const fs::path& path, Fault* fault) {
-  bool overwritten = false;
-  Fault first;
-  {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0 && errno == ENOENT) return true;
-    if (fd.get() < 0) Failed(&first);
-    struct stat st {};
-    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-      const std::string zeros(4096, '\0');
-      overwritten = true;
-      for (off_t at = 0; overwritten && at < st.st_size;) {
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<off_t>(st.st_size - at, static_cast<off_t>(zeros.size())));
-        const ssize_t put = ::pwrite(fd.get(), zeros.data(), n, at);
-        if (put < 0 && errno == EINTR) continue;
-        overwritten = put > 0;
-        if (overwritten) at += put;
-      }
-      overwritten = overwritten && ::fsync(fd.get()) == 0;
-      overwritten = fd.Close() && overwritten;
-      if (!overwritten) Failed(&first);
-    }
-  }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+namespace {
+
+bool Lone(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+constexpr Fault kNotLone{FaultKind::kNotLoneFile, 0};
+
+}  // namespace
+
+bool IsLoneFile(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && Lone(st);
+}
+
+Removal OverwriteAndRemoveFile(const fs::path& path) {
+  Removal removal;
+  // Never through a link, and never blocking on a FIFO: what is opened is looked at through the
+  // descriptor, so the file checked is the file overwritten.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) {
     const int error = errno;
-    if (fault) {
-      *fault = first.kind != FaultKind::kNone ? first : FaultOf(static_cast<std::uint32_t>(error));
+    if (error == ENOENT) {
+      removal.overwritten = removal.removed = true;
+      return removal;
     }
-    return false;
+    // A file that may not be written (read-only) is still deleted when it is a lone one.
+    if (!IsLoneFile(path)) {
+      removal.fault = kNotLone;
+      return removal;
+    }
+    removal.fault = FaultOf(static_cast<std::uint32_t>(error));
+  } else {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+      Failed(&removal.fault);
+      return removal;
+    }
+    if (!Lone(st)) {
+      removal.fault = kNotLone;
+      return removal;
+    }
+    const std::string zeros(4096, '\0');
+    bool ok = true;
+    for (off_t at = 0; ok && at < st.st_size;) {
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<off_t>(st.st_size - at, static_cast<off_t>(zeros.size())));
+      const ssize_t put = ::pwrite(fd.get(), zeros.data(), n, at);
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (ok) at += put;
+    }
+    ok = ok && ::fsync(fd.get()) == 0;
+    if (!ok) Failed(&removal.fault);
+    ok = fd.Close() && ok;
+    if (!ok && removal.fault.kind == FaultKind::kNone) Failed(&removal.fault);
+    removal.overwritten = ok;
   }
+  // By name, after the checks: the moment between them is the residual window POSIX leaves.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (removal.fault.kind == FaultKind::kNone) Failed(&removal.fault);
+    return removal;
+  }
+  removal.removed = true;
   Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
-  if (!overwritten && fault) {
-    *fault = first.kind != FaultKind::kNone ? first : Fault{FaultKind::kOther, 0};
+  if (!removal.overwritten && removal.fault.kind == FaultKind::kNone) {
+    removal.fault = Fault{FaultKind::kOther, 0};
   }
-  return overwritten;
+  return removal;
 }
 
 }  // namespace tessaly::fileio

@@ -385,7 +385,7 @@ TEST_F(Management, ARestoredBackupOfAnotherPasswordWaitsForTheRestartBeforeAPass
 }
 
 // A backup made before the upgrade is the classic file. After the upgrade the program names it and,
-// at the user's word, removes it; a copy the user kept under a name of their own, restored over
+// at the user's word, removes it; a copy the user kept in a folder of their own, restored over
 // the protected store, is explained first. Restored with the restart put off, the screen shows
 // the restored file at once (the list, the card, the status, the about box, the menu item), a
 // card renamed now goes into it in its own format, and the next start opens it.
@@ -395,7 +395,9 @@ TEST_F(Management, AClassicBackupRestoredOverTheUpgradedStoreIsExplainedAndShown
   app_->PostCommand(main_, kCmdBackup);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(backup));
   ASSERT_TRUE(app_->WaitStatus(main_, " 备份成功！"));
-  const std::filesystem::path kept = box_->path() / L"旧备份.bak";
+  // Kept in a folder of the user's own: the offer looks only in the store's folder.
+  const std::filesystem::path kept = box_->path() / L"留底" / L"旧备份.bak";
+  std::filesystem::create_directories(kept.parent_path());
   ASSERT_TRUE(CopyFileW(backup.c_str(), kept.c_str(), FALSE));
   const std::string bank_classic = box_->StoreValue("数据", "工行");
 
@@ -407,6 +409,10 @@ TEST_F(Management, AClassicBackupRestoredOverTheUpgradedStoreIsExplainedAndShown
   std::optional<MsgBox> done = app_->WaitMessageBox(20000);
   ASSERT_TRUE(done.has_value());
   app_->Press(*done, IDOK);
+  std::optional<MsgBox> offer = app_->WaitMessageBox();
+  ASSERT_TRUE(offer.has_value());
+  EXPECT_NE(GetWindowLongW(GetDlgItem(offer->hwnd, IDNO), GWL_STYLE) & BS_DEFPUSHBUTTON, 0)
+      << "\"否\" is not the default button: Enter would destroy the backups";
   ASSERT_NO_FATAL_FAILURE(app_->Answer(
       "数据文件现在是强加密格式，但以下备份仍是旧的经典格式：\r\n    KWB.ini.bak\r\n"
       "任何拿到这些文件的人，都能从中读出备份时的密码和所有密保卡；密码没有改过的话，"
@@ -415,7 +421,7 @@ TEST_F(Management, AClassicBackupRestoredOverTheUpgradedStoreIsExplainedAndShown
       {IDYES, IDNO}, IDYES));
   EXPECT_TRUE(app_->WaitStatus(main_, " 旧格式的备份已覆盖并删除！"));
   EXPECT_FALSE(std::filesystem::exists(backup));
-  EXPECT_TRUE(std::filesystem::exists(kept)) << "a name the program does not own is left alone";
+  EXPECT_TRUE(std::filesystem::exists(kept)) << "a backup outside the store's folder is left alone";
   ASSERT_EQ(box_->StoreValue("配置", "加密格式"), sealed::kFormatName);
 
   // The protected store moves on: 工行 renamed, so the restored file holds a card not shown.

@@ -385,3 +385,120 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// A file that is no store at all (an editor's UTF-8 note, an exported card) picked in the
+// restore dialog: copied over the store it would leave the program a file it cannot read, or a
+// store without a card, under the success status. The store stays as it was.
+struct NotAStoreCase {
+  const char* label;
+  std::string bytes;
+  bool unreadable = false;  // no permission to read it
+};
+
+class RestoreOfAFileThatIsNoStore : public MainContextTest,
+                                    public ::testing::WithParamInterface<NotAStoreCase> {};
+
+TEST_P(RestoreOfAFileThatIsNoStore, LeavesTheStoreAsItWas) {
+  Store({"工行", 1, 1, {"", "A", "1", "k7"}, "6222"});
+  const fs::path chosen = dir / "picked.bak";
+  ASSERT_TRUE(fileio::ReplaceAtomically(chosen, GetParam().bytes));
+  if (GetParam().unreadable) {
+    fs::permissions(chosen, fs::perms::none);
+    if (fileio::ReadAll(chosen)) GTEST_SKIP() << "this user reads a file of no permissions";
+  }
+  const std::string before = FileBytes(store.StoreFilePath());
+  platform.files = {chosen};
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kNo};
+
+  RestoreData(ctx);
+
+  if (GetParam().unreadable) fs::permissions(chosen, fs::perms::owner_all);
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), before) << fake::GbkToUtf8(view.StatusText());
+  for (const fake::ShownMessage& m : platform.messages)
+    EXPECT_EQ(m.text.find("另一个密码"), std::string::npos) << fake::GbkToUtf8(m.text);
+  EXPECT_GBK_EQ(view.StatusText(), " 所选文件不是本软件的数据文件，没有恢复！");
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_GBK_EQ(platform.messages[1].text,
+                "所选文件不是本软件的数据文件（或无法读取），没有恢复，数据文件没有改变。");
+  EXPECT_EQ(platform.restarts, 0);
+  EXPECT_TRUE(state.Vault.OpensStore(store));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreOfAFileThatIsNoStore,
+    ::testing::Values(
+        NotAStoreCase{"AUtf8Note", "\xE5\xA4\x87\xE5\xBF\x98\r\n"},
+        NotAStoreCase{"AnExportedCard", "序列号：6222    名称：工行\r\n   A   \r\n1   k7   \r\n"},
+        NotAStoreCase{"AGbkNote", "备忘：这不是数据文件\r\n"},
+        NotAStoreCase{"AnEmptyFile", ""},
+        NotAStoreCase{"UTF16Text", std::string("\xFF\xFE[\0x\0]\0", 8)},
+        NotAStoreCase{"AnUnreadableStore", "[配置]\r\n是否总在最前=假\r\n", true}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+class RestoreOfAStore : public MainContextTest {};
+
+// What a first start writes before any card is a store too: its settings alone. Restored, the
+// store holds them and the screen lists no card.
+TEST_F(RestoreOfAStore, OfAFirstStartWithNoCardIsRestored) {
+  Store({"工行", 1, 1, {"", "A", "1", "k7"}, "6222"});
+  const fs::path first_start = dir / "first" / "KWB.ini";
+  fs::create_directories(first_start.parent_path());
+  {
+    CardStore fresh(first_start);
+    ASSERT_EQ(fresh.Condition(), StoreCondition::kMissing);
+    ASSERT_TRUE(fresh.WriteStoreValue(sec::kConfig, "自动登陆", "假"));
+  }
+  const fs::path chosen = dir / "first.bak";
+  ASSERT_TRUE(fileio::CopyVerified(first_start, chosen));
+  platform.files = {chosen};
+  // Restore, what it means (it holds no password of this login), restart.
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kYes, MsgAnswer::kNo};
+
+  RestoreData(ctx);
+
+  EXPECT_EQ(FileBytes(store.StoreFilePath()), FileBytes(chosen));
+  EXPECT_GBK_EQ(view.StatusText(), " 成功恢复数据，需重启软件！");
+  EXPECT_TRUE(view.Cards().empty());
+}
+
+// A protected backup of this password under another salt costs a derivation to look at: the
+// status says to wait before it, and the session then takes the key derived for it.
+TEST_F(RestoreOfAStore, ProtectedUnderAnotherSaltIsLookedAtUnderAWaitStatusAndFollowed) {
+  ProtectStore("pw");
+  Store({"工行", 1, 1, {"", "A", "1", "k7"}, "6222"});
+  const fs::path backup = dir / "other-salt.bak";
+  {
+    CardStore other(dir / "other" / "KWB.ini");
+    fs::create_directories(dir / "other");
+    ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), other.StoreFilePath()));
+    CardVault vault;
+    ASSERT_EQ(vault.BeginProtected(other, "pw"), OpenResult::kOk);
+    ASSERT_EQ(vault.ChangePassword(other, "pw", [] { return sealed::kMinIterations; }).outcome,
+              ChangeResult::kWritten);
+    ASSERT_TRUE(fileio::CopyVerified(other.StoreFilePath(), backup));
+  }
+  const std::string old_salt = store.ReadStoreValue(sec::kConfig, "密钥盐");
+  ASSERT_NE(CardStore(backup).ReadStoreValue(sec::kConfig, "密钥盐"), old_salt);
+  BackupFit fit = state.Vault.FitOfBackup(CardStore(backup));
+  ASSERT_TRUE(fit.same_password);
+  ASSERT_FALSE(fit.key.empty()) << "the key derived for the backup is kept";
+  platform.files = {backup};
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kNo};
+
+  RestoreData(ctx);
+
+  bool waited = false;
+  for (const std::string& status : view.status_history)
+    waited = waited || status == std::string(" 正在检查备份，请稍候……");
+  EXPECT_TRUE(waited);
+  EXPECT_GBK_EQ(view.StatusText(), " 成功恢复数据，需重启软件！");
+  EXPECT_TRUE(state.Vault.OpensStore(store));
+  EXPECT_EQ(state.Vault.key().bytes(), fit.key.bytes());
+  EXPECT_GBK_LIST_EQ(GridCells(grid), (std::vector<std::string>{"", "A", "1", "k7"}));
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -604,6 +604,28 @@ INSTANTIATE_TEST_SUITE_P(
                           "先从备份恢复数据文件，或对照原卡重新录入密保卡。"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
+// The new file does not open under the new key, and the message says to restore from a backup:
+// the classic backup beside the store is then the only whole record of the cards, and is not
+// offered for removal in the same breath (a "是" would zero it).
+TEST_F(FirstPassword, ABackupThatIsTheOnlyWholeRecordIsNotOfferedForRemoval) {
+  StoreCards();
+  const std::filesystem::path backup = dir / "KWB.ini.bak";
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
+  const std::string backup_bytes = FileBytes(backup);
+  bool changed = false;
+  CardStore watched(store.StoreFilePath(),
+                    testing::ChangedOnceProtected("密码校验=", nullptr, &changed));
+  platform.answers = {MsgAnswer::kOk, MsgAnswer::kYes};
+
+  EXPECT_EQ(Set("新口令", watched), PasswordChangeOutcome::kChanged);
+
+  ASSERT_TRUE(changed);
+  EXPECT_NE(platform.messages.front().text.find("先从备份恢复数据文件"), std::string::npos);
+  EXPECT_EQ(platform.messages.size(), 1u) << fake::GbkToUtf8(platform.LastMessage());
+  ASSERT_TRUE(std::filesystem::exists(backup));
+  EXPECT_EQ(FileBytes(backup), backup_bytes);
+}
+
 // An empty password protects nothing, whatever the store's format: the change says so, and a
 // classic store stays classic (no key derived from the empty password would keep anyone out).
 struct EmptyPasswordCase {

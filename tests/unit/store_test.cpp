@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -706,19 +707,80 @@ TEST(CardStoreFile, CopyVerifiedJudgesTheCopyByWhatReadsBack) {
   }
 }
 
-// What is overwritten is the file's own bytes: another name of the same file reads zeros.
+// What is overwritten is the file's own bytes: a reader that holds the file open reads zeros
+// after the name is gone (POSIX lets a file be deleted under an open reader; Windows does not,
+// so there only the removal is seen).
 TEST(CardStoreFile, OverwriteAndRemoveZeroesTheBytesBeforeTheNameGoes) {
   const fs::path dir = FreshFolder();
   const std::string bytes = "[配置]\r\n密码=56,85,81,7E,\r\n";
   WriteBytes(dir / "copy", bytes);
-  fs::create_hard_link(dir / "copy", dir / "other name");
+#ifndef _WIN32
+  std::ifstream reader(dir / "copy", std::ios::binary);
+  ASSERT_TRUE(reader.is_open());
+#endif
 
-  EXPECT_TRUE(fileio::OverwriteAndRemove(dir / "copy"));
+  const fileio::Removal removal = fileio::OverwriteAndRemoveFile(dir / "copy");
 
+  EXPECT_TRUE(removal.overwritten);
+  EXPECT_TRUE(removal.removed);
+  EXPECT_EQ(removal.fault, fileio::Fault{});
   EXPECT_FALSE(fs::exists(dir / "copy"));
-  EXPECT_EQ(ReadBytes(dir / "other name"), std::string(bytes.size(), '\0'));
+#ifndef _WIN32
+  const std::string seen{std::istreambuf_iterator<char>(reader), {}};
+  EXPECT_EQ(seen, std::string(bytes.size(), '\0'));
+#endif
   EXPECT_TRUE(fileio::OverwriteAndRemove(dir / "copy")) << "a missing file is gone already";
 }
+
+// Only a lone plain file is overwritten: through a second (hard) link or a symbolic link the
+// zeros would land in a file that lives on under its other name, and a folder is no file. Each is
+// refused with nothing written and nothing deleted under either name.
+enum class NotLoneKind { kHardLink, kSymlink, kFolder };
+
+class OverwriteAndRemoveRefuses : public ::testing::TestWithParam<NotLoneKind> {};
+
+TEST_P(OverwriteAndRemoveRefuses, LeavesBothNamesAsTheyWere) {
+  const std::string bytes = "[配置]\r\n密码=56,85,81,7E,\r\n";
+  const fs::path dir = FreshFolder();
+  const fs::path other = dir / "KWB.ini";
+  const fs::path name = dir / "KWB.ini.bak";
+  WriteBytes(other, bytes);
+  WriteBytes(dir / "lone", bytes);
+  ASSERT_TRUE(fileio::IsLoneFile(dir / "lone"));
+  ASSERT_TRUE(fileio::IsLoneFile(other));
+  std::error_code error;
+  switch (GetParam()) {
+    case NotLoneKind::kHardLink: fs::create_hard_link(other, name, error); break;
+    case NotLoneKind::kSymlink: fs::create_symlink(other, name, error); break;
+    case NotLoneKind::kFolder: fs::create_directory(name, error); break;
+  }
+  if (error) GTEST_SKIP() << "this file system cannot make it: " << error.message();
+  EXPECT_FALSE(fileio::IsLoneFile(name));
+
+  const fileio::Removal removal = fileio::OverwriteAndRemoveFile(name);
+
+  EXPECT_FALSE(removal.overwritten);
+  EXPECT_FALSE(removal.removed);
+  EXPECT_EQ(removal.fault.kind, fileio::FaultKind::kNotLoneFile);
+  EXPECT_FALSE(fileio::OverwriteAndRemove(name));
+  EXPECT_EQ(ReadBytes(other), bytes);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(name)));
+  if (GetParam() != NotLoneKind::kFolder) {
+    EXPECT_EQ(ReadBytes(name), bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverwriteAndRemoveRefuses,
+                         ::testing::Values(NotLoneKind::kHardLink, NotLoneKind::kSymlink,
+                                           NotLoneKind::kFolder),
+                         [](const auto& param_info) {
+                           switch (param_info.param) {
+                             case NotLoneKind::kHardLink: return std::string("AHardLink");
+                             case NotLoneKind::kSymlink: return std::string("ASymbolicLink");
+                             case NotLoneKind::kFolder: return std::string("AFolder");
+                           }
+                           return std::string();
+                         });
 
 // Besides the store's own replacements, the copies written in its folder leave temporaries when
 // killed: the upgrade's classic copy, the backup reminder's and the backups'.

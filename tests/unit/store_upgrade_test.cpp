@@ -310,16 +310,22 @@ TEST_P(UpgradeReadBack, KeepsTheClassicCopyAndSaysWhatItGivesAway) {
   const ReadBackDamage& damage = GetParam();
   StoreTwoCards();
   const std::string classic = FileBytes(store.StoreFilePath());
+  // A backup made before: with the new file in doubt it may be the only other whole record, and
+  // it is not offered for removal.
+  const std::filesystem::path backup = dir / "KWB.ini.bak";
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), backup));
   bool changed = false;
   CardStore watched(store.StoreFilePath(),
                     ChangedOnceProtected(damage.entry, damage.replacement, &changed));
   MainContext watched_ctx{state, watched, view, platform, auto_login, grid};
-  platform.answers = {MsgAnswer::kYes};
+  platform.answers = {MsgAnswer::kYes, MsgAnswer::kOk, MsgAnswer::kYes};
   platform.inputs = {"pw"};
 
   UpgradeStoreCommand(watched_ctx, [] { return sealed::kMinIterations; });
 
   ASSERT_TRUE(changed);
+  EXPECT_EQ(FileBytes(backup), classic) << "the backup stays, whole";
+  EXPECT_EQ(platform.messages.size(), 2u);
   EXPECT_FALSE(state.Vault.key().empty()) << "the session works on the file as it now is";
   EXPECT_EQ(FileBytes(CopyPath()), classic) << "the only classic copy stays, whole";
   EXPECT_EQ(platform.messages.back().icon, MsgIcon::kWarning);
@@ -765,6 +771,8 @@ TEST_P(ClassicBackupLeft, IsRemovedSoNoFileGivesAwayThePasswordOrACodeOrIsLeftAs
                 "这个密码也能打开现在的数据文件。\r\n\r\n"
                 "是否现在把它们覆盖并删除？（选“否”：保留这些文件，请自行妥善保管。）");
   EXPECT_EQ(offer.buttons, MsgButtons::kYesNo);
+  EXPECT_EQ(offer.default_button, MsgDefault::kSecond) << "Enter keeps the backups";
+  EXPECT_EQ(offer.default_button, MsgDefault::kSecond) << "Enter keeps the backups";
 
   if (!c.remove) {
     EXPECT_EQ(FileBytes(backup), backup_bytes) << "left as it was";
@@ -838,6 +846,16 @@ TEST_P(FileUnderTheBackupName, IsOfferedOnlyWhenItIsAClassicStore) {
     std::error_code error;
     std::filesystem::create_symlink(target, backup, error);
     if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  } else if (GetParam().bytes == "<hard link>") {
+    // A second name of a classic store elsewhere (another folder's live store): zeroing through
+    // this name would empty that store, whose own name stays.
+    const std::filesystem::path target = dir / "elsewhere" / "KWB.ini";
+    std::filesystem::create_directories(target.parent_path());
+    ASSERT_TRUE(fileio::ReplaceAtomically(
+        target, "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n"));
+    std::error_code error;
+    std::filesystem::create_hard_link(target, backup, error);
+    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
   } else {
     ASSERT_TRUE(fileio::ReplaceAtomically(backup, GetParam().bytes));
   }
@@ -858,6 +876,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupNameCase{"SettingsAlone", "[配置]\r\n是否总在最前=假\r\n", false},
         BackupNameCase{"AProtectedCopy", "<protected>", false},
         BackupNameCase{"ALinkToAClassicStore", "<link>", false},
+        BackupNameCase{"AHardLinkToAClassicStore", "<hard link>", false},
         BackupNameCase{"UTF16Text", std::string("\xFF\xFE[\0x\0]\0", 8), false},
         BackupNameCase{"APasswordAlone", "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n",
                        true},
@@ -865,6 +884,77 @@ INSTANTIATE_TEST_SUITE_P(
         BackupNameCase{"CardsOfAnotherPassword",
                        "[数据]\r\n卡=" + EncipherText("1,2,", "旧") + "\r\n", true}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// Every classic store the user saved as a backup in the store's folder is named, not only
+// KWB.ini.bak: any "*.bak" there, and the name this run's 备份数据 saved under when it lies there.
+// Enter keeps them all; "是" removes exactly the named ones, and says which.
+TEST_F(StoreUpgrade, EveryClassicBackupInTheFolderIsNamedAndEnterKeepsThem) {
+  const std::string classic = "[配置]\r\n密码=" + EncipherText("旧", config::kFixedKey) + "\r\n";
+  std::filesystem::create_directories(dir / "sub");
+  const std::vector<std::pair<std::string, bool>> files{
+      {"KWB.ini.bak", true},      {"old cards.BAK", true},   {"saved.sav", true},
+      {"other.sav", false},       {"note.bak", false},       {"KWB.ini.classic.bak", false},
+      {"sub/deep.bak", false}};
+  for (const auto& [name, offered] : files)
+    ASSERT_TRUE(fileio::ReplaceAtomically(dir / name, name == "note.bak" ? "备忘\r\n" : classic));
+  ProtectStore("pw");
+  Store({"工行", 1, 1, {"", "A", "1", "k7"}});
+  BackupDialogNames& run_names = RunBackupDialogNames();
+  const BackupDialogNames saved_names = run_names;
+  run_names.backup = dir / "saved.sav";
+
+  OfferToRemoveClassicBackups(ctx);  // no answer: the default button, as Enter
+
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_NE(platform.messages[0].text.find("    KWB.ini.bak\r\n    old cards.BAK\r\n    saved.sav\r\n"
+                                          "任何"),
+            std::string::npos)
+      << fake::GbkToUtf8(platform.messages[0].text);
+  EXPECT_GBK_EQ(view.StatusText(), " 您选择了保留旧格式的备份！");
+  for (const auto& [name, offered] : files) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+
+  platform.answers = {MsgAnswer::kYes};
+  const std::vector<std::filesystem::path> removed = OfferToRemoveClassicBackups(ctx);
+  run_names = saved_names;
+
+  EXPECT_EQ(removed, (std::vector<std::filesystem::path>{dir / "KWB.ini.bak", dir / "old cards.BAK",
+                                                         dir / "saved.sav"}));
+  EXPECT_GBK_EQ(view.StatusText(), " 旧格式的备份已覆盖并删除！");
+  for (const auto& [name, offered] : files)
+    EXPECT_EQ(std::filesystem::exists(dir / name), !offered) << name;
+}
+
+// Each step of a removal that fails is told as it was done: removed without the overwrite, the
+// overwrite without the removal, or neither (a link refused).
+TEST_F(StoreUpgrade, APartlyRemovedBackupIsToldExactlyWhatWasDone) {
+  StoreTwoCards();
+  ASSERT_TRUE(fileio::CopyVerified(store.StoreFilePath(), dir / "KWB.ini.bak"));
+  struct Step {
+    bool overwritten, removed;
+    fileio::FaultKind kind;
+    const char* told;
+  };
+  for (const Step& step :
+       {Step{false, true, fileio::FaultKind::kDenied,
+             "KWB.ini.bak：已删除，但没能先覆盖它的内容，磁盘上可能还留有旧数据"},
+        Step{true, false, fileio::FaultKind::kInUse,
+             "KWB.ini.bak：内容已用零覆盖，不再含有数据，但无法删除这个文件"},
+        Step{false, false, fileio::FaultKind::kNotLoneFile, "KWB.ini.bak：无法删除"}}) {
+    platform.messages.clear();
+    platform.answers = {MsgAnswer::kYes};
+    OfferToRemoveClassicBackups(ctx, [&step](const std::filesystem::path&) {
+      fileio::Removal removal;
+      removal.overwritten = step.overwritten;
+      removal.removed = step.removed;
+      removal.fault = fileio::Fault{step.kind, 0};
+      return removal;
+    });
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_GBK_EQ(platform.messages[1].text,
+                  std::string("以下旧格式的备份没有安全删除：\r\n") + step.told + "\r\n" +
+                      fileio::FaultReason(fileio::Fault{step.kind, 0}) + "\r\n请尽快手动删除它们。");
+  }
+}
 
 // A backup that cannot be removed (another program holds it) is named with the reason and stays.
 TEST_F(StoreUpgrade, AClassicBackupThatCannotBeRemovedIsNamedWithTheReason) {
@@ -874,9 +964,10 @@ TEST_F(StoreUpgrade, AClassicBackupThatCannotBeRemovedIsNamedWithTheReason) {
   const std::string before = FileBytes(backup);
   platform.answers = {MsgAnswer::kYes};
 
-  OfferToRemoveClassicBackups(ctx, [](const std::filesystem::path&, fileio::Fault* fault) {
-    *fault = fileio::Fault{fileio::FaultKind::kInUse, 32};
-    return false;
+  OfferToRemoveClassicBackups(ctx, [](const std::filesystem::path&) {
+    fileio::Removal removal;
+    removal.fault = fileio::Fault{fileio::FaultKind::kInUse, 32};
+    return removal;
   });
 
   ASSERT_EQ(platform.messages.size(), 2u);

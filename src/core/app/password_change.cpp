@@ -96,8 +96,10 @@ PasswordChangeOutcome ConfirmPasswordChange(MainContext& ctx, PasswordView& view
     ctx.view.SetEnabled(kCmdUpgradeStore, false);
     AskWithTopSuspended(ctx, ProtectedNowText(result.unverified), MsgButtons::kOk,
                         result.unverified.empty() ? MsgIcon::kInformation : MsgIcon::kWarning);
-    // A backup of the empty password's store gives every card away without any password.
-    OfferToRemoveClassicBackups(ctx);
+    // A backup of the empty password's store gives every card away without any password; but
+    // when the new file did not read back, the message sends the user to a backup, which may be
+    // the only whole record of the cards: none is offered for removal then.
+    if (result.unverified.empty()) OfferToRemoveClassicBackups(ctx);
     return PasswordChangeOutcome::kChanged;
   }
   std::string text = "修改密码成功！";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app/password_change.h"
+#include "core/session/backup_names.h"
 #include "core/session/main_form.h"
 #include "core/store/key_names.h"
 #include "core/text/secure_wipe.h"
@@ -141,7 +142,10 @@ void UpgradeWithPasswordAgain(MainContext& ctx, std::uint32_t (*iterations)()) {
   AskWithTopSuspended(ctx, SuccessText(result, copy_name), MsgButtons::kOk,
                       result.copy == ClassicCopyFate::kRemoved ? MsgIcon::kInformation
                                                                : MsgIcon::kWarning);
-  OfferToRemoveClassicBackups(ctx);
+  // A copy kept because the new file did not read back is the only whole record; the backups
+  // may be the only others, and the message has just told the user to check the cards.
+  if (result.copy != ClassicCopyFate::kKept && result.unverified.empty())
+    OfferToRemoveClassicBackups(ctx);
 }
 
 namespace {
@@ -155,42 +159,47 @@ std::string FileNames(const std::vector<std::filesystem::path>& files) {
 
 }  // namespace
 
-void OfferToRemoveClassicBackups(MainContext& ctx, const RemoveFile& remove) {
+std::vector<std::filesystem::path> OfferToRemoveClassicBackups(MainContext& ctx,
+                                                               const RemoveFile& remove) {
+  std::vector<std::filesystem::path> removed;
   const std::vector<std::filesystem::path> backups =
-      ClassicBackupsBeside(ctx.store.StoreFilePath());
-  if (backups.empty()) return;
+      ClassicBackupsBeside(ctx.store.StoreFilePath(), {RunBackupDialogNames().backup});
+  if (backups.empty()) return removed;
   const std::string question =
       "数据文件现在是强加密格式，但以下备份仍是旧的经典格式：\r\n" + FileNames(backups) +
       "任何拿到这些文件的人，都能从中读出备份时的密码和所有密保卡；密码没有改过的话，"
       "这个密码也能打开现在的数据文件。\r\n\r\n"
       "是否现在把它们覆盖并删除？（选“否”：保留这些文件，请自行妥善保管。）";
-  if (AskWithTopSuspended(ctx, question, MsgButtons::kYesNo, MsgIcon::kWarning) !=
-      MsgAnswer::kYes) {
+  // Opens on "否": a backup may hold older cards than the store, and Enter must not destroy it.
+  if (AskWithTopSuspended(ctx, question, MsgButtons::kYesNo, MsgIcon::kWarning,
+                          MsgDefault::kSecond) != MsgAnswer::kYes) {
     SetStatus(ctx, " 您选择了保留旧格式的备份！");
-    return;
+    return removed;
   }
   std::string failures;
   for (const std::filesystem::path& backup : backups) {
-    fileio::Fault fault;
-    if (remove(backup, &fault)) continue;
-    // Told apart: a file whose name is gone may still have its old bytes on the disk.
-    std::error_code error;
-    const bool gone = !std::filesystem::exists(backup, error) && !error;
-    failures += WithFaultReason(backup.filename().string() +
-                                    (gone ? "：已删除，但没能先覆盖它的内容，磁盘上可能还留有旧数据"
-                                          : "：无法删除"),
-                                fault) +
-                "\r\n";
+    const fileio::Removal removal = remove(backup);
+    if (removal.done()) {
+      removed.push_back(backup);
+      continue;
+    }
+    // Told apart as they were done: a file whose name is gone may still have its old bytes on
+    // the disk; one that was overwritten but stays holds zeros only.
+    const char* what = removal.removed       ? "：已删除，但没能先覆盖它的内容，磁盘上可能还留有旧数据"
+                       : removal.overwritten ? "：内容已用零覆盖，不再含有数据，但无法删除这个文件"
+                                             : "：无法删除";
+    failures += WithFaultReason(backup.filename().string() + what, removal.fault) + "\r\n";
   }
   if (failures.empty()) {
     SetStatus(ctx, " 旧格式的备份已覆盖并删除！");
-    return;
+    return removed;
   }
   SetStatus(ctx, " 旧格式的备份没有全部删除！");
   AskWithTopSuspended(ctx,
                       "以下旧格式的备份没有安全删除：\r\n" + failures +
                           "请尽快手动删除它们。",
                       MsgButtons::kOk, MsgIcon::kWarning);
+  return removed;
 }
 
 namespace {

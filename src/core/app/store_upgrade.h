@@ -49,14 +49,18 @@ void UpgradeStoreCommand(MainContext& ctx,
 void UpgradeWithPasswordAgain(MainContext& ctx,
                               std::uint32_t (*iterations)() = MachineIterations);
 
-// How a backup is removed for good: overwritten, flushed and deleted (fileio::OverwriteAndRemove).
-using RemoveFile = std::function<bool(const std::filesystem::path&, fileio::Fault*)>;
-// Once the store is protected (the upgrade, or the first password): the program's own backups
-// beside it that are still classic stores (ClassicBackupsBeside) give the password they were made
-// under and every card to anyone who has them. Named in one Yes/No message that says so; "是"
-// overwrites and deletes each (one that fails is named with the reason), "否" leaves them.
-void OfferToRemoveClassicBackups(MainContext& ctx,
-                                 const RemoveFile& remove = fileio::OverwriteAndRemove);
+// How a backup is removed for good: overwritten, flushed and deleted, each step reported
+// (fileio::OverwriteAndRemoveFile).
+using RemoveFile = std::function<fileio::Removal(const std::filesystem::path&)>;
+// Once the store is protected (the upgrade whose read-back held, or the first password whose
+// new file read back right): the program's backups in the store's folder that are still classic
+// stores (ClassicBackupsBeside, with the name this run's 备份数据 saved under) give the password
+// they were made under and every card to anyone who has them. Named in one Yes/No message that
+// says so and opens on "否" (they may hold older cards); "是" overwrites and deletes each (one
+// that fails is named with what was done of it and why), "否" leaves them. Returns the files
+// overwritten and deleted.
+std::vector<std::filesystem::path> OfferToRemoveClassicBackups(
+    MainContext& ctx, const RemoveFile& remove = fileio::OverwriteAndRemoveFile);
 
 // Whether the upgrade is offered after this login: a classic store that holds cards under a
 // password that is not empty (under the empty one the upgrade would protect nothing; setting a

@@ -1,6 +1,7 @@
 #include "core/store/card_vault.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "build_config.h"
@@ -51,16 +52,19 @@ BackupFit CardVault::FitOfBackup(const CardStore& backup) const {
   if (backup.Condition() != StoreCondition::kReadable) return fit;
   fit.readable = true;
   fit.is_protected = sealed::IsProtected(backup);
-  sealed::StoreKey derived;
-  fit.same_password = OpensStore(backup) || PasswordOpens(backup, derived);
+  fit.same_password = OpensStore(backup) || PasswordOpens(backup, fit.key);
   return fit;
 }
 
-bool CardVault::FollowStore(const CardStore& store) {
+bool CardVault::FollowStore(const CardStore& store, sealed::StoreKey derived) {
   if (!open_ || store.Condition() != StoreCondition::kReadable) return false;
   if (OpensStore(store)) return true;
-  sealed::StoreKey derived;
-  if (!PasswordOpens(store, derived)) return false;
+  // The key derived for the backup opens the store only when the file restored is that backup
+  // (its check value and form); any other file is looked at anew.
+  const bool derived_fits = !derived.empty() && sealed::IsProtected(store) &&
+                            sealed::KeyFitsStore(store, derived, "");
+  if (!derived_fits) derived = sealed::StoreKey();
+  if (!derived_fits && !PasswordOpens(store, derived)) return false;
   // A classic store leaves derived empty: the session becomes the classic one of the same
   // password, and the key of the store it replaced is wiped.
   Begin(password_, std::move(derived));
@@ -104,17 +108,54 @@ bool IsClassicStoreFile(const std::filesystem::path& path) {
   return !serials.empty();
 }
 
-std::vector<std::filesystem::path> ClassicBackupsBeside(const std::filesystem::path& store_path) {
+bool HoldsAStore(const CardStore& file) {
+  if (file.Condition() != StoreCondition::kReadable) return false;
+  if (sealed::IsProtected(file) || !file.ListCardNames().empty()) return true;
+  for (const char* section : {sec::kConfig, sec::kSerial}) {
+    std::vector<std::pair<std::string, std::string>> entries = file.SectionEntries(section);
+    WipeOnExit<std::vector<std::pair<std::string, std::string>>> wipe_entries(entries);
+    if (!entries.empty()) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool EndsInBak(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return ext == ".bak";
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ClassicBackupsBeside(
+    const std::filesystem::path& store_path, const std::vector<std::filesystem::path>& also) {
+  const std::filesystem::path folder = store_path.parent_path();
+  std::vector<std::filesystem::path> candidates{DefaultBackupPath(store_path)};
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end;
+       !error && it != end; it.increment(error)) {
+    if (EndsInBak(it->path())) candidates.push_back(folder / it->path().filename());
+  }
+  for (const std::filesystem::path& path : also) {
+    if (!path.has_parent_path()) continue;
+    std::error_code same_error;
+    if (std::filesystem::equivalent(path.parent_path(), folder.empty() ? "." : folder, same_error))
+      candidates.push_back(folder / path.filename());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const std::filesystem::path upgrade_copy = ClassicCopyPath(store_path);
   std::vector<std::filesystem::path> found;
-  for (const std::filesystem::path& candidate : {DefaultBackupPath(store_path)}) {
-    std::error_code error;
-    if (std::filesystem::equivalent(candidate, store_path, error)) continue;
-    // A link would have its target zeroed and only itself deleted: the program's own backups are
-    // plain files.
-    if (std::filesystem::symlink_status(candidate, error).type() !=
-        std::filesystem::file_type::regular) {
-      continue;
-    }
+  for (const std::filesystem::path& candidate : candidates) {
+    if (candidate.filename() == upgrade_copy.filename()) continue;
+    std::error_code same_error;
+    if (std::filesystem::equivalent(candidate, store_path, same_error)) continue;
+    // A link would have its target zeroed and only itself deleted, a second name the file of the
+    // first: the program's own backups are lone plain files.
+    if (!fileio::IsLoneFile(candidate)) continue;
     if (IsClassicStoreFile(candidate)) found.push_back(candidate);
   }
   return found;

@@ -148,10 +148,19 @@ std::filesystem::path DefaultBackupPath(const std::filesystem::path& store_path)
 // 密码 entry (the password under the fixed key), cards (in the classic cipher) or serials (in
 // clear), which give the password and every card to anyone who has the file.
 bool IsClassicStoreFile(const std::filesystem::path& path);
-// The program's own backups beside the store that are classic stores (IsClassicStoreFile), for
-// the user to remove once the store is protected. The upgrade's copy (ClassicCopyPath) is not
-// one of them: the upgrade removes it itself, or keeps it as the only whole record.
-std::vector<std::filesystem::path> ClassicBackupsBeside(const std::filesystem::path& store_path);
+// Whether the file is a store this program can open: a protected one (its header), or readable
+// GBK with a [配置] entry (a first start writes its settings there), a card or a serial. An
+// editor's note, an exported card, an empty or unreadable file is none.
+bool HoldsAStore(const CardStore& file);
+// The program's backups in the store's folder that are classic stores (IsClassicStoreFile), for
+// the user to remove once the store is protected: every "*.bak" directly in the folder (the
+// extension in any case; KWB.ini.bak among them) and each of `also` (the name this run's 备份数据
+// saved under) that lies in that folder. Only a lone file (fileio::IsLoneFile) is taken: a link
+// or a second name of a file elsewhere would have that file zeroed. The upgrade's copy
+// (ClassicCopyPath) is not one of them: the upgrade removes it itself, or keeps it as the only
+// whole record. Sorted by name, each once.
+std::vector<std::filesystem::path> ClassicBackupsBeside(
+    const std::filesystem::path& store_path, const std::vector<std::filesystem::path>& also = {});
 
 // What a backup is to the session, looked at before it is restored over the store.
 struct BackupFit {
@@ -159,6 +168,9 @@ struct BackupFit {
   bool is_protected = false;  // of the protected format
   // The session's password opens it (a classic one's 密码, a protected one's check value).
   bool same_password = false;
+  // A protected backup of the session's password under another salt: the key derived for it,
+  // for FollowStore after the restore, so the derivation is paid once.
+  sealed::StoreKey key;
 };
 
 // What a login found of a classic copy left by a killed upgrade.
@@ -285,8 +297,9 @@ class CardVault {
   // session's, in its format and under its key, so that every card read and write follows the
   // restored file. A store of another password leaves the session as it is and returns false: it
   // opens none of its cards and every change of them is refused (kMismatch) until a login under
-  // that password.
-  bool FollowStore(const CardStore& store);
+  // that password. derived: the key FitOfBackup derived for the backup restored; taken when it
+  // opens the store in place, which spares a second derivation.
+  bool FollowStore(const CardStore& store, sealed::StoreKey derived = {});
 
   // For the store's own tools and tests: what the session holds.
   const std::string& password() const { return password_; }

@@ -71,6 +71,8 @@ std::string FaultReason(const Fault& fault) {
       return "文件或它所在的文件夹是只读的，或没有写入的权限。";
     case FaultKind::kNoSpace: return "磁盘空间不足，请清理磁盘后重试。";
     case FaultKind::kNotFound: return "找不到文件或它所在的文件夹。";
+    case FaultKind::kNotLoneFile:
+      return "它不是一个普通的文件（是链接，或同一个文件还有别的名字），为免改动别处的文件，没有动它。";
     case FaultKind::kOther: break;
   }
   return "系统错误代码：" + std::to_string(fault.code) + "。";

@@ -17,6 +17,7 @@ enum class FaultKind {
   kDenied,    // the file or its folder is read-only, or may not be opened so
   kNoSpace,   // the disk or the user's quota is full
   kNotFound,  // the file or its folder is not there
+  kNotLoneFile,  // not one plain file: a link, a reparse point, a folder, or a file of more names
   kOther,
 };
 struct Fault {
@@ -97,13 +98,38 @@ class WriteLock {
 WriteLock LockForWriting(const std::filesystem::path& path, std::chrono::milliseconds wait,
                          Fault* fault = nullptr);
 
+// Whether path names one plain file of that one name: not a symbolic link or another reparse
+// point, not a folder or a device, and no other (hard) link to the same file. Only such a file
+// is overwritten for good: through a link or a second name the zeros would land in a file that
+// lives on under another name.
+bool IsLoneFile(const std::filesystem::path& path);
+
+// What OverwriteAndRemove did, each step told apart.
+struct Removal {
+  bool overwritten = false;  // the bytes were overwritten with zeros and flushed to the disk
+  bool removed = false;      // the name is gone from the folder
+  Fault fault;               // why a step failed (the first that did); kNone when none did
+  bool done() const { return overwritten && removed; }
+};
 // Overwrites the file's bytes with zeros, flushes them to the disk and deletes the file, for a
-// copy that must not stay readable. True only when all of it was done (a missing file counts as
-// done); the file is deleted even when its bytes could not be overwritten. On a file system that
-// writes elsewhere than in place (copy-on-write, a flash drive's own mapping) the old blocks may
-// outlive the overwrite; the file is gone from the folder either way. fault says why the
-// overwrite or the deletion failed (the first that did).
-bool OverwriteAndRemove(const std::filesystem::path& path, Fault* fault = nullptr);
+// copy that must not stay readable. The file is opened once, without following a link, and
+// taken only when it is a lone file (IsLoneFile) through that very handle; anything else is
+// refused with kNotLoneFile and neither written nor deleted. The file is deleted even when its
+// bytes could not be overwritten. A missing file counts as done. On Windows the deletion goes
+// through the handle that overwrote, so the file deleted is the one overwritten; on POSIX the
+// name is unlinked after the checks, and a file put under the name in that moment loses its name
+// (never its bytes). On a file system that writes elsewhere than in place (copy-on-write, a
+// flash drive's own mapping) the old blocks may outlive the overwrite; the file is gone from the
+// folder either way.
+Removal OverwriteAndRemoveFile(const std::filesystem::path& path);
+// The same, true only when all of it was done; fault says why not.
+inline bool OverwriteAndRemove(const std::filesystem::path& path, Fault* fault = nullptr) {
+  const Removal removal = OverwriteAndRemoveFile(path);
+  if (!removal.done() && fault) {
+    *fault = removal.fault.kind != FaultKind::kNone ? removal.fault : Fault{FaultKind::kOther, 0};
+  }
+  return removal.done();
+}
 
 // Byte copy with replacement; true only when the destination now equals the source.
 bool CopyVerified(const std::filesystem::path& from, const std::filesystem::path& to,

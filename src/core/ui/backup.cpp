@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char kDefaultName[] = "KWB.ini.bak";
 
+// A file picked in the restore dialog that is no store of this program.
+constexpr const char kNotAStoreStatus[] = " 所选文件不是本软件的数据文件，没有恢复！";
+constexpr const char kNotAStoreMessage[] =
+    "所选文件不是本软件的数据文件（或无法读取），没有恢复，数据文件没有改变。";
+
 // The dialog's initial name. Its text goes to the dialog as GBK, which the core can only spell
 // for ASCII names; another name falls back to the form's.
 std::string OfferedName(const std::filesystem::path& remembered) {
@@ -44,11 +49,6 @@ bool IsStoreFile(const MainContext& ctx, const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-BackupDialogNames& RunBackupDialogNames() {
-  static BackupDialogNames names;
-  return names;
-}
 
 void BackupData(MainContext& ctx, BackupDialogNames& names) {
   const std::optional<std::filesystem::path> chosen =
@@ -125,11 +125,25 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
     return;
   }
   const bool onto_itself = IsStoreFile(ctx, *chosen);
+  // The key a protected backup of this password was opened under, for the session after the
+  // restore: its derivation is paid once.
+  sealed::StoreKey derived;
   if (!onto_itself) {
     std::string consequences;
     {
       const CardStore backup(*chosen);
-      consequences = RestoreConsequences(ctx, ctx.state.Vault.FitOfBackup(backup));
+      // A note, an exported card, an empty or unreadable file would leave the program a store
+      // it cannot read, or none of the cards: refused, and the store stays as it was.
+      if (!HoldsAStore(backup)) {
+        SetStatus(ctx, kNotAStoreStatus);
+        AskWithTopSuspended(ctx, kNotAStoreMessage, MsgButtons::kOk, MsgIcon::kWarning);
+        return;
+      }
+      // A protected backup's key is derived from the password: a while under a large count.
+      if (CardVault::IsProtectedStore(backup)) SetStatus(ctx, " 正在检查备份，请稍候……");
+      BackupFit fit = ctx.state.Vault.FitOfBackup(backup);
+      consequences = RestoreConsequences(ctx, fit);
+      derived = std::move(fit.key);
     }
     if (!consequences.empty() &&
         AskWithTopSuspended(ctx, consequences, MsgButtons::kYesNo, MsgIcon::kWarning) !=
@@ -151,7 +165,7 @@ void RestoreData(MainContext& ctx, BackupDialogNames& names) {
   }
   // The session takes the restored file's format and key when it is under the same password;
   // the screen shows what the file now holds, whatever the answer to the restart.
-  ShowRestoredStore(ctx, ctx.state.Vault.FollowStore(ctx.store));
+  ShowRestoredStore(ctx, ctx.state.Vault.FollowStore(ctx.store, std::move(derived)));
   // Whatever the status said of the replaced file (" 数据文件已升级为强加密格式！") is no longer true.
   SetStatus(ctx, " 成功恢复数据！");
   if (AskWithTopSuspended(ctx, "成功恢复数据，是否重新启动？", MsgButtons::kYesNo,

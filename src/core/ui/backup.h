@@ -3,17 +3,10 @@
 // first activation lives in backup_reminder.h.
 #include <filesystem>
 
+#include "core/session/backup_names.h"
 #include "core/session/main_context.h"
 
 namespace tessaly {
-
-// The file names the backup and restore dialogs offer: each keeps the name of its last use.
-struct BackupDialogNames {
-  std::filesystem::path backup{"KWB.ini.bak"};
-  std::filesystem::path restore{"KWB.ini.bak"};
-};
-// The names of this run, kept as long as the main window's dialogs would keep them.
-BackupDialogNames& RunBackupDialogNames();
 
 // The dialog opens in the program's folder; a cancelled dialog shows nothing.
 void BackupData(MainContext& ctx, BackupDialogNames& names);

@@ -238,45 +238,90 @@ bool ReplaceAtomically(const fs::path& path, const std::string& bytes, Fault* fa
   return true;
 }
 
-bool OverwriteAndRemove(const fs::path& path, Fault* fault) {
-  bool overwritten = false;
-  Fault first;
-  {
-    unique_handle h(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-      Failed(&first, error);
-    }
-    LARGE_INTEGER size{};
-    if (h.valid() && ::GetFileSizeEx(h.get(), &size)) {
-      const std::string zeros(4096, '\0');
-      overwritten = true;
-      for (LONGLONG left = size.QuadPart; overwritten && left > 0;) {
-        const std::size_t n = left < static_cast<LONGLONG>(zeros.size())
-                                  ? static_cast<std::size_t>(left)
-                                  : zeros.size();
-        overwritten = WriteFully(h.get(), zeros.data(), n);
-        left -= static_cast<LONGLONG>(n);
-      }
-      overwritten = overwritten && ::FlushFileBuffers(h.get());
-      if (!overwritten) Failed(&first);
-      overwritten = h.Close() && overwritten;
-    }
-  }
-  if (!::DeleteFileW(path.c_str())) {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr Fault kNotLone{FaultKind::kNotLoneFile, 0};
+
+// One plain file on a disk under one name: no reparse point (a symbolic link, a junction), no
+// folder or device, no second hard link.
+bool Lone(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) return false;
+  constexpr DWORD kNotPlain =
+      FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  return (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1;
+}
+
+// The link itself is opened, never what it points to.
+HANDLE OpenNotFollowing(const fs::path& path, DWORD access) {
+  return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Marks the file of this handle for deletion; it goes when the last handle to it closes.
+bool DeleteThrough(HANDLE h) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+bool IsLoneFile(const fs::path& path) {
+  const unique_handle h(OpenNotFollowing(path, FILE_READ_ATTRIBUTES));
+  return h.valid() && Lone(h.get());
+}
+
+Removal OverwriteAndRemoveFile(const fs::path& path) {
+  Removal removal;
+  unique_handle h(OpenNotFollowing(path, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES));
+  if (!h.valid()) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      if (fault) *fault = first.kind != FaultKind::kNone ? first : FaultOf(error);
-      return false;
+    if (Missing(error)) {
+      removal.overwritten = removal.removed = true;
+      return removal;
     }
+    removal.fault = FaultOf(error);
+    // A file that may not be written is still deleted when it is a lone one and may be.
+    unique_handle only_delete(OpenNotFollowing(path, DELETE | FILE_READ_ATTRIBUTES));
+    if (!only_delete.valid()) return removal;
+    if (!Lone(only_delete.get())) {
+      removal.fault = kNotLone;
+      return removal;
+    }
+    removal.removed = DeleteThrough(only_delete.get());
+    if (!removal.removed) removal.fault = FaultOf(::GetLastError());
+    if (!only_delete.Close()) removal.removed = false;
+    return removal;
   }
-  if (!overwritten && fault) {
-    *fault = first.kind != FaultKind::kNone ? first : Fault{FaultKind::kOther, 0};
+  if (!Lone(h.get())) {
+    removal.fault = kNotLone;
+    return removal;
   }
-  return overwritten;
+  LARGE_INTEGER size{};
+  bool ok = ::GetFileSizeEx(h.get(), &size) != 0;
+  const std::string zeros(4096, '\0');
+  for (LONGLONG left = size.QuadPart; ok && left > 0;) {
+    const std::size_t n =
+        left < static_cast<LONGLONG>(zeros.size()) ? static_cast<std::size_t>(left) : zeros.size();
+    ok = WriteFully(h.get(), zeros.data(), n);
+    left -= static_cast<LONGLONG>(n);
+  }
+  ok = ok && ::FlushFileBuffers(h.get());
+  if (!ok) Failed(&removal.fault);
+  removal.overwritten = ok;
+  // Through the handle that overwrote: the file deleted is the one whose bytes are zeros.
+  removal.removed = DeleteThrough(h.get());
+  if (!removal.removed && removal.fault.kind == FaultKind::kNone) Failed(&removal.fault);
+  if (!h.Close()) removal.removed = false;
+  if (!removal.done() && removal.fault.kind == FaultKind::kNone) {
+    removal.fault = Fault{FaultKind::kOther, 0};
+  }
+  return removal;
 }
 
 }  // namespace tessaly::fileio
