@@ -429,6 +429,13 @@ TEST_F(Management, AClassicBackupRestoredOverTheUpgradedStoreIsExplainedAndShown
   ASSERT_NO_FATAL_FAILURE(EnterInInputBox(L"请输入新名称", L"建行"));
   ASSERT_TRUE(WaitUntil([&] { return ShownCard() == L"建行"; }, 5000));
 
+  // An about box left open across the restore says what the file is once it is restored.
+  app_->PostCommand(main_, kCmdAbout);
+  HWND about = app_->WaitTopWindow(L"关于", L"TessalyAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)),
+                 L"数据文件格式：强加密（PBKDF2 + AES-256-GCM）");
+
   app_->PostCommand(main_, kCmdRestore);
   ASSERT_NO_FATAL_FAILURE(ChooseFile(kept));
   app_->Answer("确定要恢复数据？将覆盖当前数据！", {IDYES, IDNO}, IDYES);
@@ -448,9 +455,7 @@ TEST_F(Management, AClassicBackupRestoredOverTheUpgradedStoreIsExplainedAndShown
   EXPECT_TRUE(app_->WaitStatus(main_, " 成功恢复数据，需重启软件！"));
   EXPECT_EQ(box_->ReadStoreBytes(), FileBytes(kept));
   EXPECT_TRUE(shell::MenuEnabled(main_, kCmdUpgradeStore));
-  app_->PostCommand(main_, kCmdAbout);
-  HWND about = app_->WaitTopWindow(L"关于", L"TessalyAbout");
-  ASSERT_NE(about, nullptr);
+  ASSERT_TRUE(IsWindow(about));
   EXPECT_TEXT_EQ(App::WindowText(App::Child(about, forms::kAboutFormat)), L"数据文件格式：经典格式");
   App::Click(App::Child(about, forms::kAboutOk));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));

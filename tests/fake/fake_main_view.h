@@ -258,6 +258,7 @@ class FakeWindows : public ModelessWindows {
   void OpenPasswordWindow() override { opened.push_back("password"); }
   void OpenOrderWindow() override { opened.push_back("order"); }
   void OpenAboutWindow() override { opened.push_back("about"); }
+  void ShowStoreFormat() override {}  // no about box here: the e2e tests read the shell's
   void OpenEditor(bool new_mode) override { opened.push_back(new_mode ? "editor:new" : "editor:edit"); }
   void ClosePasswordWindow() override { closed.push_back("password"); }
   std::vector<std::string> closed;

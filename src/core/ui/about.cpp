@@ -52,4 +52,8 @@ void OpenAboutWindow(MainContext& ctx) {
   if (ctx.windows) ctx.windows->OpenAboutWindow();
 }
 
+void ShowStoreFormat(MainContext& ctx) {
+  if (ctx.windows) ctx.windows->ShowStoreFormat();
+}
+
 }  // namespace tessaly

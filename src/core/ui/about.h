@@ -25,5 +25,7 @@ void OpenNewVersionPage(MainContext& ctx);  // 获取新版
 void OpenStoreFile(MainContext& ctx);       // 打开配置文件
 void OpenStoreFolder(MainContext& ctx);     // 打开文件所在目录
 void OpenAboutWindow(MainContext& ctx);     // 关于: one at a time
+// After the store's format may have changed: an open about box says what the file is now.
+void ShowStoreFormat(MainContext& ctx);
 
 }  // namespace tessaly

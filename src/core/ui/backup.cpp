@@ -9,6 +9,7 @@
 #include "core/store/card_vault.h"
 #include "core/store/file_io.h"
 #include "core/store/key_names.h"
+#include "core/ui/about.h"
 #include "core/ui/card_view.h"
 #include "core/ui/lifecycle.h"
 
@@ -90,6 +91,7 @@ std::string RestoreConsequences(const MainContext& ctx, const BackupFit& fit) {
 
 void ShowRestoredStore(MainContext& ctx, bool session_opens) {
   ctx.view.SetEnabled(kCmdUpgradeStore, !CardVault::IsProtectedStore(ctx.store));
+  ShowStoreFormat(ctx);
   // The card shown before stays shown when the restored file lists it.
   const std::string shown = SelectedCardName(ctx);
   const CardNameList listed = ctx.store.ListCardNames();

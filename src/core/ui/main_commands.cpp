@@ -39,7 +39,10 @@ void DispatchMainCommand(MainContext& ctx, int id) {
       if (ctx.windows) ctx.windows->OpenPasswordWindow();
       break;
     case kCmdAutoLogin: ToggleAutoLogin(ctx); break;
-    case kCmdUpgradeStore: UpgradeStoreCommand(ctx); break;
+    case kCmdUpgradeStore:
+      UpgradeStoreCommand(ctx);
+      ShowStoreFormat(ctx);
+      break;
     case kCmdRename: RenameCard(ctx); break;
     case kCmdOrder:
       if (ctx.windows) ctx.windows->OpenOrderWindow();

@@ -15,6 +15,7 @@
 #include "core/store/card_vault.h"
 #include "core/store/key_names.h"
 #include "core/text/gbk.h"
+#include "core/ui/about.h"
 #include "core/ui/backup_reminder.h"
 #include "core/ui/card_view.h"
 #include "core/ui/lock.h"
@@ -141,6 +142,7 @@ TopRowLayout LayoutTopRow(int outer_width) {
 void OnFirstActivation(MainContext& ctx) {
   RemindBackup(ctx);
   OfferUpgrade(ctx);
+  ShowStoreFormat(ctx);
   // The shell wires the hotkey service only where it can register system hotkeys.
   if (ctx.hotkeys) RegisterStartupHotkeys(ctx);
 }

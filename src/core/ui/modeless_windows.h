@@ -10,6 +10,9 @@ class ModelessWindows {
   virtual void OpenPasswordWindow() = 0;
   virtual void OpenOrderWindow() = 0;
   virtual void OpenAboutWindow() = 0;  // brings an open one to the front instead
+  // An open about box shows the store's format as the file has it now (after a restore, an
+  // upgrade or a first password); nothing opens when none is open.
+  virtual void ShowStoreFormat() = 0;
   // The editor: only one at a time; a second request brings the open one to the front.
   virtual void OpenEditor(bool new_mode) = 0;
   // Empties and closes the password window when it is open: its boxes hold typed passwords.

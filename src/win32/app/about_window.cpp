@@ -177,12 +177,16 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND owner) {
-  // A box left open across an upgrade shows the format as it is now.
+void ShowAboutFormat(const std::string& format_text, HWND owner) {
   for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, kAboutClassName, nullptr));) {
     if (GetWindow(box, GW_OWNER) != owner) continue;
     if (AboutWindow* open = AboutWindow::From(box)) open->ShowFormat(format_text);
   }
+}
+
+void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND owner) {
+  // A box left open shows the format as it is now.
+  ShowAboutFormat(format_text, owner);
   AboutWindow::OpenOne([&] { return std::make_unique<AboutWindow>(platform, format_text); },
                        [&](void* param) {
                          return CreateManagementWindow(forms::kAboutWindow, kAboutClassName,

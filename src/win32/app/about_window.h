@@ -14,5 +14,7 @@ inline constexpr wchar_t kAboutClassName[] = L"TessalyAbout";
 // Opens the box, or brings the open one to the front (restored first when minimised).
 // format_text: the store's format line (StoreFormatText).
 void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND owner);
+// An about box of owner that is open shows format_text; nothing opens.
+void ShowAboutFormat(const std::string& format_text, HWND owner);
 
 }  // namespace tessaly::win32

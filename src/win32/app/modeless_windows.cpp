@@ -32,6 +32,11 @@ void Win32ModelessWindows::OpenAboutWindow() {
                            owner_);
 }
 
+void Win32ModelessWindows::ShowStoreFormat() {
+  if (auto* main = MainWindow::From(owner_))
+    win32::ShowAboutFormat(StoreFormatText(main->context().store), owner_);
+}
+
 void Win32ModelessWindows::OpenEditor(bool new_mode) {
   if (auto* main = MainWindow::From(owner_))
     OpenEditorWindow(main->context(), owner_, new_mode);

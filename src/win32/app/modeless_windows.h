@@ -16,6 +16,7 @@ class Win32ModelessWindows : public ModelessWindows {
   void OpenPasswordWindow() override;
   void OpenOrderWindow() override;
   void OpenAboutWindow() override;
+  void ShowStoreFormat() override;
   void OpenEditor(bool new_mode) override;
   void ClosePasswordWindow() override;
 

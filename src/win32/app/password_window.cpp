@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app/password_change.h"
+#include "core/ui/modeless_windows.h"
 #include "win32/app/dpi.h"
 #include "win32/app/form_builder.h"
 #include "win32/app/management_controls.h"
@@ -47,6 +48,8 @@ void PasswordWindow::OnCommand(int id, int code) {
     case forms::kPwdOk:
     case IDOK:
       ConfirmPasswordChange(ctx_, *this);
+      // A first password makes the store protected.
+      if (ctx_.windows) ctx_.windows->ShowStoreFormat();
       break;
     case forms::kPwdCancel:
     case IDCANCEL:
