@@ -834,6 +834,7 @@ bool MovePointer(int x, int y, std::source_location where) {
   SetCursorPos(x + 1, y + 1);
   SetCursorPos(x, y);
   ULONGLONG stable_since = 0;
+  ULONGLONG there_since = 0;
   HWND last = nullptr;
   const bool settled = WaitUntil(
       [&] {
@@ -841,16 +842,20 @@ bool MovePointer(int x, int y, std::source_location where) {
         GetCursorPos(&p);
         if (p.x != x || p.y != y) {
           SetCursorPos(x, y);
-          stable_since = 0;
+          stable_since = there_since = 0;
           return false;
         }
+        const ULONGLONG now = GetTickCount64();
+        if (!there_since) there_since = now;
         HWND under = WindowFromPoint(p);
         if (!stable_since || under != last) {
-          stable_since = GetTickCount64();
+          stable_since = now;
           last = under;
-          return false;
+          // A pointer held in place for a whole second has settled, even while Wine, loaded by
+          // other checks, is slow to agree on the window under it.
+          return now - there_since >= 1000;
         }
-        return GetTickCount64() - stable_since >= 150;
+        return now - stable_since >= 150;
       },
       // The whole default wait: while other checks load the machine, Wine's pointer can take
       // seconds to hold still for 150 ms, and a settled pointer ends the wait at once.
