@@ -28,6 +28,44 @@
 namespace tessaly::testing {
 namespace {
 
+// What anyone who copies the folder gets: no file's bytes hold a secret; read as a classic store
+// under the fixed key, no file gives the password away when hidden_password is set; and no
+// stored value deciphers to one of the codes under any of the passwords tried, nor under the
+// one the file itself holds.
+void ExpectNoFileInTheFolderGivesAway(const std::filesystem::path& dir,
+                                      const std::vector<std::string>& secrets,
+                                      const std::vector<std::string>& tried,
+                                      const std::string& password, bool hidden_password) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string bytes = FileBytes(entry.path());
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(bytes.find(secret), std::string::npos)
+          << entry.path() << " holds " << fake::GbkToUtf8(secret);
+    }
+    const CardStore as_store(entry.path());
+    const std::string stored =
+        DecipherText(as_store.ReadStoreValue(sec::kConfig, key::kPassword), config::kFixedKey);
+    if (hidden_password) {
+      EXPECT_NE(stored, password) << entry.path();
+    }
+    std::vector<std::string> under = tried;
+    under.push_back(stored);
+    for (const char* section : {sec::kData, sec::kSerial}) {
+      for (const auto& [name, value] : as_store.SectionEntries(section)) {
+        for (const std::string& key : under) {
+          const std::string plain = DecipherText(value, key);
+          for (const char* code : {"Kq7#x2", "梅花39", "Vw8%ab"})
+            EXPECT_EQ(plain.find(code), std::string::npos) << entry.path() << " " << value;
+        }
+      }
+    }
+  }
+  EXPECT_GE(files, 1);
+}
+
 class StoreUpgrade : public MainContextTest {
  protected:
   std::vector<StoredCard> StoreTwoCards() {
@@ -106,30 +144,7 @@ TEST_F(StoreUpgrade, NoFileBesideTheUpgradedStoreGivesAwayThePasswordOrACode) {
   EXPECT_GBK_EQ(platform.LastMessage(),
                 "升级成功！数据文件现在是强加密格式。每张密保卡都已重新读出核对无误，升级时临时"
                 "保存的原文件副本 KWB.ini.classic.bak 已覆盖并删除。");
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    const std::string bytes = FileBytes(entry.path());
-    for (const std::string& secret : secrets) {
-      EXPECT_EQ(bytes.find(secret), std::string::npos)
-          << entry.path() << " holds " << fake::GbkToUtf8(secret);
-    }
-    // Read as a store, under the password and under the fixed key.
-    const CardStore as_store(entry.path());
-    EXPECT_NE(
-        DecipherText(as_store.ReadStoreValue(sec::kConfig, key::kPassword), config::kFixedKey),
-        password)
-        << entry.path();
-    for (const char* section : {sec::kData, sec::kSerial}) {
-      for (const auto& [name, value] : as_store.SectionEntries(section)) {
-        const std::string plain = DecipherText(value, password);
-        for (const char* code : {"Kq7#x2", "梅花39", "Vw8%ab"})
-          EXPECT_EQ(plain.find(code), std::string::npos) << entry.path() << " " << value;
-      }
-    }
-  }
-  EXPECT_GE(files, 1);
+  ExpectNoFileInTheFolderGivesAway(dir, secrets, {password}, password, true);
   for (const StoredCard& card : cards) {
     EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells) << card.name;
     EXPECT_GBK_EQ(view.SerialText(), card.serial) << card.name;
@@ -772,7 +787,6 @@ TEST_P(ClassicBackupLeft, IsRemovedSoNoFileGivesAwayThePasswordOrACodeOrIsLeftAs
                 "是否现在把它们覆盖并删除？（选“否”：保留这些文件，请自行妥善保管。）");
   EXPECT_EQ(offer.buttons, MsgButtons::kYesNo);
   EXPECT_EQ(offer.default_button, MsgDefault::kSecond) << "Enter keeps the backups";
-  EXPECT_EQ(offer.default_button, MsgDefault::kSecond) << "Enter keeps the backups";
 
   if (!c.remove) {
     EXPECT_EQ(FileBytes(backup), backup_bytes) << "left as it was";
@@ -781,34 +795,8 @@ TEST_P(ClassicBackupLeft, IsRemovedSoNoFileGivesAwayThePasswordOrACodeOrIsLeftAs
   }
   EXPECT_GBK_EQ(view.StatusText(), " 旧格式的备份已覆盖并删除！");
   EXPECT_FALSE(std::filesystem::exists(backup));
-  // What anyone who copies the folder now gets: every file's bytes, and every file read as a
-  // classic store under the fixed key and under the classic password.
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    const std::string bytes = FileBytes(entry.path());
-    for (const std::string& secret : secrets) {
-      EXPECT_EQ(bytes.find(secret), std::string::npos)
-          << entry.path() << " holds " << fake::GbkToUtf8(secret);
-    }
-    const CardStore as_store(entry.path());
-    const std::string stored =
-        DecipherText(as_store.ReadStoreValue(sec::kConfig, key::kPassword), config::kFixedKey);
-    if (upgrade) {
-      EXPECT_NE(stored, password) << entry.path();
-    }
-    for (const char* section : {sec::kData, sec::kSerial}) {
-      for (const auto& [name, value] : as_store.SectionEntries(section)) {
-        for (const std::string& under : {classic_password, password, stored}) {
-          const std::string plain = DecipherText(value, under);
-          for (const char* code : {"Kq7#x2", "梅花39", "Vw8%ab"})
-            EXPECT_EQ(plain.find(code), std::string::npos) << entry.path() << " " << value;
-        }
-      }
-    }
-  }
-  EXPECT_GE(files, 1);
+  // The classic password opened the old file; after an upgrade it is the login password still.
+  ExpectNoFileInTheFolderGivesAway(dir, secrets, {classic_password, password}, password, upgrade);
   for (const StoredCard& card : cards) EXPECT_GBK_LIST_EQ(ShownCells(card.name), card.cells);
 }
 
