@@ -175,18 +175,22 @@ LRESULT AboutWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The about box of owner that is open, or null.
+AboutWindow* OpenAboutBox(HWND owner) {
+  HWND box = AboutWindow::OpenWindow();
+  return box && GetWindow(box, GW_OWNER) == owner ? AboutWindow::From(box) : nullptr;
+}
+
 }  // namespace
 
-void ShowAboutFormat(const std::string& format_text, HWND owner) {
-  for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, kAboutClassName, nullptr));) {
-    if (GetWindow(box, GW_OWNER) != owner) continue;
-    if (AboutWindow* open = AboutWindow::From(box)) open->ShowFormat(format_text);
-  }
+void ShowAboutFormat(const CardStore& store, HWND owner) {
+  // The file is read only for a box that shows it.
+  if (AboutWindow* open = OpenAboutBox(owner)) open->ShowFormat(StoreFormatText(store));
 }
 
 void OpenAboutWindow(Platform& platform, const std::string& format_text, HWND owner) {
   // A box left open shows the format as it is now.
-  ShowAboutFormat(format_text, owner);
+  if (AboutWindow* open = OpenAboutBox(owner)) open->ShowFormat(format_text);
   AboutWindow::OpenOne([&] { return std::make_unique<AboutWindow>(platform, format_text); },
                        [&](void* param) {
                          return CreateManagementWindow(forms::kAboutWindow, kAboutClassName,

@@ -34,7 +34,7 @@ void Win32ModelessWindows::OpenAboutWindow() {
 
 void Win32ModelessWindows::ShowStoreFormat() {
   if (auto* main = MainWindow::From(owner_))
-    win32::ShowAboutFormat(StoreFormatText(main->context().store), owner_);
+    win32::ShowAboutFormat(main->context().store, owner_);
 }
 
 void Win32ModelessWindows::OpenEditor(bool new_mode) {
